@@ -1,0 +1,145 @@
+// pst_file.hpp - the open, read-only handle on one PST or OST file.
+//
+// `PstFile::open` checks the header and records its non-fatal defects; the B-tree walks and
+// block reads record damage in the same `ProblemLog` and go on. Every reading operation moves
+// the file position or the problem log and so needs exclusive use of the `PstFile`.
+//
+// Usage:
+//   auto file = pff::PstFile::open(path);
+//   if (!file) return show(file.error().to_string());
+//   pff::NodeScan scan;
+//   file->scan_nodes(scan);
+//   for (const auto& item : scan.items) {
+//     auto blocks = file->read_node_data(item.bid_data);  // error text, or the data blocks
+//   }
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "pff/format.hpp"
+#include "pff/nodes.hpp"
+#include "pff/problem_log.hpp"
+#include "pff/pst_open_error.hpp"
+
+namespace pff {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// What a data-block callback returns: nothing, or an error text that stops the stream.
+using BlockSinkResult = std::expected<void, std::string>;
+using BlockSink = std::function<BlockSinkResult(std::span<const std::uint8_t>)>;
+
+class PstFile {
+ public:
+  /// Opens `path` read-only and checks its header. Fails only when the file cannot be read, is
+  /// not a PST/OST file, is too short for a header, is an ANSI file or has an unknown version;
+  /// every other header defect is a problem and the file opens. Nothing but the header is read.
+  [[nodiscard]] static std::expected<PstFile, PstOpenError> open(const std::filesystem::path& path);
+
+  PstFile(PstFile&&) noexcept;
+  PstFile& operator=(PstFile&&) noexcept;
+  PstFile(const PstFile&) = delete;
+  PstFile& operator=(const PstFile&) = delete;
+  ~PstFile();
+
+  // --- Facts of the header -------------------------------------------------------------
+  [[nodiscard]] PstFormat format() const noexcept { return format_; }
+  [[nodiscard]] std::uint16_t version() const noexcept { return version_; }
+  [[nodiscard]] bool is_ost() const noexcept { return ost_; }
+  [[nodiscard]] CryptMethod crypt_method() const noexcept { return crypt_method_; }
+  [[nodiscard]] std::uint8_t raw_crypt_byte() const noexcept { return raw_crypt_byte_; }
+  [[nodiscard]] std::uint64_t file_size() const noexcept { return file_size_; }
+  [[nodiscard]] std::uint64_t header_file_eof() const noexcept { return header_file_eof_; }
+  [[nodiscard]] const PageLayout& layout() const noexcept { return *layout_; }
+  [[nodiscard]] BlockRef node_btree_root() const noexcept { return node_root_; }
+  [[nodiscard]] BlockRef block_btree_root() const noexcept { return block_root_; }
+  [[nodiscard]] const ProblemLog& problems() const noexcept { return problems_; }
+  /// Lets layers above record their own non-fatal damage in the same log.
+  [[nodiscard]] ProblemLog& problems() noexcept { return problems_; }
+
+  // --- Pages and B-trees ---------------------------------------------------------------
+  /// Reads and checks one page. Errors: offset outside the file, read failure, mismatched type
+  /// bytes, wrong trailer bid. A checksum mismatch is recorded as a problem and the page is
+  /// still returned.
+  [[nodiscard]] std::expected<Bytes, std::string> read_page(Bid bid, std::uint64_t ib);
+
+  /// Walks one node B-tree subtree into `scan`; every damaged page becomes a problem and is
+  /// skipped, so the walk always completes.
+  void walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
+                       std::unordered_set<std::uint64_t>& visited, NodeScan& scan);
+  /// Walks the whole node B-tree from the header's root.
+  void scan_nodes(NodeScan& scan);
+
+  /// Walks one block B-tree subtree, appending its leaf entries.
+  void walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
+                        std::unordered_set<std::uint64_t>& visited, std::vector<BbtEntry>& out);
+  /// Walks the whole block B-tree from the header's root, in tree order.
+  [[nodiscard]] std::vector<BbtEntry> collect_block_entries();
+
+  // --- Blocks and node data ------------------------------------------------------------
+  /// One block's data: checked against its trailer, decoded and (4 KiB format) inflated.
+  [[nodiscard]] std::expected<Bytes, std::string> read_block(Bid bid);
+  /// A node's data as its list of data blocks, following XBLOCK/XXBLOCK data trees. Bid 0 gives
+  /// an empty list.
+  [[nodiscard]] std::expected<std::vector<Bytes>, std::string> read_node_data(Bid bid_data);
+  /// Streams a node's data blocks to `sink` one at a time, in order; the sink's error stops the
+  /// stream and is returned. Bid 0 calls nothing.
+  [[nodiscard]] BlockSinkResult for_each_data_block(Bid bid_data, const BlockSink& sink);
+  /// The node's total data size, from the top block of its data tree only. Bid 0 gives 0.
+  [[nodiscard]] std::expected<std::uint64_t, std::string> data_size(Bid bid_data);
+  /// A node's subnode tree (SLBLOCK/SIBLOCK). Bid 0 gives an empty map.
+  [[nodiscard]] std::expected<SubnodeMap, std::string> read_subnode_tree(Bid bid_sub);
+
+  /// Entries of the block index (built at the first block read); for diagnostics and tests.
+  [[nodiscard]] std::size_t block_index_size();
+
+ private:
+  PstFile() = default;
+
+  struct Handle;  // the OS file descriptor, closed on destruction
+
+  /// Reads exactly `out.size()` bytes at `offset`.
+  [[nodiscard]] std::expected<void, std::string> read_exact_at(std::uint64_t offset,
+                                                               std::span<std::uint8_t> out);
+  void ensure_block_index();
+
+  std::unique_ptr<Handle> handle_;
+  ProblemLog problems_;
+  const PageLayout* layout_ = &kUnicodeLayout;
+  std::uint64_t header_file_eof_ = 0;
+  std::uint64_t file_size_ = 0;
+  BlockRef node_root_;
+  BlockRef block_root_;
+  std::optional<std::unordered_map<Bid, BbtEntry>> block_index_;
+  CryptMethod crypt_method_ = CryptMethod::None;
+  std::uint8_t raw_crypt_byte_ = 0;
+  std::uint16_t version_ = 0;
+  bool ost_ = false;
+  PstFormat format_ = PstFormat::Unicode;
+};
+
+/// What `read_header` learns from the first bytes of a file.
+struct HeaderFacts {
+  bool ost = false;
+  PstFormat format = PstFormat::Unicode;
+  std::uint16_t version = 0;
+};
+
+/// Judges the bytes read from the start of a file (at most 564): NotPst, TooShort or
+/// UnknownVersion, else the facts. Never returns Ansi; refusing ANSI files is open's step.
+[[nodiscard]] std::expected<HeaderFacts, PstOpenError> read_header(std::span<const std::uint8_t> bytes);
+
+/// The little-endian u32 at `offset` of the header buffer (0 past its end).
+[[nodiscard]] std::uint32_t read_u32_at(std::span<const std::uint8_t> header, std::size_t offset) noexcept;
+
+}  // namespace pff

@@ -1,0 +1,101 @@
+// blocks.cpp - turning a block id into checked, decoded and inflated bytes.
+#include <fmt/format.h>
+
+#include "inflate.hpp"
+#include "pff/block_encoding.hpp"
+#include "pff/byte_cursor.hpp"
+#include "pff/checksum.hpp"
+#include "pff/pst_file.hpp"
+
+namespace pff {
+namespace {
+
+/// The decimal text of a + b even when it does not fit 64 bits (for messages about offsets
+/// that a damaged file pushes past the end of the address space).
+std::string sum_text(std::uint64_t a, std::uint64_t b) {
+  if (auto sum = checked_add(a, b)) return fmt::format("{}", *sum);
+  // a + b = 2^64 + wrapped; add the decimal digits by hand.
+  const std::string big = "18446744073709551616";
+  const std::string low = fmt::format("{:0>20}", a + b);
+  std::string out(big.size(), '0');
+  int carry = 0;
+  for (std::size_t i = big.size(); i-- > 0;) {
+    const int digit = (big[i] - '0') + (low[i] - '0') + carry;
+    out[i] = static_cast<char>('0' + digit % 10);
+    carry = digit / 10;
+  }
+  return carry != 0 ? "1" + out : out;
+}
+
+}  // namespace
+
+void PstFile::ensure_block_index() {
+  if (block_index_) return;
+  auto entries = collect_block_entries();
+  std::unordered_map<Bid, BbtEntry> index;
+  index.reserve(entries.size());
+  for (const auto& entry : entries) index.insert_or_assign(bid_key(entry.bid), entry);
+  block_index_ = std::move(index);
+}
+
+std::size_t PstFile::block_index_size() {
+  ensure_block_index();
+  return block_index_->size();
+}
+
+std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
+  ensure_block_index();
+  const auto found = block_index_->find(bid_key(bid));
+  if (found == block_index_->end()) return std::unexpected(fmt::format("block {} is not in the block index", bid));
+  const BbtEntry& entry = found->second;
+  const PageLayout& layout = *layout_;
+
+  const std::uint64_t on_disk = layout.block_size_on_disk(entry.cb);
+  const auto end = checked_add(entry.ib, on_disk);
+  if (!end || *end > file_size_) {
+    return std::unexpected(fmt::format("block {} runs to offset {} but the file ends at {}", bid,
+                                       sum_text(entry.ib, on_disk), file_size_));
+  }
+  Bytes buffer(static_cast<std::size_t>(on_disk));
+  if (auto read = read_exact_at(entry.ib, buffer); !read) return std::unexpected(read.error());
+
+  const std::span<const std::uint8_t> trailer = std::span<const std::uint8_t>(buffer).last(layout.block_trailer_size);
+  const auto trailer_bid = read_le_unchecked<std::uint64_t>(trailer, trailer::kBid);
+  if (bid_key(trailer_bid) != bid_key(bid)) {
+    return std::unexpected(fmt::format("block at offset {} identifies as {} but the index called it {}", entry.ib,
+                                       trailer_bid, bid));
+  }
+  const std::size_t cb = entry.cb;
+  const std::size_t inflated_size =
+      layout.block_trailer_size == 24 ? read_le_unchecked<std::uint16_t>(trailer, trailer::kInflatedSize) : cb;
+  const auto stored_crc = read_le_unchecked<std::uint32_t>(trailer, trailer::kCrc);
+  const std::uint32_t computed = pst_checksum(std::span<const std::uint8_t>(buffer).first(cb));
+  if (stored_crc != computed) {
+    problems_.record(fmt::format("block {} at offset {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})", bid,
+                                 entry.ib, stored_crc, computed));
+  }
+
+  buffer.resize(cb);
+  if (!bid_is_internal(bid)) {
+    switch (crypt_method_) {
+      case CryptMethod::None: break;
+      case CryptMethod::Permute: permute_decode(buffer); break;
+      case CryptMethod::Cyclic: cyclic_decode(buffer, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu)); break;
+      case CryptMethod::Unknown:
+        return std::unexpected(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_));
+    }
+  }
+  if (inflated_size == cb) return buffer;
+
+  auto inflated = detail::inflate_bounded(buffer, inflated_size);
+  if (!inflated) {
+    return std::unexpected(fmt::format("block {} is compressed and would not inflate: {}", bid, inflated.error()));
+  }
+  if (inflated->size() != inflated_size) {
+    problems_.record(
+        fmt::format("block {} inflated to {} bytes, its trailer said {}", bid, inflated->size(), inflated_size));
+  }
+  return std::move(*inflated);
+}
+
+}  // namespace pff

@@ -1,0 +1,113 @@
+// data_tree.cpp - a node's data as its list of data blocks, through XBLOCK/XXBLOCK trees.
+//
+// A data tree has at most two levels of internal blocks (XXBLOCK over XBLOCKs over data
+// blocks). The walk refuses anything deeper and any block met twice, so a damaged or crafted
+// tree can neither recurse without end nor make one small file yield unbounded output.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "pff/byte_cursor.hpp"
+#include "pff/pst_file.hpp"
+
+namespace pff {
+namespace {
+
+constexpr unsigned kMaxDataTreeLevels = 2;
+
+/// An XBLOCK or XXBLOCK: a bid with bit 1, at least the 8-byte header, type byte 0x01.
+bool is_data_tree_block(Bid bid, std::span<const std::uint8_t> data) {
+  return bid_is_internal(bid) && data.size() >= block::kInternalHeader && data[0] == block::kTypeDataTree;
+}
+
+struct DataTreeWalk {
+  Bid top;
+  std::unordered_set<Bid> visited;  // bid keys of every block met in this walk
+  std::vector<Bid> ancestors;       // bid keys of the internal blocks above the current one
+};
+
+}  // namespace
+
+namespace {
+
+/// Hands each data block, as owned bytes, to `OnBlock` in order; stops at the first error.
+template <typename OnBlock>
+BlockSinkResult walk(PstFile& file, DataTreeWalk& state, Bid bid, unsigned depth, OnBlock& on_block);
+
+template <typename OnBlock>
+BlockSinkResult walk_children(PstFile& file, DataTreeWalk& state, Bid bid, std::span<const std::uint8_t> data,
+                              unsigned depth, OnBlock& on_block) {
+  const std::uint8_t level = data[1];
+  const std::size_t count = read_le_unchecked<std::uint16_t>(data, 2);
+  if (data.size() < block::kInternalHeader + block::kXEntry * count) {
+    return std::unexpected(fmt::format("XBLOCK {} claims {} entries, which do not fit", bid, count));
+  }
+  if (level == 2 && depth + 1 >= kMaxDataTreeLevels) {
+    return std::unexpected(
+        fmt::format("data tree of block {} is deeper than {} levels", state.top, kMaxDataTreeLevels));
+  }
+  // The child ids must outlive the recursion, which reads other blocks.
+  std::vector<Bid> children(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    children[i] = read_le_unchecked<std::uint64_t>(data, block::kInternalHeader + block::kXEntry * i);
+  }
+  state.ancestors.push_back(bid_key(bid));
+  for (const Bid child : children) {
+    const Bid key = bid_key(child);
+    if (std::find(state.ancestors.begin(), state.ancestors.end(), key) != state.ancestors.end()) {
+      return std::unexpected(fmt::format("data tree of block {} loops back to block {}", state.top, child));
+    }
+    if (!state.visited.insert(key).second) {
+      return std::unexpected(fmt::format("data tree of block {} lists block {} more than once", state.top, child));
+    }
+    if (level == 2) {
+      if (auto result = walk(file, state, child, depth + 1, on_block); !result) return result;
+    } else {
+      auto block = file.read_block(child);
+      if (!block) return std::unexpected(std::move(block.error()));
+      if (auto result = on_block(std::move(*block)); !result) return result;
+    }
+  }
+  state.ancestors.pop_back();
+  return {};
+}
+
+template <typename OnBlock>
+BlockSinkResult walk(PstFile& file, DataTreeWalk& state, Bid bid, unsigned depth, OnBlock& on_block) {
+  auto block = file.read_block(bid);
+  if (!block) return std::unexpected(std::move(block.error()));
+  if (!is_data_tree_block(bid, *block)) return on_block(std::move(*block));
+  return walk_children(file, state, bid, *block, depth, on_block);
+}
+
+}  // namespace
+
+BlockSinkResult PstFile::for_each_data_block(Bid bid_data, const BlockSink& sink) {
+  if (bid_data == 0) return {};
+  DataTreeWalk state{bid_data, {bid_key(bid_data)}, {}};
+  auto forward = [&sink](Bytes&& block) { return sink(block); };
+  return walk(*this, state, bid_data, 0, forward);
+}
+
+std::expected<std::vector<Bytes>, std::string> PstFile::read_node_data(Bid bid_data) {
+  std::vector<Bytes> blocks;
+  if (bid_data == 0) return blocks;
+  DataTreeWalk state{bid_data, {bid_key(bid_data)}, {}};
+  auto collect = [&blocks](Bytes&& block) -> BlockSinkResult {
+    blocks.push_back(std::move(block));
+    return {};
+  };
+  if (auto result = walk(*this, state, bid_data, 0, collect); !result) return std::unexpected(std::move(result.error()));
+  return blocks;
+}
+
+std::expected<std::uint64_t, std::string> PstFile::data_size(Bid bid_data) {
+  if (bid_data == 0) return 0;
+  auto block = read_block(bid_data);
+  if (!block) return std::unexpected(std::move(block.error()));
+  if (is_data_tree_block(bid_data, *block)) return read_le_unchecked<std::uint32_t>(*block, 4);
+  return block->size();
+}
+
+}  // namespace pff

@@ -1,0 +1,76 @@
+// file_handle.cpp - positional reads with pread, so no shared file position is involved.
+#include "file_handle.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <system_error>
+
+namespace pff::detail {
+namespace {
+std::string describe_errno(int error) { return std::generic_category().message(error); }
+}  // namespace
+
+std::expected<FileHandle, std::string> FileHandle::open_read_only(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(describe_errno(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(describe_errno(EISDIR));
+  }
+  return FileHandle(fd);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::uint64_t, std::string> FileHandle::size() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return std::unexpected(describe_errno(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::expected<std::size_t, std::string> FileHandle::read_some_at(std::uint64_t offset,
+                                                                 std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t position = offset + done;
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return std::unexpected(describe_errno(EINVAL));
+    }
+    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(position));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(describe_errno(errno));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::expected<void, std::string> FileHandle::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  auto got = read_some_at(offset, out);
+  if (!got) return std::unexpected(got.error());
+  if (*got < out.size()) return std::unexpected(std::string("unexpected end of file"));
+  return {};
+}
+
+}  // namespace pff::detail

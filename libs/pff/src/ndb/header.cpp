@@ -1,0 +1,129 @@
+// header.cpp - judging the first bytes of a file and opening a PstFile.
+#include <fmt/format.h>
+
+#include <array>
+
+#include "pff/byte_cursor.hpp"
+#include "pff/checksum.hpp"
+#include "pff/pst_file.hpp"
+#include "pst_file_handle.hpp"
+
+namespace pff {
+namespace {
+
+constexpr std::uint16_t kClientSignatureIgnoredBit = 0x0200;
+
+/// The six header checks; each adds at most one problem.
+void check_header(std::span<const std::uint8_t> h, std::uint64_t file_size, ProblemLog& log) {
+  const auto client = read_le_unchecked<std::uint16_t>(h, header::kMagicClient);
+  if (static_cast<std::uint16_t>(client & ~kClientSignatureIgnoredBit) != header::kClientPst) {
+    log.record(fmt::format("header client signature is 0x{:04X}, expected 'SM' or 'SO' \u2014 file may be damaged",
+                           client));
+  }
+  const std::uint8_t sentinel = h[header::kSentinel];
+  if (sentinel != header::kSentinelValue) {
+    log.record(fmt::format("header sentinel is 0x{:02X}, expected 0x80 \u2014 header may be damaged", sentinel));
+  }
+  struct Sum {
+    const char* name;
+    std::size_t stored_at;
+    std::size_t length;
+  };
+  for (const Sum& sum : {Sum{"partial", header::kCrcPartial, header::kCrcPartialLength},
+                         Sum{"full", header::kCrcFull, header::kCrcFullLength}}) {
+    const std::uint32_t stored = read_u32_at(h, sum.stored_at);
+    const std::uint32_t computed = pst_checksum(h.subspan(header::kCrcStart, sum.length));
+    if (stored != computed) {
+      log.record(fmt::format("header {} checksum is 0x{:08X} but the bytes give 0x{:08X}", sum.name, stored, computed));
+    }
+  }
+  const auto claimed_eof = read_le_unchecked<std::uint64_t>(h, header::kFileEof);
+  if (claimed_eof > file_size) {
+    log.record(fmt::format("file is truncated: header says {} bytes, {} present", claimed_eof, file_size));
+  }
+  if (h[header::kAmapValid] == 0) {
+    log.record("allocation map is marked invalid \u2014 the file was not closed cleanly");
+  }
+}
+
+BlockRef read_block_ref(std::span<const std::uint8_t> h, std::size_t offset) {
+  return BlockRef{read_le_unchecked<std::uint64_t>(h, offset), read_le_unchecked<std::uint64_t>(h, offset + 8)};
+}
+
+CryptMethod crypt_method_from(std::uint8_t raw) {
+  switch (raw) {
+    case 0: return CryptMethod::None;
+    case 1: return CryptMethod::Permute;
+    case 2: return CryptMethod::Cyclic;
+    default: return CryptMethod::Unknown;
+  }
+}
+
+}  // namespace
+
+std::uint32_t read_u32_at(std::span<const std::uint8_t> h, std::size_t offset) noexcept {
+  return read_le<std::uint32_t>(h, offset).value_or(0);
+}
+
+std::expected<HeaderFacts, PstOpenError> read_header(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, std::begin(header::kMagicBytes))) {
+    return std::unexpected(PstOpenError{PstOpenError::NotPst{}});
+  }
+  if (bytes.size() < header::kVersion + 2) {
+    return std::unexpected(PstOpenError{PstOpenError::TooShort{bytes.size()}});
+  }
+  HeaderFacts facts;
+  facts.version = read_le_unchecked<std::uint16_t>(bytes, header::kVersion);
+  facts.ost = read_le_unchecked<std::uint16_t>(bytes, header::kMagicClient) == header::kClientOst;
+  switch (facts.version) {
+    case header::kVersionAnsiLow:
+    case header::kVersionAnsiHigh: facts.format = PstFormat::Ansi; break;
+    case header::kVersionUnicode: facts.format = PstFormat::Unicode; break;
+    case header::kVersionUnicode4kLow:
+    case header::kVersionUnicode4kHigh: facts.format = PstFormat::Unicode4k; break;
+    default: return std::unexpected(PstOpenError{PstOpenError::UnknownVersion{facts.version}});
+  }
+  return facts;
+}
+
+std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& path) {
+  auto opened = detail::FileHandle::open_read_only(path);
+  if (!opened) return std::unexpected(PstOpenError{PstOpenError::Io{opened.error()}});
+  auto file_size = opened->size();
+  if (!file_size) return std::unexpected(PstOpenError{PstOpenError::Io{file_size.error()}});
+
+  std::array<std::uint8_t, header::kSize> buffer{};
+  auto got = opened->read_some_at(0, buffer);
+  if (!got) return std::unexpected(PstOpenError{PstOpenError::Io{got.error()}});
+  const std::span<const std::uint8_t> h(buffer.data(), *got);
+
+  auto facts = read_header(h);
+  if (!facts) return std::unexpected(facts.error());
+  if (facts->format == PstFormat::Ansi) return std::unexpected(PstOpenError{PstOpenError::Ansi{facts->version}});
+  if (h.size() < header::kSize) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
+
+  PstFile file;
+  file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened)});
+  file.format_ = facts->format;
+  file.version_ = facts->version;
+  file.ost_ = facts->ost;
+  file.layout_ = &layout_for(facts->format);
+  file.file_size_ = *file_size;
+  check_header(h, *file_size, file.problems_);
+  file.header_file_eof_ = read_le_unchecked<std::uint64_t>(h, header::kFileEof);
+  file.raw_crypt_byte_ = h[header::kCryptMethod];
+  file.crypt_method_ = crypt_method_from(file.raw_crypt_byte_);
+  file.node_root_ = read_block_ref(h, header::kNodeBtreeRoot);
+  file.block_root_ = read_block_ref(h, header::kBlockBtreeRoot);
+  return file;
+}
+
+PstFile::PstFile(PstFile&&) noexcept = default;
+PstFile& PstFile::operator=(PstFile&&) noexcept = default;
+PstFile::~PstFile() = default;
+
+std::expected<void, std::string> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  return handle_->file.read_exact_at(offset, out);
+}
+
+}  // namespace pff
