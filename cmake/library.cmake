@@ -10,6 +10,9 @@ endfunction()
 # quillmere_tests(NAME DIR LIBS...): one GoogleTest executable from DIR/**.cpp.
 function(quillmere_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main quillmere_warnings)
   target_compile_definitions(${name} PRIVATE
