@@ -89,6 +89,9 @@ class PstFile {
   // --- Blocks and node data ------------------------------------------------------------
   /// One block's data: checked against its trailer, decoded and (4 KiB format) inflated.
   [[nodiscard]] std::expected<Bytes, std::string> read_block(Bid bid);
+  /// The same data as `read_block`, as a view into a buffer the file reuses: valid until the
+  /// next block read. Streaming readers use it to avoid one allocation per block.
+  [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> read_block_view(Bid bid);
   /// A node's data as its list of data blocks, following XBLOCK/XXBLOCK data trees. Bid 0 gives
   /// an empty list.
   [[nodiscard]] std::expected<std::vector<Bytes>, std::string> read_node_data(Bid bid_data);
@@ -112,6 +115,9 @@ class PstFile {
   [[nodiscard]] std::expected<void, std::string> read_exact_at(std::uint64_t offset,
                                                                std::span<std::uint8_t> out);
   void ensure_block_index();
+  /// Reads block `bid` into `buffer` (grown as needed, never shrunk) and returns the length of
+  /// its data at the start of `buffer`.
+  [[nodiscard]] std::expected<std::size_t, std::string> read_block_into(Bid bid, Bytes& buffer);
 
   std::unique_ptr<Handle> handle_;
   ProblemLog problems_;
@@ -121,6 +127,7 @@ class PstFile {
   BlockRef node_root_;
   BlockRef block_root_;
   std::optional<std::unordered_map<Bid, BbtEntry>> block_index_;
+  Bytes scratch_;  // the buffer behind read_block_view
   CryptMethod crypt_method_ = CryptMethod::None;
   std::uint8_t raw_crypt_byte_ = 0;
   std::uint16_t version_ = 0;

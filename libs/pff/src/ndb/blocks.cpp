@@ -44,6 +44,20 @@ std::size_t PstFile::block_index_size() {
 }
 
 std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
+  Bytes buffer;
+  auto length = read_block_into(bid, buffer);
+  if (!length) return std::unexpected(std::move(length.error()));
+  buffer.resize(*length);
+  return buffer;
+}
+
+std::expected<std::span<const std::uint8_t>, std::string> PstFile::read_block_view(Bid bid) {
+  auto length = read_block_into(bid, scratch_);
+  if (!length) return std::unexpected(std::move(length.error()));
+  return std::span<const std::uint8_t>(scratch_).first(*length);
+}
+
+std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes& buffer) {
   ensure_block_index();
   const auto found = block_index_->find(bid_key(bid));
   if (found == block_index_->end()) return std::unexpected(fmt::format("block {} is not in the block index", bid));
@@ -56,10 +70,12 @@ std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
     return std::unexpected(fmt::format("block {} runs to offset {} but the file ends at {}", bid,
                                        sum_text(entry.ib, on_disk), file_size_));
   }
-  Bytes buffer(static_cast<std::size_t>(on_disk));
-  if (auto read = read_exact_at(entry.ib, buffer); !read) return std::unexpected(read.error());
+  const auto disk_size = static_cast<std::size_t>(on_disk);
+  if (buffer.size() < disk_size) buffer.resize(disk_size);
+  const std::span<std::uint8_t> raw = std::span<std::uint8_t>(buffer).first(disk_size);
+  if (auto read = read_exact_at(entry.ib, raw); !read) return std::unexpected(read.error());
 
-  const std::span<const std::uint8_t> trailer = std::span<const std::uint8_t>(buffer).last(layout.block_trailer_size);
+  const std::span<const std::uint8_t> trailer = std::span<const std::uint8_t>(raw).last(layout.block_trailer_size);
   const auto trailer_bid = read_le_unchecked<std::uint64_t>(trailer, trailer::kBid);
   if (bid_key(trailer_bid) != bid_key(bid)) {
     return std::unexpected(fmt::format("block at offset {} identifies as {} but the index called it {}", entry.ib,
@@ -69,25 +85,25 @@ std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
   const std::size_t inflated_size =
       layout.block_trailer_size == 24 ? read_le_unchecked<std::uint16_t>(trailer, trailer::kInflatedSize) : cb;
   const auto stored_crc = read_le_unchecked<std::uint32_t>(trailer, trailer::kCrc);
-  const std::uint32_t computed = pst_checksum(std::span<const std::uint8_t>(buffer).first(cb));
+  const std::span<std::uint8_t> data = raw.first(cb);
+  const std::uint32_t computed = pst_checksum(data);
   if (stored_crc != computed) {
     problems_.record(fmt::format("block {} at offset {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})", bid,
                                  entry.ib, stored_crc, computed));
   }
 
-  buffer.resize(cb);
   if (!bid_is_internal(bid)) {
     switch (crypt_method_) {
       case CryptMethod::None: break;
-      case CryptMethod::Permute: permute_decode(buffer); break;
-      case CryptMethod::Cyclic: cyclic_decode(buffer, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu)); break;
+      case CryptMethod::Permute: permute_decode(data); break;
+      case CryptMethod::Cyclic: cyclic_decode(data, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu)); break;
       case CryptMethod::Unknown:
         return std::unexpected(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_));
     }
   }
-  if (inflated_size == cb) return buffer;
+  if (inflated_size == cb) return cb;
 
-  auto inflated = detail::inflate_bounded(buffer, inflated_size);
+  auto inflated = detail::inflate_bounded(data, inflated_size);
   if (!inflated) {
     return std::unexpected(fmt::format("block {} is compressed and would not inflate: {}", bid, inflated.error()));
   }
@@ -95,7 +111,9 @@ std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
     problems_.record(
         fmt::format("block {} inflated to {} bytes, its trailer said {}", bid, inflated->size(), inflated_size));
   }
-  return std::move(*inflated);
+  const std::size_t length = inflated->size();
+  buffer = std::move(*inflated);
+  return length;
 }
 
 }  // namespace pff

@@ -31,12 +31,13 @@ struct DataTreeWalk {
 
 namespace {
 
-/// Hands each data block, as owned bytes, to `OnBlock` in order; stops at the first error.
-template <typename OnBlock>
-BlockSinkResult walk(PstFile& file, DataTreeWalk& state, Bid bid, unsigned depth, OnBlock& on_block);
+/// Hands each data block to `on_block` in order, as `fetch` returns it (owned bytes, or a view
+/// valid until the next fetch); stops at the first error.
+template <typename Fetch, typename OnBlock>
+BlockSinkResult walk(Fetch& fetch, DataTreeWalk& state, Bid bid, unsigned depth, OnBlock& on_block);
 
-template <typename OnBlock>
-BlockSinkResult walk_children(PstFile& file, DataTreeWalk& state, Bid bid, std::span<const std::uint8_t> data,
+template <typename Fetch, typename OnBlock>
+BlockSinkResult walk_children(Fetch& fetch, DataTreeWalk& state, Bid bid, std::span<const std::uint8_t> data,
                               unsigned depth, OnBlock& on_block) {
   const std::uint8_t level = data[1];
   const std::size_t count = read_le_unchecked<std::uint16_t>(data, 2);
@@ -47,7 +48,7 @@ BlockSinkResult walk_children(PstFile& file, DataTreeWalk& state, Bid bid, std::
     return std::unexpected(
         fmt::format("data tree of block {} is deeper than {} levels", state.top, kMaxDataTreeLevels));
   }
-  // The child ids must outlive the recursion, which reads other blocks.
+  // The child ids are copied out first: reading a child may reuse the buffer `data` is in.
   std::vector<Bid> children(count);
   for (std::size_t i = 0; i < count; ++i) {
     children[i] = read_le_unchecked<std::uint64_t>(data, block::kInternalHeader + block::kXEntry * i);
@@ -62,9 +63,9 @@ BlockSinkResult walk_children(PstFile& file, DataTreeWalk& state, Bid bid, std::
       return std::unexpected(fmt::format("data tree of block {} lists block {} more than once", state.top, child));
     }
     if (level == 2) {
-      if (auto result = walk(file, state, child, depth + 1, on_block); !result) return result;
+      if (auto result = walk(fetch, state, child, depth + 1, on_block); !result) return result;
     } else {
-      auto block = file.read_block(child);
+      auto block = fetch(child);
       if (!block) return std::unexpected(std::move(block.error()));
       if (auto result = on_block(std::move(*block)); !result) return result;
     }
@@ -73,12 +74,12 @@ BlockSinkResult walk_children(PstFile& file, DataTreeWalk& state, Bid bid, std::
   return {};
 }
 
-template <typename OnBlock>
-BlockSinkResult walk(PstFile& file, DataTreeWalk& state, Bid bid, unsigned depth, OnBlock& on_block) {
-  auto block = file.read_block(bid);
+template <typename Fetch, typename OnBlock>
+BlockSinkResult walk(Fetch& fetch, DataTreeWalk& state, Bid bid, unsigned depth, OnBlock& on_block) {
+  auto block = fetch(bid);
   if (!block) return std::unexpected(std::move(block.error()));
   if (!is_data_tree_block(bid, *block)) return on_block(std::move(*block));
-  return walk_children(file, state, bid, *block, depth, on_block);
+  return walk_children(fetch, state, bid, *block, depth, on_block);
 }
 
 }  // namespace
@@ -86,8 +87,9 @@ BlockSinkResult walk(PstFile& file, DataTreeWalk& state, Bid bid, unsigned depth
 BlockSinkResult PstFile::for_each_data_block(Bid bid_data, const BlockSink& sink) {
   if (bid_data == 0) return {};
   DataTreeWalk state{bid_data, {bid_key(bid_data)}, {}};
-  auto forward = [&sink](Bytes&& block) { return sink(block); };
-  return walk(*this, state, bid_data, 0, forward);
+  auto fetch = [this](Bid bid) { return read_block_view(bid); };
+  auto forward = [&sink](std::span<const std::uint8_t> block) { return sink(block); };
+  return walk(fetch, state, bid_data, 0, forward);
 }
 
 std::expected<std::vector<Bytes>, std::string> PstFile::read_node_data(Bid bid_data) {
@@ -98,13 +100,14 @@ std::expected<std::vector<Bytes>, std::string> PstFile::read_node_data(Bid bid_d
     blocks.push_back(std::move(block));
     return {};
   };
-  if (auto result = walk(*this, state, bid_data, 0, collect); !result) return std::unexpected(std::move(result.error()));
+  auto fetch = [this](Bid bid) { return read_block(bid); };
+  if (auto result = walk(fetch, state, bid_data, 0, collect); !result) return std::unexpected(std::move(result.error()));
   return blocks;
 }
 
 std::expected<std::uint64_t, std::string> PstFile::data_size(Bid bid_data) {
   if (bid_data == 0) return 0;
-  auto block = read_block(bid_data);
+  auto block = read_block_view(bid_data);
   if (!block) return std::unexpected(std::move(block.error()));
   if (is_data_tree_block(bid_data, *block)) return read_le_unchecked<std::uint32_t>(*block, 4);
   return block->size();

@@ -1,6 +1,7 @@
 // header.cpp - judging the first bytes of a file and opening a PstFile.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "pff/byte_cursor.hpp"
@@ -103,7 +104,7 @@ std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& 
   if (h.size() < header::kSize) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
 
   PstFile file;
-  file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened)});
+  file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened), {}, 0});
   file.format_ = facts->format;
   file.version_ = facts->version;
   file.ost_ = facts->ost;
@@ -123,7 +124,26 @@ PstFile& PstFile::operator=(PstFile&&) noexcept = default;
 PstFile::~PstFile() = default;
 
 std::expected<void, std::string> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
-  return handle_->file.read_exact_at(offset, out);
+  Handle& h = *handle_;
+  const auto in_window = [&h](std::uint64_t at, std::size_t size) {
+    return at >= h.window_start && size <= h.window.size() && at - h.window_start <= h.window.size() - size;
+  };
+  if (!in_window(offset, out.size())) {
+    if (out.size() >= Handle::kWindowSize / 2) return h.file.read_exact_at(offset, out);
+    // Refill the window from `offset`, up to the end of the file as measured at open.
+    const std::uint64_t available = offset < file_size_ ? file_size_ - offset : 0;
+    h.window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Handle::kWindowSize, available)));
+    h.window_start = offset;
+    auto got = h.file.read_some_at(offset, h.window);
+    if (!got) {
+      h.window.clear();
+      return std::unexpected(got.error());
+    }
+    h.window.resize(*got);
+    if (!in_window(offset, out.size())) return std::unexpected(std::string("unexpected end of file"));
+  }
+  std::copy_n(h.window.begin() + static_cast<std::ptrdiff_t>(offset - h.window_start), out.size(), out.begin());
+  return {};
 }
 
 }  // namespace pff

@@ -1,0 +1,49 @@
+// property_context.hpp - the properties of one PST object (folder, item, attachment, ...).
+//
+// A property context is a heap whose client signature is 0xBC and whose user root is a BTH
+// keyed by 16-bit property id; its leaf records are (id u16, type u16, value-or-reference u32).
+// Damage inside is tolerated value by value; only damage to the context's own structure fails
+// the open.
+//
+// Usage:
+//   auto pc = pff::PropertyContext::open_node(file, entry);
+//   if (!pc) return pc.error();
+//   auto subject = pc->get_string(0x0037, std::nullopt);
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pff/nodes.hpp"
+#include "pff/property_map.hpp"
+#include "pff/property_source.hpp"
+
+namespace pff {
+
+class PstFile;
+
+class PropertyContext : public PropertyMap, public PropertySource {
+ public:
+  PropertyContext() = default;
+  explicit PropertyContext(Map values) : PropertyMap(std::move(values)) {}
+
+  /// Opens the context stored at `bid_data` with subnodes under `bid_sub`. Values of the ids in
+  /// `deferred` that live in subnodes are left unread as `Deferred` (their size only).
+  [[nodiscard]] static std::expected<PropertyContext, std::string> open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                        std::span<const std::uint16_t> deferred);
+  [[nodiscard]] static std::expected<PropertyContext, std::string> open_node(PstFile& pst, const NbtEntry& node);
+  [[nodiscard]] static std::expected<PropertyContext, std::string> open_bids(PstFile& pst, Bid bid_data, Bid bid_sub);
+
+  // PropertySource
+  [[nodiscard]] std::optional<std::string> text(std::uint16_t id) const override;
+  [[nodiscard]] std::optional<std::int64_t> integer(std::uint16_t id) const override;
+  [[nodiscard]] std::optional<std::uint64_t> time(std::uint16_t id) const override;
+};
+
+/// The subject without its leading marker: U+0001 and the one character after it are dropped.
+[[nodiscard]] std::string_view strip_subject_prefix(std::string_view text) noexcept;
+
+}  // namespace pff

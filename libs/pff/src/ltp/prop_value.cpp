@@ -1,0 +1,108 @@
+// prop_value.cpp - decoding stored bytes into a PropValue, and its debug text.
+#include "pff/prop_value.hpp"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <cmath>
+
+#include "pff/byte_cursor.hpp"
+#include "text_bridge.hpp"
+
+namespace pff {
+namespace {
+
+template <class... Ts>
+struct overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+std::string debug_bytes(const std::vector<std::uint8_t>& bytes) {
+  return fmt::format("[{}]", fmt::join(bytes, ", "));
+}
+
+std::string debug_quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          out += fmt::format("\\u{{{:x}}}", u);
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string debug_float(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e16) {
+    return fmt::format("{:.1f}", value);
+  }
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return fmt::format("{}", value);
+}
+
+}  // namespace
+
+PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> bytes) {
+  const std::span<const std::uint8_t> view(bytes);
+  switch (type) {
+    case ptype::kFloating64:
+    case ptype::kFloatingTime:
+      if (bytes.size() >= 8) return {Float{std::bit_cast<double>(read_le_unchecked<std::uint64_t>(view, 0))}};
+      break;
+    case ptype::kCurrency:
+    case ptype::kInteger64:
+      if (bytes.size() >= 8) return {Int{static_cast<std::int64_t>(read_le_unchecked<std::uint64_t>(view, 0))}};
+      break;
+    case ptype::kTime:
+      if (bytes.size() >= 8) return {Time{read_le_unchecked<std::uint64_t>(view, 0)}};
+      break;
+    case ptype::kObject:
+      if (bytes.size() == 8) {
+        return {Object{read_le_unchecked<std::uint32_t>(view, 0), read_le_unchecked<std::uint32_t>(view, 4)}};
+      }
+      break;
+    case ptype::kString8: {
+      while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
+      return {String8{std::move(bytes)}};
+    }
+    case ptype::kString: return {Unicode{detail::utf16le_text(view)}};
+    case ptype::kGuid:
+    case ptype::kBinary: return {Bytes{std::move(bytes)}};
+    default: break;
+  }
+  return {Raw{type, std::move(bytes)}};
+}
+
+std::string PropValue::debug_text() const {
+  return std::visit(
+      overloaded{
+          [](const Int& v) { return fmt::format("Int({})", v.value); },
+          [](const Float& v) { return fmt::format("Float({})", debug_float(v.value)); },
+          [](const Bool& v) { return fmt::format("Bool({})", v.value); },
+          [](const Unicode& v) { return fmt::format("Unicode({})", debug_quoted(v.text)); },
+          [](const String8& v) { return fmt::format("String8({})", debug_bytes(v.bytes)); },
+          [](const Bytes& v) { return fmt::format("Bytes({})", debug_bytes(v.bytes)); },
+          [](const Time& v) { return fmt::format("Time({})", v.filetime); },
+          [](const Object& v) { return fmt::format("Object {{ nid: {}, size: {} }}", v.nid, v.size); },
+          [](const MissingSubnode& v) { return fmt::format("MissingSubnode({})", v.nid); },
+          [](const Deferred& v) { return fmt::format("Deferred {{ bid_data: {}, size: {} }}", v.bid_data, v.size); },
+          [](const Unreadable& v) { return fmt::format("Unreadable({})", debug_quoted(v.reason)); },
+          [](const Raw& v) { return fmt::format("Raw {{ ptype: {}, bytes: {} }}", v.ptype, debug_bytes(v.bytes)); },
+      },
+      value);
+}
+
+}  // namespace pff

@@ -1,0 +1,116 @@
+// property_context.cpp - opening a property context and resolving its values.
+#include "pff/property_context.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "pff/byte_cursor.hpp"
+#include "pff/heap.hpp"
+#include "pff/pst_file.hpp"
+#include "subnode_values.hpp"
+
+namespace pff {
+namespace {
+
+constexpr std::size_t kRecordSize = 8;
+
+PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t> v) {
+  switch (type) {
+    case ptype::kInteger16:
+      return {PropValue::Int{static_cast<std::int16_t>(read_le_unchecked<std::uint16_t>(v, 0))}};
+    case ptype::kFloating32:
+      return {PropValue::Float{static_cast<double>(std::bit_cast<float>(read_le_unchecked<std::uint32_t>(v, 0)))}};
+    case ptype::kBoolean: return {PropValue::Bool{(v[0] & 1) != 0}};
+    default: return {PropValue::Int{static_cast<std::int32_t>(read_le_unchecked<std::uint32_t>(v, 0))}};
+  }
+}
+
+}  // namespace
+
+std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                  std::span<const std::uint16_t> deferred) {
+  auto blocks = pst.read_node_data(bid_data);
+  if (!blocks) return std::unexpected(std::move(blocks.error()));
+  auto heap = Heap::create(std::move(*blocks));
+  if (!heap) return std::unexpected(std::move(heap.error()));
+  if (heap->client_signature() != kClientPropertyContext) {
+    return std::unexpected(
+        fmt::format("heap holds client type 0x{:02X}, not a property context", heap->client_signature()));
+  }
+  auto leaves = read_bth_leaves(*heap, heap->user_root());
+  if (!leaves) return std::unexpected(std::move(leaves.error()));
+  if (leaves->key_size != 2) {
+    return std::unexpected(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size));
+  }
+
+  detail::SubnodeValues subnodes(pst, bid_sub);
+  Map values;
+  const std::size_t count = leaves->size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto record = leaves->record(i);
+    if (record.size() < kRecordSize) continue;
+    const auto id = read_le_unchecked<std::uint16_t>(record, 0);
+    const auto type = read_le_unchecked<std::uint16_t>(record, 2);
+    const auto v = record.subspan(4, 4);
+    PropValue value;
+    if (is_in_record_type(type)) {
+      value = in_record_value(type, v);
+    } else {
+      const auto reference = read_le_unchecked<std::uint32_t>(v, 0);
+      if (reference == 0) {
+        value = PropValue::from_bytes(type, {});
+      } else if ((reference & 0x1F) == 0) {
+        auto bytes = heap->get(reference);
+        value = bytes ? PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))
+                      : PropValue{PropValue::Unreadable{std::move(bytes.error())}};
+      } else {
+        auto map = subnodes.map();
+        if (!map) return std::unexpected(std::move(map.error()));
+        const bool defer = std::find(deferred.begin(), deferred.end(), id) != deferred.end();
+        value = subnodes.value(reference, type, defer);
+      }
+    }
+    values.insert_or_assign(id, std::move(value));
+  }
+  return PropertyContext(std::move(values));
+}
+
+std::expected<PropertyContext, std::string> PropertyContext::open_node(PstFile& pst, const NbtEntry& node) {
+  return open(pst, node.bid_data, node.bid_sub, {});
+}
+
+std::expected<PropertyContext, std::string> PropertyContext::open_bids(PstFile& pst, Bid bid_data, Bid bid_sub) {
+  return open(pst, bid_data, bid_sub, {});
+}
+
+std::optional<std::string> PropertyContext::text(std::uint16_t id) const {
+  auto decoded = get_string(id, code_page());
+  if (!decoded || decoded->text.empty()) return std::nullopt;
+  return std::move(decoded->text);
+}
+
+std::optional<std::int64_t> PropertyContext::integer(std::uint16_t id) const { return get_int(id); }
+
+std::optional<std::uint64_t> PropertyContext::time(std::uint16_t id) const { return get_time(id); }
+
+std::string_view strip_subject_prefix(std::string_view text) noexcept {
+  if (text.empty() || text.front() != '\x01') return text;
+  text.remove_prefix(1);
+  if (text.empty()) return text;
+  // One character, however many UTF-8 bytes it takes.
+  std::size_t length = 1;
+  const auto lead = static_cast<unsigned char>(text.front());
+  if (lead >= 0xF0) {
+    length = 4;
+  } else if (lead >= 0xE0) {
+    length = 3;
+  } else if (lead >= 0xC0) {
+    length = 2;
+  }
+  text.remove_prefix(std::min(length, text.size()));
+  return text;
+}
+
+}  // namespace pff

@@ -1,0 +1,196 @@
+// table_context.cpp - opening a table context and decoding its rows.
+#include "pff/table_context.hpp"
+
+#include <fmt/format.h>
+
+#include <bit>
+
+#include "pff/byte_cursor.hpp"
+#include "pff/heap.hpp"
+#include "pff/pst_file.hpp"
+#include "subnode_values.hpp"
+#include "text_bridge.hpp"
+
+namespace pff {
+namespace {
+
+constexpr std::size_t kHeaderSize = 22;
+constexpr std::size_t kColumnSize = 8;
+constexpr std::uint8_t kTableType = 0x7C;
+constexpr std::size_t kRowIdSize = 4;
+
+bool is_reference_type(std::uint16_t type) {
+  return type == ptype::kObject || type == ptype::kString8 || type == ptype::kString || type == ptype::kBinary ||
+         (type & ptype::kMultiValued) != 0;
+}
+
+/// Reads the first N bytes of a cell as an unsigned number, or 0 when the cell is narrower.
+template <typename T>
+T cell_number(std::span<const std::uint8_t> cell) {
+  return read_le<T>(cell, 0).value_or(0);
+}
+
+PropValue cell_value(const Heap& heap, detail::SubnodeValues& subnodes, std::uint16_t type,
+                     std::span<const std::uint8_t> cell) {
+  if (is_reference_type(type)) {
+    // A cell too narrow for a reference cannot be resolved; keep what it holds.
+    if (cell.size() < 4) return {PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
+    const auto reference = read_le_unchecked<std::uint32_t>(cell, 0);
+    if (reference == 0) return PropValue::from_bytes(type, {});
+    if ((reference & 0x1F) == 0) {
+      auto bytes = heap.get(reference);
+      if (!bytes) return {PropValue::Unreadable{std::move(bytes.error())}};
+      return PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+    }
+    return subnodes.value(reference, type, false);
+  }
+  switch (type) {
+    case ptype::kInteger16: return {PropValue::Int{static_cast<std::int16_t>(cell_number<std::uint16_t>(cell))}};
+    case ptype::kInteger32:
+    case ptype::kErrorCode: return {PropValue::Int{static_cast<std::int32_t>(cell_number<std::uint32_t>(cell))}};
+    case ptype::kFloating32:
+      return {PropValue::Float{static_cast<double>(std::bit_cast<float>(cell_number<std::uint32_t>(cell)))}};
+    case ptype::kFloating64:
+    case ptype::kFloatingTime: return {PropValue::Float{std::bit_cast<double>(cell_number<std::uint64_t>(cell))}};
+    case ptype::kCurrency:
+    case ptype::kInteger64: return {PropValue::Int{static_cast<std::int64_t>(cell_number<std::uint64_t>(cell))}};
+    case ptype::kBoolean: return {PropValue::Bool{!cell.empty() && (cell[0] & 1) != 0}};
+    case ptype::kTime: return {PropValue::Time{cell_number<std::uint64_t>(cell)}};
+    default: return {PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
+  }
+}
+
+}  // namespace
+
+std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub) {
+  auto blocks = pst.read_node_data(bid_data);
+  if (!blocks) return std::unexpected(std::move(blocks.error()));
+  auto heap = Heap::create(std::move(*blocks));
+  if (!heap) return std::unexpected(std::move(heap.error()));
+  if (heap->client_signature() != kClientTableContext) {
+    return std::unexpected(
+        fmt::format("heap holds client type 0x{:02X}, not a table context", heap->client_signature()));
+  }
+  auto header_view = heap->get(heap->user_root());
+  if (!header_view) return std::unexpected(std::move(header_view.error()));
+  const auto header = *header_view;
+  if (header.size() < kHeaderSize) {
+    return std::unexpected(fmt::format("table header is {} bytes, expected at least 22", header.size()));
+  }
+  if (header[0] != kTableType) {
+    return std::unexpected(
+        fmt::format("not a table context: type byte is 0x{:02X}, expected 0x{:02X}", header[0], kTableType));
+  }
+  const std::size_t column_count = header[1];
+  if (header.size() < kHeaderSize + kColumnSize * column_count) {
+    return std::unexpected(fmt::format("table declares {} columns that do not fit its header", column_count));
+  }
+  const std::size_t width = read_le_unchecked<std::uint16_t>(header, 8);
+  const std::size_t bitmap_start = read_le_unchecked<std::uint16_t>(header, 6);
+  // A row always starts with its 4-byte id; a narrower row cannot be a row.
+  if (width < kRowIdSize || bitmap_start > width) {
+    return std::unexpected(fmt::format("table rows are {} bytes with a bitmap at {}", width, bitmap_start));
+  }
+
+  TableContext table;
+  table.columns.reserve(column_count);
+  for (std::size_t c = 0; c < column_count; ++c) {
+    const auto d = header.subspan(kHeaderSize + kColumnSize * c, kColumnSize);
+    const auto tag = read_le_unchecked<std::uint32_t>(d, 0);
+    table.columns.push_back(TableColumn{static_cast<std::uint16_t>(tag >> 16),
+                                        static_cast<std::uint16_t>(tag & 0xFFFF),
+                                        read_le_unchecked<std::uint16_t>(d, 4), d[6], d[7]});
+  }
+
+  const auto rows_ref = read_le_unchecked<std::uint32_t>(header, 14);
+  std::vector<std::vector<std::uint8_t>> row_blocks;
+  if (rows_ref != 0 && (rows_ref & 0x1F) != 0) {
+    auto map = pst.read_subnode_tree(bid_sub);
+    if (!map) return std::unexpected(std::move(map.error()));
+    const auto found = map->find(rows_ref);
+    if (found == map->end()) {
+      return std::unexpected(fmt::format("table rows are in subnode 0x{:08X}, which is not there", rows_ref));
+    }
+    auto data = pst.read_node_data(found->second.bid_data);
+    if (!data) return std::unexpected(std::move(data.error()));
+    row_blocks = std::move(*data);
+  } else if (rows_ref != 0) {
+    auto matrix = heap->get(rows_ref);
+    if (!matrix) return std::unexpected(std::move(matrix.error()));
+    row_blocks.emplace_back(matrix->begin(), matrix->end());
+  }
+
+  detail::SubnodeValues subnodes(pst, bid_sub);
+  const std::size_t bitmap_bytes = width - bitmap_start;
+  for (const auto& block : row_blocks) {
+    const std::span<const std::uint8_t> bytes(block);
+    const std::size_t row_count = bytes.size() / width;
+    for (std::size_t r = 0; r < row_count; ++r) {
+      const auto row_bytes = bytes.subspan(r * width, width);
+      Row row;
+      row.row_id = read_le_unchecked<std::uint32_t>(row_bytes, 0);
+      for (const TableColumn& column : table.columns) {
+        const std::size_t byte = column.bit / 8;
+        if (std::size_t{column.offset} + column.size > width || byte >= bitmap_bytes) continue;
+        if ((row_bytes[bitmap_start + byte] & (0x80u >> (column.bit % 8))) == 0) continue;
+        const auto cell = row_bytes.subspan(column.offset, column.size);
+        row.props.values().insert_or_assign(column.prop_id, cell_value(*heap, subnodes, column.prop_type, cell));
+      }
+      table.rows.push_back(std::move(row));
+    }
+  }
+  return table;
+}
+
+std::optional<std::string> Row::get_string(std::uint16_t id, std::optional<std::uint32_t> code_page) const {
+  const PropValue* v = props.find(id);
+  if (v == nullptr) return std::nullopt;
+  if (const auto* u = v->get_if<PropValue::Unicode>()) return u->text;
+  if (const auto* s = v->get_if<PropValue::String8>()) return detail::decode_8bit(s->bytes, code_page).text;
+  return std::nullopt;
+}
+
+std::optional<std::string> Row::text(std::uint16_t id) const {
+  auto value = get_string(id, std::nullopt);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> Row::integer(std::uint16_t id) const { return props.get_i64(id); }
+
+std::optional<std::uint64_t> Row::time(std::uint16_t id) const { return props.get_time(id); }
+
+std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFile& pst, Bid bid_sub,
+                                                                           std::optional<std::uint32_t> code_page) {
+  auto map = pst.read_subnode_tree(bid_sub);
+  if (!map) return std::unexpected(std::move(map.error()));
+  constexpr std::uint32_t kRecipientTableType = 0x12;
+  const SubnodeRef* chosen = nullptr;
+  std::uint32_t chosen_nid = 0;
+  for (const auto& [nid, ref] : *map) {
+    if ((nid & 0x1F) == kRecipientTableType && (chosen == nullptr || nid < chosen_nid)) {
+      chosen = &ref;
+      chosen_nid = nid;
+    }
+  }
+  std::vector<RecipientRow> recipients;
+  if (chosen == nullptr) return recipients;
+  auto table = TableContext::open(pst, chosen->bid_data, chosen->bid_sub);
+  if (!table) return std::unexpected(std::move(table.error()));
+  recipients.reserve(table->rows.size());
+  auto non_empty = [](std::optional<std::string> text) {
+    return text && !text->empty() ? std::move(text) : std::nullopt;
+  };
+  for (const Row& row : table->rows) {
+    RecipientRow recipient;
+    recipient.display_name = non_empty(row.get_string(0x3001, code_page));
+    recipient.address_type = non_empty(row.get_string(0x3002, code_page));
+    recipient.email_address = non_empty(row.get_string(0x3003, code_page));
+    recipient.smtp_address = non_empty(row.get_string(0x39FE, code_page));
+    recipient.recipient_type = row.props.get_i64(0x0C15).value_or(1);
+    recipients.push_back(std::move(recipient));
+  }
+  return recipients;
+}
+
+}  // namespace pff
