@@ -1,0 +1,35 @@
+// partial_file.hpp - writing a whole file so that it appears under its name only when complete.
+//
+// A reader that finds a file under its final name may take it for whole. So a finished file is
+// written beside its target under a partial name, forced to disk, and renamed over the target.
+//
+//   auto written = archive::write_file_via_partial(destination / "export-report.json", bytes);
+//   if (!written) return std::unexpected(written.error());
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace archive {
+
+/// archive::partial_path_for
+///
+/// The partial name of `final_path`: its extension replaced by "partial", or ".partial"
+/// appended to a name without extension (export-report.json -> export-report.partial,
+/// README -> README.partial, .profile -> .profile.partial). Touches no file.
+[[nodiscard]] std::filesystem::path partial_path_for(const std::filesystem::path& final_path);
+
+/// archive::write_file_via_partial
+///
+/// Creates (or truncates) the partial file, writes all of `bytes` straight from the buffer
+/// (interrupted writes are retried, a write that takes nothing fails), forces it to disk,
+/// closes it and renames it over `final_path`. The first failure is returned as the system's
+/// error text; the partial file is then left where it is and the final file is untouched.
+/// The partial file is never opened through a symbolic link.
+[[nodiscard]] std::expected<void, std::string> write_file_via_partial(const std::filesystem::path& final_path,
+                                                                      std::span<const std::uint8_t> bytes);
+
+}  // namespace archive

@@ -1,0 +1,119 @@
+// archive_source.hpp - the archive model over one opened PST file: folders with names and
+// paths, items in order, contents tables, and reading items whole.
+//
+// Opening is the only step that fails as a whole; afterwards damage shows as problems in the
+// file's ProblemLog, as a folder's `unreadable` text, or as the error of one later call.
+// No locks: the owner gives each call exclusive use.
+//
+// Usage:
+//   auto source = archive::ArchiveSource::open(path);
+//   if (!source) return map_open_error(source.error());
+//   for (auto nid : source->item_ids()) {
+//     auto record = source->read_item(nid);  // MessageRecord or error text
+//   }
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/source/message_record.hpp"
+#include "archive/source/named_ids.hpp"
+#include "pff/property_context.hpp"
+#include "pff/pst_file.hpp"
+#include "pff/table_context.hpp"
+
+namespace archive {
+
+/// The folder items without a parent folder are listed under.
+inline constexpr std::string_view kItemsWithoutFolder = "(items without a folder)";
+
+struct FolderEntry {
+  std::uint32_t nid = 0;
+  std::uint32_t parent_nid = 0;
+  std::string display_name;
+  std::optional<std::string> container_class;
+  std::optional<std::int64_t> content_count;
+  std::vector<std::string> path;
+  /// Why the folder's property context could not be opened; the other fields are then empty.
+  std::optional<std::string> unreadable;
+};
+
+struct SourceInfo {
+  std::filesystem::path path;
+  std::uint64_t file_size = 0;
+  std::string format_label;
+  std::string crypt;
+  std::uint16_t version = 0;
+  bool is_ost = false;
+  std::vector<std::string> problems;
+  std::uint64_t folder_count = 0;
+  std::uint64_t item_count = 0;
+  std::uint64_t associated_count = 0;
+};
+
+/// What a stream of attachment bytes is handed to, one block at a time.
+using AttachmentSink = std::function<std::expected<void, std::string>(std::span<const std::uint8_t>)>;
+
+class ArchiveSource {
+ public:
+  /// Opens the file and reads its folder table; the only error is the file's open error.
+  [[nodiscard]] static std::expected<ArchiveSource, pff::PstOpenError> open(const std::filesystem::path& path);
+
+  /// The folder the store names as the top of its visible hierarchy, when it is a known folder.
+  [[nodiscard]] std::optional<std::uint32_t> ipm_subtree_root();
+  /// Number of item entries per parent nid (folder or not).
+  [[nodiscard]] std::unordered_map<std::uint32_t, std::uint64_t> item_counts() const;
+  /// Every item nid, in item order (by folder path, then nid).
+  [[nodiscard]] std::vector<std::uint32_t> item_ids() const;
+  /// The item read whole, with its folder path.
+  [[nodiscard]] std::expected<MessageRecord, std::string> read_item(std::uint32_t nid);
+  /// The folder's contents table; absent when the archive has none for it.
+  [[nodiscard]] std::optional<std::expected<pff::TableContext, std::string>> open_contents_table(std::uint32_t folder_nid);
+  [[nodiscard]] std::vector<std::string> item_folder_path(std::uint32_t nid) const;
+  [[nodiscard]] std::vector<std::uint32_t> folder_item_ids(std::uint32_t folder_nid) const;
+  /// The item's property context with its bodies and transport headers left `Deferred`.
+  [[nodiscard]] std::expected<pff::PropertyContext, std::string> open_item_properties(std::uint32_t nid);
+  [[nodiscard]] std::optional<std::uint32_t> item_folder(std::uint32_t nid) const;
+  [[nodiscard]] const FolderEntry* folder(std::uint32_t nid) const;
+  [[nodiscard]] SourceInfo info() const;
+  /// Hands the attachment's bytes to `sink`, one call per data block (in-memory bytes: one call).
+  [[nodiscard]] std::expected<void, std::string> stream_attachment(const AttachmentData& data,
+                                                                   const AttachmentSink& sink);
+
+  [[nodiscard]] const std::map<std::uint32_t, FolderEntry>& folders() const noexcept { return folders_; }
+  [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+  [[nodiscard]] pff::PstFile& pst() noexcept { return pst_; }
+  [[nodiscard]] const pff::PstFile& pst() const noexcept { return pst_; }
+  [[nodiscard]] std::uint64_t associated_count() const noexcept { return associated_count_; }
+  [[nodiscard]] const NamedIds& named_ids() const noexcept { return named_ids_; }
+  [[nodiscard]] const std::optional<pff::NbtEntry>& message_store() const noexcept { return message_store_; }
+
+ private:
+  explicit ArchiveSource(pff::PstFile pst) : pst_(std::move(pst)) {}
+  [[nodiscard]] const pff::NbtEntry* find_item(std::uint32_t nid) const;
+
+  std::optional<pff::NbtEntry> message_store_;
+  pff::PstFile pst_;
+  std::filesystem::path path_;
+  std::vector<pff::NbtEntry> items_;
+  std::unordered_map<std::uint32_t, std::size_t> item_index_;
+  std::unordered_map<std::uint32_t, pff::SubnodeRef> contents_tables_;
+  std::map<std::uint32_t, FolderEntry> folders_;
+  std::uint64_t associated_count_ = 0;
+  NamedIds named_ids_;
+};
+
+/// The path of folder `nid` from the topmost folder below the root down to it, guarding
+/// against folders outside the root and parent cycles.
+[[nodiscard]] std::vector<std::string> folder_path(const std::map<std::uint32_t, FolderEntry>& folders,
+                                                   std::uint32_t nid);
+
+}  // namespace archive

@@ -1,0 +1,32 @@
+// named_ids.hpp - the property ids this archive assigns to the named properties item reading
+// needs (appointment times, task dates, contact addresses, contact-group members).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pff/named_property_map.hpp"
+
+namespace archive {
+
+struct NamedIds {
+  std::optional<std::uint16_t> appointment_start;
+  std::optional<std::uint16_t> appointment_end;
+  std::optional<std::uint16_t> location;
+  std::optional<std::uint16_t> all_day;
+  std::optional<std::uint16_t> recurring;
+  std::optional<std::uint16_t> task_start;
+  std::optional<std::uint16_t> task_due;
+  std::optional<std::uint16_t> percent_complete;
+  std::optional<std::uint16_t> task_complete;
+  std::optional<std::uint16_t> email1_address;
+  std::optional<std::uint16_t> email2_address;
+  std::optional<std::uint16_t> email3_address;
+  std::optional<std::uint16_t> one_off_members;
+  friend bool operator==(const NamedIds&, const NamedIds&) = default;
+};
+
+/// Looks each field's key up in `map`; a key the map lacks leaves its field absent.
+[[nodiscard]] NamedIds resolve_named_ids(const pff::NamedPropertyMap& map);
+
+}  // namespace archive

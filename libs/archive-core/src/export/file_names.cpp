@@ -1,0 +1,121 @@
+// file_names.cpp - the sanitiser behind every output name and the output folder chain.
+#include "archive/export/file_names.hpp"
+
+#include <array>
+#include <cstddef>
+
+#include "pff/text/utf8.hpp"
+
+namespace archive {
+
+namespace {
+
+constexpr std::size_t MAX_NAME_BYTES = 100;
+
+// Windows opens a device instead of a file for these names, with or without an extension.
+// The superscript digits are UTF-8; the comparison is byte for byte after ASCII upper-casing.
+constexpr std::array<std::string_view, 32> RESERVED_DEVICE_NAMES = {
+    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1",
+    "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",    "COM8", "COM9",
+    "COM\u00B9", "COM\u00B2", "COM\u00B3",
+    "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+    "LPT\u00B9", "LPT\u00B2", "LPT\u00B3",
+};
+
+bool is_reserved_character(char32_t c) {
+  switch (c) {
+    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
+      return true;
+    default:
+      return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+  }
+}
+
+// Step 1: one "_" per reserved character. Invalid bytes cannot name a file portably, so they
+// become U+FFFD, which keeps every later step working on well-formed text.
+std::string replace_reserved_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t offset = 0; offset < text.size();) {
+    const pff::utf8::Unit decoded = pff::utf8::decode_at(text, offset);
+    if (!decoded.valid) {
+      pff::utf8::append(out, pff::utf8::kReplacementCharacter);
+    } else if (is_reserved_character(decoded.code_point)) {
+      out.push_back('_');
+    } else {
+      out.append(text.substr(offset, decoded.length));
+    }
+    offset += decoded.length;
+  }
+  return out;
+}
+
+// REQUIRES: well-formed UTF-8.
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty()) {
+    const pff::utf8::Unit first = pff::utf8::decode_at(text, 0);
+    if (!pff::utf8::is_white_space(first.code_point)) break;
+    text.remove_prefix(first.length);
+  }
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && pff::utf8::is_continuation_byte(text[start])) --start;
+    if (!pff::utf8::is_white_space(pff::utf8::decode_at(text, start).code_point)) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+std::string_view remove_trailing(std::string_view text, std::string_view characters) {
+  while (!text.empty() && characters.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+  return text;
+}
+
+// REQUIRES: well-formed UTF-8 longer than MAX_NAME_BYTES.
+std::string_view cut_to_limit(std::string_view text) {
+  std::size_t cut = MAX_NAME_BYTES;
+  while (cut > 0 && pff::utf8::is_continuation_byte(text[cut])) --cut;
+  return remove_trailing(text.substr(0, cut), ". ");
+}
+
+bool is_reserved_device_name(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  for (char& c : stem) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (std::string_view device : RESERVED_DEVICE_NAMES) {
+    if (stem == device) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string sanitize_file_name(std::string_view text) {
+  const std::string replaced = replace_reserved_characters(text);
+  std::string_view name = trim_white_space(replaced);
+  name = trim_white_space(remove_trailing(name, "."));
+  if (name.size() > MAX_NAME_BYTES) name = cut_to_limit(name);
+
+  if (name.empty() || name == "." || name == ".." || is_reserved_device_name(name)) {
+    std::string guarded = "_";
+    guarded.append(name);
+    return guarded;
+  }
+  return std::string(name);
+}
+
+std::filesystem::path folder_output_dir(const std::filesystem::path& base, std::span<const std::string> names) {
+  std::filesystem::path folder = base;
+  for (const std::string& name : names) folder /= path_from_utf8(sanitize_file_name(name));
+  return folder;
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  std::u8string units;
+  units.reserve(text.size());
+  for (char c : text) units.push_back(static_cast<char8_t>(c));
+  return std::filesystem::path(units);
+}
+
+}  // namespace archive

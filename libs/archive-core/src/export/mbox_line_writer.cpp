@@ -1,0 +1,76 @@
+// mbox_line_writer.cpp - line splitting, carriage-return removal and mboxrd "From " quoting.
+#include "archive/export/mbox_line_writer.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace archive {
+
+namespace {
+
+constexpr std::size_t INITIAL_LINE_CAPACITY = 256;
+constexpr std::array<std::uint8_t, 5> SEPARATOR_START = {'F', 'r', 'o', 'm', ' '};
+constexpr std::array<std::uint8_t, 1> QUOTE = {'>'};
+constexpr std::array<std::uint8_t, 1> LINE_FEED = {'\n'};
+
+// mboxrd: a line is quoted when, after its run of ">" (possibly empty), it starts with
+// "From " exactly; a reader then strips one ">" from every such line.
+bool needs_quoting(std::span<const std::uint8_t> line) {
+  const auto after_quotes = std::find_if(line.begin(), line.end(), [](std::uint8_t b) { return b != '>'; });
+  const auto rest = static_cast<std::size_t>(line.end() - after_quotes);
+  return rest >= SEPARATOR_START.size() && std::equal(SEPARATOR_START.begin(), SEPARATOR_START.end(), after_quotes);
+}
+
+}  // namespace
+
+MboxLineWriter::MboxLineWriter(ByteSink& file_writer) : file_writer_(&file_writer) {
+  line_.reserve(INITIAL_LINE_CAPACITY);
+}
+
+std::expected<std::size_t, WriteError> MboxLineWriter::write(std::span<const std::uint8_t> bytes) {
+  std::span<const std::uint8_t> rest = bytes;
+  for (auto line_feed = std::find(rest.begin(), rest.end(), '\n'); line_feed != rest.end();
+       line_feed = std::find(rest.begin(), rest.end(), '\n')) {
+    const auto line_length = static_cast<std::size_t>(line_feed - rest.begin());
+    std::expected<void, WriteError> emitted;
+    if (line_.empty()) {
+      emitted = emit_line(rest.first(line_length));  // a whole line in this call: no copy
+    } else {
+      line_.insert(line_.end(), rest.begin(), line_feed);
+      emitted = emit_line(line_);
+      line_.clear();
+    }
+    if (!emitted) return std::unexpected(emitted.error());
+    rest = rest.subspan(line_length + 1);
+  }
+  line_.insert(line_.end(), rest.begin(), rest.end());
+  return bytes.size();
+}
+
+std::expected<void, WriteError> MboxLineWriter::write_all(std::span<const std::uint8_t> bytes) {
+  auto taken = write(bytes);
+  if (!taken) return std::unexpected(taken.error());
+  return {};
+}
+
+std::expected<void, WriteError> MboxLineWriter::flush() { return file_writer_->flush(); }
+
+std::expected<void, WriteError> MboxLineWriter::finish() && {
+  if (!line_.empty()) {
+    auto emitted = emit_line(line_);
+    line_.clear();
+    if (!emitted) return emitted;
+  }
+  return file_writer_->write_all(LINE_FEED);
+}
+
+std::expected<void, WriteError> MboxLineWriter::emit_line(std::span<const std::uint8_t> line) {
+  if (!line.empty() && line.back() == '\r') line = line.first(line.size() - 1);
+  if (needs_quoting(line)) {
+    if (auto quoted = file_writer_->write_all(QUOTE); !quoted) return quoted;
+  }
+  if (auto written = file_writer_->write_all(line); !written) return written;
+  return file_writer_->write_all(LINE_FEED);
+}
+
+}  // namespace archive

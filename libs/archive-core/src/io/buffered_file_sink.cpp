@@ -1,0 +1,94 @@
+// buffered_file_sink.cpp - the buffered file writer behind single saves and extracted files.
+#include "archive/io/buffered_file_sink.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace archive {
+namespace {
+
+WriteError error_from_errno(std::string_view what, int error_number) {
+  const auto kind = error_number == EINTR ? WriteErrorKind::Interrupted : WriteErrorKind::Other;
+  return WriteError{kind, std::string(what) + ": " + std::strerror(error_number)};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::create(
+    const std::filesystem::path& path) {
+  errno = 0;
+  FileHandle file(std::fopen(path.string().c_str(), "wb"));
+  if (!file) return std::unexpected(error_from_errno("cannot create " + path.string(), errno));
+  // The sink keeps its own buffer; a second one inside stdio would only copy the bytes again.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
+}
+
+BufferedFileSink::~BufferedFileSink() {
+  if (file_) (void)flush();
+}
+
+std::expected<std::size_t, WriteError> BufferedFileSink::write_to_file(std::span<const std::uint8_t> bytes) {
+  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
+  errno = 0;
+  const std::size_t taken = std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+  if (taken == 0 && !bytes.empty()) {
+    const int error_number = errno;
+    std::clearerr(file_.get());
+    if (error_number == 0) return std::size_t{0};
+    return std::unexpected(error_from_errno("write failed", error_number));
+  }
+  std::clearerr(file_.get());
+  return taken;
+}
+
+std::expected<void, WriteError> BufferedFileSink::flush() {
+  std::size_t written = 0;
+  std::expected<void, WriteError> result;
+  while (written < buffered_) {
+    auto taken = write_to_file(std::span(buffer_).subspan(written, buffered_ - written));
+    if (!taken) {
+      if (taken.error().kind == WriteErrorKind::Interrupted) continue;
+      result = std::unexpected(taken.error());
+      break;
+    }
+    if (*taken == 0) {
+      result = std::unexpected(WriteError{WriteErrorKind::WriteZero, "failed to write the buffered data"});
+      break;
+    }
+    written += *taken;
+  }
+  // Whatever was not written moves to the front, so a later flush can try again.
+  std::memmove(buffer_.data(), buffer_.data() + written, buffered_ - written);
+  buffered_ -= written;
+  return result;
+}
+
+std::expected<std::size_t, WriteError> BufferedFileSink::write(std::span<const std::uint8_t> bytes) {
+  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
+  if (bytes.size() <= BUFFER_SIZE - buffered_) {
+    std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+    buffered_ += bytes.size();
+    return bytes.size();
+  }
+  if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
+  if (bytes.size() >= BUFFER_SIZE) return write_to_file(bytes);
+  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+  buffered_ = bytes.size();
+  return bytes.size();
+}
+
+std::expected<void, WriteError> BufferedFileSink::close() {
+  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
+  auto flushed = flush();
+  errno = 0;
+  const int closed = std::fclose(file_.release());
+  const int error_number = errno;
+  buffered_ = 0;
+  if (!flushed) return flushed;
+  if (closed != 0) return std::unexpected(error_from_errno("close failed", error_number));
+  return {};
+}
+
+}  // namespace archive

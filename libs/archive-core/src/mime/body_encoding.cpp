@@ -1,0 +1,104 @@
+// body_encoding.cpp - base64 lines, quoted-printable, 7bit/8bit closing and CR LF repair.
+#include "archive/mime/body_encoding.hpp"
+
+#include "mime/base64.hpp"
+#include "mime/base64_lines.hpp"
+
+namespace archive {
+namespace {
+
+constexpr std::size_t QP_LINE_LIMIT = 75;  // characters before a soft break's "="
+
+void append_hex_escape(std::string& out, std::uint8_t byte) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  out.push_back('=');
+  out.push_back(DIGITS[byte >> 4]);
+  out.push_back(DIGITS[byte & 0x0F]);
+}
+
+void append_qp_line(std::string& out, std::span<const std::uint8_t> line) {
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const std::uint8_t byte = line[i];
+    const bool last = i + 1 == line.size();
+    const bool literal = (byte >= 0x21 && byte <= 0x7E && byte != '=') || ((byte == ' ' || byte == '\t') && !last);
+    const std::size_t width = literal ? 1 : 3;
+    if (column + width > QP_LINE_LIMIT) {
+      out.append("=\r\n");
+      column = 0;
+    }
+    if (literal) {
+      out.push_back(static_cast<char>(byte));
+    } else {
+      append_hex_escape(out, byte);
+    }
+    column += width;
+  }
+}
+
+}  // namespace
+
+std::string write_base64_lines(std::span<const std::uint8_t> bytes) {
+  const std::size_t characters = base64::encoded_size(bytes.size());
+  std::string text;
+  text.reserve(characters + characters / 76 * 2 + 2);
+  for (std::size_t pos = 0; pos < bytes.size(); pos += BASE64_LINE_BYTES) {
+    const auto line = bytes.subspan(pos, std::min(BASE64_LINE_BYTES, bytes.size() - pos));
+    const std::size_t start = text.size();
+    text.resize(start + base64::encoded_size(line.size()));
+    base64::encode_to(line, text.data() + start);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+std::string write_quoted_printable(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve(bytes.size() / 10 * 11 + 16);
+  std::size_t line_start = 0;
+  for (;;) {
+    std::size_t line_end = line_start;
+    while (line_end < bytes.size() && bytes[line_end] != '\n') ++line_end;
+    std::size_t content_end = line_end;
+    if (content_end > line_start && bytes[content_end - 1] == '\r') --content_end;
+    append_qp_line(text, bytes.subspan(line_start, content_end - line_start));
+    if (line_end == bytes.size()) break;
+    text.append("\r\n");
+    line_start = line_end + 1;
+  }
+  if (!text.ends_with("\r\n")) text.append("\r\n");
+  return text;
+}
+
+std::string encode_body(TransferEncoding encoding, std::span<const std::uint8_t> bytes) {
+  switch (encoding) {
+    case TransferEncoding::QuotedPrintable: return write_quoted_printable(bytes);
+    case TransferEncoding::Base64: return write_base64_lines(bytes);
+    case TransferEncoding::SevenBit:
+    case TransferEncoding::EightBit: break;
+  }
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!text.ends_with("\r\n")) text.append("\r\n");
+  return text;
+}
+
+std::vector<std::uint8_t> normalize_crlf(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out;
+  out.reserve(bytes.size() + bytes.size() / 40);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t byte = bytes[i];
+    if (byte == '\r') {
+      out.push_back('\r');
+      out.push_back('\n');
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else if (byte == '\n') {
+      out.push_back('\r');
+      out.push_back('\n');
+    } else {
+      out.push_back(byte);
+    }
+  }
+  return out;
+}
+
+}  // namespace archive

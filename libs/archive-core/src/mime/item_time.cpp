@@ -1,0 +1,71 @@
+// item_time.cpp - FILETIME to calendar time and its three text forms.
+#include "archive/mime/item_time.hpp"
+
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace archive {
+namespace {
+
+constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
+constexpr std::int64_t SECONDS_1601_TO_1970 = 11'644'473'600;
+constexpr std::int64_t SECONDS_PER_DAY = 86'400;
+
+constexpr std::array<std::string_view, 7> WEEKDAYS = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
+  const std::int64_t quotient = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? quotient - 1 : quotient;
+}
+
+}  // namespace
+
+CivilTime civil_from_filetime(std::int64_t filetime) noexcept {
+  // Division truncates toward zero, so FILETIME -1 is the same second as FILETIME 0. The
+  // range of int64 keeps every intermediate below far from overflow.
+  const std::int64_t seconds = filetime / TICKS_PER_SECOND - SECONDS_1601_TO_1970;
+  const std::int64_t days = floor_div(seconds, SECONDS_PER_DAY);
+  const std::int64_t second_of_day = seconds - days * SECONDS_PER_DAY;
+
+  CivilTime time;
+  time.hour = static_cast<unsigned>(second_of_day / 3600);
+  time.minute = static_cast<unsigned>((second_of_day / 60) % 60);
+  time.second = static_cast<unsigned>(second_of_day % 60);
+  time.weekday = static_cast<unsigned>(((days + 4) % 7 + 7) % 7);
+
+  // Days to civil date: eras of 400 years counted from 0000-03-01.
+  const std::int64_t shifted = days + 719'468;
+  const std::int64_t era = floor_div(shifted, 146'097);
+  const std::int64_t day_of_era = shifted - era * 146'097;                                    // [0, 146096]
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;  // [0, 399]
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t march_month = (5 * day_of_year + 2) / 153;  // 0 = March
+  time.day = static_cast<unsigned>(day_of_year - (153 * march_month + 2) / 5 + 1);
+  time.month = static_cast<unsigned>(march_month < 10 ? march_month + 3 : march_month - 9);
+  time.year = year_of_era + era * 400 + (time.month <= 2 ? 1 : 0);
+  return time;
+}
+
+std::string format_rfc5322_date(std::int64_t filetime) {
+  const CivilTime t = civil_from_filetime(filetime);
+  return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", WEEKDAYS[t.weekday], t.day, MONTHS[t.month - 1],
+                     t.year, t.hour, t.minute, t.second);
+}
+
+std::string format_asctime(std::int64_t filetime) {
+  const CivilTime t = civil_from_filetime(filetime);
+  return fmt::format("{} {} {:2} {:02}:{:02}:{:02} {}", WEEKDAYS[t.weekday], MONTHS[t.month - 1], t.day, t.hour,
+                     t.minute, t.second, t.year);
+}
+
+std::string format_iso_utc(std::int64_t filetime) {
+  const CivilTime t = civil_from_filetime(filetime);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+}  // namespace archive

@@ -1,0 +1,208 @@
+// archive_source.cpp - opening the archive model and the item operations over it.
+#include "archive/source/archive_source.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "archive/source/read_message.hpp"
+#include "pff/byte_cursor.hpp"
+#include "pff/named_property_map.hpp"
+
+namespace archive {
+namespace {
+
+constexpr std::uint32_t kRootFolder = 0x122;
+constexpr std::size_t kMaxPathSteps = 257;
+constexpr std::uint16_t kDisplayName = 0x3001;
+constexpr std::uint16_t kContainerClass = 0x3613;
+constexpr std::uint16_t kContentCount = 0x3602;
+constexpr std::uint16_t kIpmSubtreeEntryId = 0x35E0;
+
+std::string not_in_archive(std::uint32_t nid) { return fmt::format("item 0x{:X} is not in this archive", nid); }
+
+FolderEntry read_folder(pff::PstFile& pst, const pff::NbtEntry& node) {
+  FolderEntry entry;
+  entry.nid = node.nid;
+  entry.parent_nid = node.nid_parent;
+  auto pc = pff::PropertyContext::open_node(pst, node);
+  if (!pc) {
+    entry.unreadable = std::move(pc.error());
+    return entry;
+  }
+  if (auto name = pc->get_string(kDisplayName, std::nullopt)) entry.display_name = std::move(name->text);
+  if (auto cls = pc->get_string(kContainerClass, std::nullopt); cls && !cls->text.empty()) {
+    entry.container_class = std::move(cls->text);
+  }
+  entry.content_count = pc->get_int(kContentCount);
+  return entry;
+}
+
+}  // namespace
+
+std::vector<std::string> folder_path(const std::map<std::uint32_t, FolderEntry>& folders, std::uint32_t nid) {
+  std::vector<std::string> names;
+  std::uint32_t current = nid;
+  std::size_t steps = 0;
+  while (current != kRootFolder) {
+    const auto found = folders.find(current);
+    if (found == folders.end()) {
+      names.emplace_back("(folder outside the root)");
+      break;
+    }
+    const FolderEntry& entry = found->second;
+    names.push_back(entry.display_name.empty() ? fmt::format("(unnamed 0x{:X})", current) : entry.display_name);
+    if (entry.parent_nid == current) break;
+    ++steps;
+    current = entry.parent_nid;
+    if (steps == kMaxPathSteps) {
+      names.emplace_back("(folder cycle)");
+      break;
+    }
+  }
+  std::reverse(names.begin(), names.end());
+  return names;
+}
+
+std::expected<ArchiveSource, pff::PstOpenError> ArchiveSource::open(const std::filesystem::path& path) {
+  auto pst = pff::PstFile::open(path);
+  if (!pst) return std::unexpected(std::move(pst.error()));
+  ArchiveSource source(std::move(*pst));
+  source.path_ = path;
+
+  pff::NodeScan scan;
+  source.pst_.scan_nodes(scan);
+  source.message_store_ = scan.message_store;
+  source.associated_count_ = scan.associated_count;
+  for (const auto& [key, node] : scan.contents_tables) source.contents_tables_[key] = {node.bid_data, node.bid_sub};
+
+  source.named_ids_ = resolve_named_ids(pff::NamedPropertyMap::load(source.pst_, scan.name_to_id_map));
+
+  for (const auto& node : scan.folders) source.folders_.insert_or_assign(node.nid, read_folder(source.pst_, node));
+  std::vector<std::pair<std::uint32_t, std::vector<std::string>>> paths;
+  paths.reserve(source.folders_.size());
+  for (const auto& [nid, entry] : source.folders_) paths.emplace_back(nid, folder_path(source.folders_, nid));
+  for (auto& [nid, folder_names] : paths) source.folders_[nid].path = std::move(folder_names);
+
+  // Item order: by the parent folder's path (component by component, as bytes), then nid.
+  const std::vector<std::string> without_folder{std::string(kItemsWithoutFolder)};
+  auto path_of = [&](const pff::NbtEntry& item) -> const std::vector<std::string>& {
+    const auto found = source.folders_.find(item.nid_parent);
+    return found == source.folders_.end() ? without_folder : found->second.path;
+  };
+  source.items_ = std::move(scan.items);
+  std::sort(source.items_.begin(), source.items_.end(), [&](const pff::NbtEntry& a, const pff::NbtEntry& b) {
+    const auto& pa = path_of(a);
+    const auto& pb = path_of(b);
+    if (pa != pb) return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+    return a.nid < b.nid;
+  });
+  source.item_index_.reserve(source.items_.size());
+  for (std::size_t i = 0; i < source.items_.size(); ++i) source.item_index_[source.items_[i].nid] = i;
+  return source;
+}
+
+const pff::NbtEntry* ArchiveSource::find_item(std::uint32_t nid) const {
+  const auto found = item_index_.find(nid);
+  return found == item_index_.end() ? nullptr : &items_[found->second];
+}
+
+std::optional<std::uint32_t> ArchiveSource::ipm_subtree_root() {
+  if (!message_store_) return std::nullopt;
+  auto pc = pff::PropertyContext::open_node(pst_, *message_store_);
+  if (!pc) return std::nullopt;
+  const auto entry_id = pc->get_bytes(kIpmSubtreeEntryId);
+  if (!entry_id || entry_id->size() < 24) return std::nullopt;
+  const auto nid = pff::read_le_unchecked<std::uint32_t>(*entry_id, entry_id->size() - 4);
+  if (!folders_.contains(nid)) return std::nullopt;
+  return nid;
+}
+
+std::unordered_map<std::uint32_t, std::uint64_t> ArchiveSource::item_counts() const {
+  std::unordered_map<std::uint32_t, std::uint64_t> counts;
+  for (const auto& item : items_) ++counts[item.nid_parent];
+  return counts;
+}
+
+std::vector<std::uint32_t> ArchiveSource::item_ids() const {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(items_.size());
+  for (const auto& item : items_) ids.push_back(item.nid);
+  return ids;
+}
+
+std::expected<MessageRecord, std::string> ArchiveSource::read_item(std::uint32_t nid) {
+  const pff::NbtEntry* entry = find_item(nid);
+  if (entry == nullptr) return std::unexpected(not_in_archive(nid));
+  auto path = item_folder_path(nid);
+  auto record = read_message(pst_, named_ids_, entry->bid_data, entry->bid_sub, nid, 0);
+  if (!record) return record;
+  record->folder_path = std::move(path);
+  return record;
+}
+
+std::optional<std::expected<pff::TableContext, std::string>> ArchiveSource::open_contents_table(
+    std::uint32_t folder_nid) {
+  const auto found = contents_tables_.find(folder_nid & ~std::uint32_t{0x1F});
+  if (found == contents_tables_.end()) return std::nullopt;
+  return pff::TableContext::open(pst_, found->second.bid_data, found->second.bid_sub);
+}
+
+std::vector<std::string> ArchiveSource::item_folder_path(std::uint32_t nid) const {
+  const pff::NbtEntry* entry = find_item(nid);
+  if (entry == nullptr) return {};
+  if (const FolderEntry* parent = folder(entry->nid_parent)) return parent->path;
+  return {std::string(kItemsWithoutFolder)};
+}
+
+std::vector<std::uint32_t> ArchiveSource::folder_item_ids(std::uint32_t folder_nid) const {
+  std::vector<std::uint32_t> ids;
+  for (const auto& item : items_) {
+    if (item.nid_parent == folder_nid) ids.push_back(item.nid);
+  }
+  return ids;
+}
+
+std::expected<pff::PropertyContext, std::string> ArchiveSource::open_item_properties(std::uint32_t nid) {
+  const pff::NbtEntry* entry = find_item(nid);
+  if (entry == nullptr) return std::unexpected(not_in_archive(nid));
+  constexpr std::array<std::uint16_t, 4> kDeferred{0x1000, 0x1013, 0x1009, 0x007D};
+  return pff::PropertyContext::open(pst_, entry->bid_data, entry->bid_sub, kDeferred);
+}
+
+std::optional<std::uint32_t> ArchiveSource::item_folder(std::uint32_t nid) const {
+  const pff::NbtEntry* entry = find_item(nid);
+  if (entry == nullptr) return std::nullopt;
+  return entry->nid_parent;
+}
+
+const FolderEntry* ArchiveSource::folder(std::uint32_t nid) const {
+  const auto found = folders_.find(nid);
+  return found == folders_.end() ? nullptr : &found->second;
+}
+
+SourceInfo ArchiveSource::info() const {
+  SourceInfo info;
+  info.path = path_;
+  info.file_size = pst_.file_size();
+  info.format_label = std::string(pff::format_label(pst_.format()));
+  info.crypt = pst_.crypt_method() == pff::CryptMethod::Unknown
+                   ? fmt::format("Unknown({})", pst_.raw_crypt_byte())
+                   : std::string(pff::crypt_method_name(pst_.crypt_method()));
+  info.version = pst_.version();
+  info.is_ost = pst_.is_ost();
+  info.problems = pst_.problems().texts();
+  info.folder_count = folders_.size();
+  info.item_count = items_.size();
+  info.associated_count = associated_count_;
+  return info;
+}
+
+std::expected<void, std::string> ArchiveSource::stream_attachment(const AttachmentData& data,
+                                                                  const AttachmentSink& sink) {
+  if (const auto* memory = std::get_if<InMemory>(&data)) return sink(memory->bytes);
+  return pst_.for_each_data_block(std::get<NodeData>(data).bid_data, sink);
+}
+
+}  // namespace archive

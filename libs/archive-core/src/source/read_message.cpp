@@ -1,0 +1,400 @@
+// read_message.cpp - one message object of the file as a MessageRecord, attached messages
+// read recursively.
+#include "archive/source/read_message.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "address_rule.hpp"
+#include "pff/text/code_pages.hpp"
+
+namespace archive {
+namespace {
+
+using pff::PropertyContext;
+using pff::PropValue;
+
+namespace id {
+constexpr std::uint16_t kMessageClass = 0x001A;
+constexpr std::uint16_t kSubject = 0x0037;
+constexpr std::uint16_t kSubmitTime = 0x0039;
+constexpr std::uint16_t kTransportHeaders = 0x007D;
+constexpr std::uint16_t kDisplayBcc = 0x0E02;
+constexpr std::uint16_t kDisplayCc = 0x0E03;
+constexpr std::uint16_t kDisplayTo = 0x0E04;
+constexpr std::uint16_t kDeliveryTime = 0x0E06;
+constexpr std::uint16_t kRtfInSync = 0x0E1F;
+constexpr std::uint16_t kAttachSize = 0x0E20;
+constexpr std::uint16_t kBody = 0x1000;
+constexpr std::uint16_t kRtfCompressed = 0x1009;
+constexpr std::uint16_t kHtml = 0x1013;
+constexpr std::uint16_t kNativeBody = 0x1016;
+constexpr std::uint16_t kInternetMessageId = 0x1035;
+constexpr std::uint16_t kReferences = 0x1039;
+constexpr std::uint16_t kInReplyTo = 0x1042;
+constexpr std::uint16_t kDisplayName = 0x3001;
+constexpr std::uint16_t kAttachData = 0x3701;
+constexpr std::uint16_t kAttachExtension = 0x3703;
+constexpr std::uint16_t kAttachFilename = 0x3704;
+constexpr std::uint16_t kAttachMethod = 0x3705;
+constexpr std::uint16_t kAttachLongFilename = 0x3707;
+constexpr std::uint16_t kAttachPathname = 0x3708;
+constexpr std::uint16_t kRenderingPosition = 0x370B;
+constexpr std::uint16_t kAttachLongPathname = 0x370D;
+constexpr std::uint16_t kAttachMimeTag = 0x370E;
+constexpr std::uint16_t kAttachContentId = 0x3712;
+constexpr std::uint16_t kAttachContentLocation = 0x3713;
+constexpr std::uint16_t kAttachFlags = 0x3714;
+constexpr std::uint16_t kInternetCpid = 0x3FDE;
+constexpr std::uint16_t kAttachmentHidden = 0x7FFE;
+constexpr std::uint16_t kCompanyName = 0x3A16;
+constexpr std::uint16_t kTitle = 0x3A17;
+}  // namespace id
+
+constexpr std::uint32_t kAttachmentObjectType = 0x05;
+constexpr std::uint32_t kAttachmentTableType = 0x11;
+
+/// What one top-level read shares with the attached messages it opens.
+struct ReadBudget {
+  std::vector<std::uint64_t> ancestors;  // data block ids of the messages above, bit 0 cleared
+  std::size_t embedded_left = kMaxEmbeddedMessagesPerItem;
+  bool budget_warned = false;
+};
+
+std::string hex(std::uint32_t value) { return fmt::format("{:X}", value); }
+
+std::optional<std::string> text_of(const PropertyContext& pc, std::uint16_t prop, std::optional<std::uint32_t> cp) {
+  auto decoded = pc.get_string(prop, cp);
+  if (!decoded || decoded->text.empty()) return std::nullopt;
+  return std::move(decoded->text);
+}
+
+std::optional<std::uint64_t> named_time(const PropertyContext& pc, std::optional<std::uint16_t> prop) {
+  return prop ? pc.get_time(*prop) : std::nullopt;
+}
+std::optional<bool> named_bool(const PropertyContext& pc, std::optional<std::uint16_t> prop) {
+  return prop ? pc.get_bool(*prop) : std::nullopt;
+}
+std::optional<std::string> named_text(const PropertyContext& pc, std::optional<std::uint16_t> prop,
+                                      std::optional<std::uint32_t> cp) {
+  return prop ? text_of(pc, *prop, cp) : std::nullopt;
+}
+
+void check_body_properties(const PropertyContext& pc, std::vector<std::string>& warnings) {
+  struct Labelled {
+    std::uint16_t prop;
+    const char* label;
+  };
+  constexpr std::array<Labelled, 4> kBodies{{{id::kBody, "plain-text body"},
+                                             {id::kHtml, "HTML body"},
+                                             {id::kRtfCompressed, "RTF body"},
+                                             {id::kTransportHeaders, "transport headers"}}};
+  for (const auto& body : kBodies) {
+    const PropValue* value = pc.find(body.prop);
+    if (value == nullptr) continue;
+    if (const auto* bad = value->get_if<PropValue::Unreadable>()) {
+      warnings.push_back(fmt::format("{} could not be read: {}", body.label, bad->reason));
+    } else if (const auto* missing = value->get_if<PropValue::MissingSubnode>()) {
+      warnings.push_back(fmt::format("{} points at missing subnode 0x{}", body.label, hex(missing->nid)));
+    }
+  }
+}
+
+std::optional<HtmlBytes> html_bytes(const PropertyContext& pc, std::optional<std::uint32_t> item_code_page) {
+  const PropValue* value = pc.find(id::kHtml);
+  if (value == nullptr) return std::nullopt;
+  HtmlBytes html;
+  if (const auto* bytes = value->get_if<PropValue::Bytes>()) {
+    html.bytes = bytes->bytes;
+    if (auto cpid = pc.get_int(id::kInternetCpid)) {
+      html.code_page = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*cpid) & 0xFFFFFFFFu);
+    }
+  } else if (const auto* s8 = value->get_if<PropValue::String8>()) {
+    html.bytes = s8->bytes;
+    html.code_page = item_code_page;
+  } else if (const auto* unicode = value->get_if<PropValue::Unicode>()) {
+    html.bytes.assign(unicode->text.begin(), unicode->text.end());
+    html.code_page = 65001;
+  } else {
+    return std::nullopt;
+  }
+  if (html.bytes.empty()) return std::nullopt;
+  return html;
+}
+
+KindDetails contact_details(const PropertyContext& pc, const NamedIds& named, std::optional<std::uint32_t> cp) {
+  details::Contact contact;
+  for (const auto prop : {named.email1_address, named.email2_address, named.email3_address}) {
+    if (auto email = named_text(pc, prop, cp)) contact.emails.push_back(std::move(*email));
+  }
+  struct Phone {
+    std::uint16_t prop;
+    const char* label;
+  };
+  constexpr std::array<Phone, 4> kPhones{
+      {{0x3A08, "Business"}, {0x3A1C, "Mobile"}, {0x3A09, "Home"}, {0x3A24, "Business fax"}}};
+  for (const auto& phone : kPhones) {
+    if (auto number = text_of(pc, phone.prop, cp)) contact.phones.push_back({phone.label, std::move(*number)});
+  }
+  contact.display_name = text_of(pc, id::kDisplayName, cp);
+  if (!contact.display_name) contact.display_name = text_of(pc, id::kSubject, cp);
+  contact.company = text_of(pc, id::kCompanyName, cp);
+  contact.job_title = text_of(pc, id::kTitle, cp);
+  return contact;
+}
+
+std::optional<KindDetails> kind_details(ItemKind kind, const PropertyContext& pc, const NamedIds& named,
+                                        std::optional<std::uint32_t> cp) {
+  switch (kind) {
+    case ItemKind::Meeting:
+    case ItemKind::Appointment:
+      return details::Appointment{named_time(pc, named.appointment_start), named_time(pc, named.appointment_end),
+                                  named_text(pc, named.location, cp), named_bool(pc, named.all_day),
+                                  named_bool(pc, named.recurring)};
+    case ItemKind::Contact: return contact_details(pc, named, cp);
+    case ItemKind::Task: {
+      details::Task task{named_time(pc, named.task_start), named_time(pc, named.task_due), std::nullopt,
+                         named_bool(pc, named.task_complete)};
+      if (named.percent_complete) {
+        if (const PropValue* value = pc.find(*named.percent_complete)) {
+          if (const auto* f = value->get_if<PropValue::Float>()) task.percent_complete = f->value;
+          if (const auto* i = value->get_if<PropValue::Int>()) task.percent_complete = static_cast<double>(i->value);
+        }
+      }
+      return task;
+    }
+    case ItemKind::DistributionList: {
+      details::DistributionList list;
+      if (named.one_off_members) {
+        if (const PropValue* value = pc.find(*named.one_off_members)) {
+          if (const auto* b = value->get_if<PropValue::Bytes>()) list.member_names = one_off_member_names(b->bytes);
+          if (const auto* r = value->get_if<PropValue::Raw>()) list.member_names = one_off_member_names(r->bytes);
+        }
+      }
+      return list;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst, const NamedIds& named,
+                                                              std::uint64_t bid_data, std::uint64_t bid_sub,
+                                                              std::uint32_t nid, std::uint64_t depth,
+                                                              ReadBudget& budget);
+
+AttachmentContent object_content(pff::PstFile& pst, const NamedIds& named, const AttachMethod& method,
+                                 std::uint32_t object_nid, std::uint64_t attachment_bid_sub, std::uint32_t item_nid,
+                                 std::uint64_t depth, ReadBudget& budget, std::vector<std::string>& warnings) {
+  auto subnodes = pst.read_subnode_tree(attachment_bid_sub);
+  if (!subnodes) return content::Unreadable{fmt::format("attachment subnode tree: {}", subnodes.error())};
+  const auto found = subnodes->find(object_nid);
+  if (found == subnodes->end()) {
+    return content::Missing{
+        fmt::format("object subnode 0x{} is not in the attachment's subnode tree", hex(object_nid))};
+  }
+  const auto [object_data, object_sub] = found->second;
+  if (method.kind == AttachMethod::Kind::EmbeddedMessage) {
+    const std::uint64_t child_depth = depth + 1;
+    if (child_depth > kMaxEmbeddedDepth) {
+      return content::Unreadable{fmt::format("embedded messages nested deeper than {}", kMaxEmbeddedDepth)};
+    }
+    const std::uint64_t key = pff::bid_key(object_data);
+    if (std::find(budget.ancestors.begin(), budget.ancestors.end(), key) != budget.ancestors.end()) {
+      warnings.push_back("an attached message refers back to a message that contains it; it was not read again");
+      return content::Unreadable{"embedded message: refers back to a message that contains it"};
+    }
+    if (budget.embedded_left == 0) {
+      if (!budget.budget_warned) {
+        warnings.push_back(fmt::format("more than {} attached messages in one item; the rest were not read",
+                                       kMaxEmbeddedMessagesPerItem));
+        budget.budget_warned = true;
+      }
+      return content::Unreadable{
+          fmt::format("embedded message: more than {} attached messages in one item", kMaxEmbeddedMessagesPerItem)};
+    }
+    --budget.embedded_left;
+    auto child = read_message_within(pst, named, object_data, object_sub, item_nid, child_depth, budget);
+    if (!child) return content::Unreadable{fmt::format("embedded message: {}", child.error())};
+    return content::EmbeddedMessage{Boxed<MessageRecord>(std::move(*child))};
+  }
+  auto size = pst.data_size(object_data);
+  if (!size) return content::Unreadable{fmt::format("object data: {}", size.error())};
+  return content::OleObject{NodeData{object_data}, *size};
+}
+
+Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32_t object_nid,
+                           const pff::SubnodeRef& object, std::uint64_t position,
+                           std::optional<std::uint32_t> item_code_page, std::uint32_t item_nid, std::uint64_t depth,
+                           ReadBudget& budget, std::vector<std::string>& warnings) {
+  Attachment attachment;
+  attachment.index = position;
+  constexpr std::array<std::uint16_t, 1> kDeferred{id::kAttachData};
+  auto opened = PropertyContext::open(pst, object.bid_data, object.bid_sub, kDeferred);
+  if (!opened) {
+    attachment.content = content::Unreadable{fmt::format("attachment object 0x{}: {}", hex(object_nid), opened.error())};
+    return attachment;
+  }
+  const PropertyContext& pc = *opened;
+  const auto cp = pc.code_page() ? pc.code_page() : item_code_page;
+  attachment.method = AttachMethod::from_stored(pc.get_int(id::kAttachMethod));
+  const bool storage = attachment.method.kind == AttachMethod::Kind::Storage;
+
+  const PropValue* data = pc.find(id::kAttachData);
+  if (data == nullptr) {
+    if (attachment.method.is_by_reference()) {
+      auto path = text_of(pc, id::kAttachLongPathname, cp);
+      if (!path) path = text_of(pc, id::kAttachPathname, cp);
+      attachment.content = content::Reference{std::move(path)};
+    } else {
+      attachment.content = content::Missing{"no attachment data property"};
+    }
+  } else if (const auto* bytes = data->get_if<PropValue::Bytes>()) {
+    const auto size = static_cast<std::uint64_t>(bytes->bytes.size());
+    if (storage) {
+      attachment.content = content::OleObject{InMemory{bytes->bytes}, size};
+    } else {
+      attachment.content = content::File{InMemory{bytes->bytes}, size};
+    }
+  } else if (const auto* deferred = data->get_if<PropValue::Deferred>()) {
+    if (storage) {
+      attachment.content = content::OleObject{NodeData{deferred->bid_data}, deferred->size};
+    } else {
+      attachment.content = content::File{NodeData{deferred->bid_data}, deferred->size};
+    }
+  } else if (const auto* object_value = data->get_if<PropValue::Object>()) {
+    attachment.content = object_content(pst, named, attachment.method, object_value->nid, object.bid_sub, item_nid,
+                                        depth, budget, warnings);
+  } else if (const auto* missing = data->get_if<PropValue::MissingSubnode>()) {
+    attachment.content = content::Missing{fmt::format("attachment data subnode 0x{} is missing", hex(missing->nid))};
+  } else if (const auto* unreadable = data->get_if<PropValue::Unreadable>()) {
+    attachment.content = content::Unreadable{unreadable->reason};
+  } else {
+    attachment.content = content::Unreadable{fmt::format("unexpected attachment data type: {}", data->debug_text())};
+  }
+
+  attachment.long_filename = text_of(pc, id::kAttachLongFilename, cp);
+  attachment.filename = text_of(pc, id::kAttachFilename, cp);
+  attachment.display_name_property = text_of(pc, id::kDisplayName, cp);
+  attachment.extension = text_of(pc, id::kAttachExtension, cp);
+  attachment.mime_tag = text_of(pc, id::kAttachMimeTag, cp);
+  attachment.content_id = text_of(pc, id::kAttachContentId, cp);
+  attachment.content_location = text_of(pc, id::kAttachContentLocation, cp);
+  attachment.flags = pc.get_int(id::kAttachFlags);
+  attachment.hidden = pc.get_bool(id::kAttachmentHidden);
+  attachment.rendering_position = pc.get_int(id::kRenderingPosition);
+  attachment.size = pc.get_int(id::kAttachSize);
+  return attachment;
+}
+
+void read_attachments(pff::PstFile& pst, const NamedIds& named, std::uint64_t bid_sub, MessageRecord& record,
+                      ReadBudget& budget) {
+  auto map = pst.read_subnode_tree(bid_sub);
+  if (!map) {
+    record.warnings.push_back(fmt::format("subnode tree unreadable; attachments cannot be enumerated: {}", map.error()));
+    return;
+  }
+  std::vector<std::pair<std::uint32_t, pff::SubnodeRef>> objects;
+  std::optional<std::pair<std::uint32_t, pff::SubnodeRef>> table;
+  for (const auto& [nid, ref] : *map) {
+    if ((nid & 0x1F) == kAttachmentObjectType) objects.emplace_back(nid, ref);
+    // Of several attachment tables the lowest nid is taken, so results never hang on hash order.
+    if ((nid & 0x1F) == kAttachmentTableType && (!table || nid < table->first)) table.emplace(nid, ref);
+  }
+  std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (table) {
+    auto opened = pff::TableContext::open(pst, table->second.bid_data, table->second.bid_sub);
+    if (!opened) {
+      record.warnings.push_back(fmt::format("attachment table unreadable: {}", opened.error()));
+    } else if (opened->rows.size() != objects.size()) {
+      record.warnings.push_back(fmt::format("attachment table lists {} attachments but {} attachment objects exist",
+                                            opened->rows.size(), objects.size()));
+    }
+  }
+  record.attachments.reserve(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    record.attachments.push_back(read_attachment(pst, named, objects[i].first, objects[i].second, i,
+                                                 record.code_page, record.nid, record.depth, budget,
+                                                 record.warnings));
+  }
+}
+
+std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst, const NamedIds& named,
+                                                              std::uint64_t bid_data, std::uint64_t bid_sub,
+                                                              std::uint32_t nid, std::uint64_t depth,
+                                                              ReadBudget& budget) {
+  auto opened = PropertyContext::open_bids(pst, bid_data, bid_sub);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const PropertyContext& pc = *opened;
+  MessageRecord record;
+  record.nid = nid;
+  record.depth = depth;
+  record.code_page = pc.code_page();
+  const auto cp = record.code_page;
+
+  check_body_properties(pc, record.warnings);
+  if (cp && !pff::encoding_for_code_page(*cp)) {
+    record.warnings.push_back(fmt::format("unknown code page {}; 8-bit strings decoded as windows-1252", *cp));
+  }
+  if (auto rows = pff::read_recipient_table(pst, bid_sub, cp)) {
+    record.recipients = read_recipients(*rows);
+  } else {
+    record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error()));
+  }
+  record.bodies.html = html_bytes(pc, cp);
+  if (auto rtf = pc.get_bytes(id::kRtfCompressed); rtf && !rtf->empty()) {
+    record.bodies.rtf_compressed = std::vector<std::uint8_t>(rtf->begin(), rtf->end());
+  }
+  record.bodies.has_rtf = record.bodies.rtf_compressed.has_value();
+  record.bodies.body = text_of(pc, id::kBody, cp);
+  record.bodies.rtf_in_sync = pc.get_bool(id::kRtfInSync);
+  record.bodies.native_body = pc.get_int(id::kNativeBody);
+  record.message_class = text_of(pc, id::kMessageClass, cp);
+  record.kind = message_kind(record.message_class);
+  record.details = kind_details(record.kind, pc, named, cp);
+
+  budget.ancestors.push_back(pff::bid_key(bid_data));
+  read_attachments(pst, named, bid_sub, record, budget);
+  budget.ancestors.pop_back();
+
+  if (auto subject = pc.get_string(id::kSubject, cp); subject && !subject->text.empty()) {
+    record.subject = std::string(pff::strip_subject_prefix(subject->text));
+  }
+  record.sender = read_address(pc, cp, 0x0C1A, 0x0C1E, 0x0C1F, 0x5D01);
+  record.sent_representing = read_address(pc, cp, 0x0042, 0x0064, 0x0065, 0x5D02);
+  record.display_to = text_of(pc, id::kDisplayTo, cp);
+  record.display_cc = text_of(pc, id::kDisplayCc, cp);
+  record.display_bcc = text_of(pc, id::kDisplayBcc, cp);
+  record.submit_time = pc.get_time(id::kSubmitTime);
+  record.delivery_time = pc.get_time(id::kDeliveryTime);
+  record.internet_message_id = text_of(pc, id::kInternetMessageId, cp);
+  record.in_reply_to = text_of(pc, id::kInReplyTo, cp);
+  record.references = text_of(pc, id::kReferences, cp);
+  record.transport_headers = text_of(pc, id::kTransportHeaders, cp);
+  return record;
+}
+
+}  // namespace
+
+std::optional<Address> read_address(const PropertyContext& pc, std::optional<std::uint32_t> default_code_page,
+                                    std::uint16_t name_id, std::uint16_t address_type_id,
+                                    std::uint16_t email_address_id, std::uint16_t smtp_address_id) {
+  Address address;
+  address.name = text_of(pc, name_id, default_code_page);
+  address.address_type = text_of(pc, address_type_id, default_code_page);
+  address.email_address = text_of(pc, email_address_id, default_code_page);
+  const auto smtp = text_of(pc, smtp_address_id, default_code_page);
+  address.address = usable_address(smtp, address.email_address, address.address_type);
+  if (!address.name && !address.email_address && !smtp) return std::nullopt;
+  return address;
+}
+
+std::expected<MessageRecord, std::string> read_message(pff::PstFile& pst, const NamedIds& named_ids,
+                                                       std::uint64_t bid_data, std::uint64_t bid_sub,
+                                                       std::uint32_t nid, std::uint64_t depth) {
+  ReadBudget budget;
+  return read_message_within(pst, named_ids, bid_data, bid_sub, nid, depth, budget);
+}
+
+}  // namespace archive

@@ -1,0 +1,116 @@
+// partial_file_test.cpp - partial names and the write-sync-rename of write_file_via_partial.
+#include "archive/export/partial_file.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace archive {
+namespace {
+
+using testing_support::read_file;
+using testing_support::ScratchFolder;
+using testing_support::write_text_file;
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(PartialPathFor, ReplacesTheExtension) {
+  const struct {
+    const char* final_name;
+    const char* partial_name;
+  } cases[] = {
+      {"export-report.json", "export-report.partial"},
+      {"000001-Hello.eml", "000001-Hello.partial"},
+      {"archive.tar.gz", "archive.tar.partial"},
+      {"README", "README.partial"},
+      {".profile", ".profile.partial"},
+      {"a.partial", "a.partial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.final_name);
+    EXPECT_EQ(partial_path_for(std::filesystem::path("/out") / c.final_name), std::filesystem::path("/out") / c.partial_name);
+  }
+}
+
+TEST(WriteFileViaPartial, ReplacesTheFinalFileAndLeavesNoPartial) {
+  ScratchFolder scratch;
+  const auto target = scratch.path() / "export-report.json";
+  write_text_file(target, "old contents that are longer");
+  write_text_file(scratch.path() / "export-report.partial", "stale partial from an earlier run, much longer than new");
+
+  const std::string contents = "{\n  \"format\": \"eml\"\n}";
+  ASSERT_TRUE(write_file_via_partial(target, bytes_of(contents)).has_value());
+  EXPECT_EQ(read_file(target), contents);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "export-report.partial"));
+
+  ASSERT_TRUE(write_file_via_partial(target, {}).has_value());
+  EXPECT_EQ(std::filesystem::file_size(target), 0U);
+
+  std::string large(1 << 20, 'x');
+  ASSERT_TRUE(write_file_via_partial(target, bytes_of(large)).has_value());
+  EXPECT_EQ(read_file(target), large);
+}
+
+TEST(WriteFileViaPartial, AFailedStepLeavesTheFinalFileUntouched) {
+  ScratchFolder scratch;
+  const std::string payload = "new";
+
+  {
+    SCOPED_TRACE("a link planted under the partial name is not followed");
+    const auto target = scratch.path() / "report.json";
+    write_text_file(target, "old");
+    write_text_file(scratch.path() / "elsewhere", "keep");
+    std::filesystem::create_symlink(scratch.path() / "elsewhere", scratch.path() / "report.partial");
+    ASSERT_FALSE(write_file_via_partial(target, bytes_of(payload)).has_value());
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(read_file(scratch.path() / "elsewhere"), "keep");
+  }
+  {
+    SCOPED_TRACE("the rename fails: a folder holds the final name");
+    const auto target = scratch.path() / "taken.json";
+    std::filesystem::create_directories(target / "child");
+    const auto written = write_file_via_partial(target, bytes_of(payload));
+    ASSERT_FALSE(written.has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(read_file(scratch.path() / "taken.partial"), payload) << "the partial file stays behind";
+  }
+  {
+    SCOPED_TRACE("the partial cannot be created: the folder is missing");
+    const auto written = write_file_via_partial(scratch.path() / "missing" / "x.json", bytes_of(payload));
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), "No such file or directory");
+  }
+}
+
+// A write that fails midway (the file-size limit is hit) ends the call with the partial file
+// cut short beside an untouched final file. Runs in a child process because of the limit.
+TEST(WriteFileViaPartialDeathTest, AFailedWriteKeepsTheOldFile) {
+  ScratchFolder scratch;
+  const auto target = scratch.path() / "report.json";
+  write_text_file(target, "old");
+  const auto write_over_the_limit = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string payload(100, 'n');
+    const auto written = write_file_via_partial(target, bytes_of(payload));
+    const bool as_expected = !written.has_value() && read_file(target) == "old" &&
+                             std::filesystem::file_size(scratch.path() / "report.partial") == 10;
+    std::_Exit(as_expected ? 0 : 1);
+  };
+  EXPECT_EXIT(write_over_the_limit(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace archive

@@ -1,0 +1,123 @@
+// body_encoding_test.cpp - quoted-printable, base64 lines, 7bit/8bit bodies and CR LF repair.
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "archive/mime/body_encoding.hpp"
+#include "test_support.hpp"
+
+namespace archive {
+namespace {
+
+using testing::bytes_of;
+using testing::text_of;
+
+struct EncodingCase {
+  std::string_view input;
+  std::string_view encoded;
+};
+
+constexpr EncodingCase QUOTED_PRINTABLE_CASES[] = {
+    {"a=b", "a=3Db\r\n"},
+    {"end \n", "end=20\r\n"},
+    {"tab\t", "tab=09\r\n"},
+    {"a \r\nb", "a=20\r\nb\r\n"},
+    {"inner space stays", "inner space stays\r\n"},
+    {"\xE9", "=E9\r\n"},
+    {"a\rb", "a=0Db\r\n"},
+    {std::string_view("nul\x00!", 5), "nul=00!\r\n"},
+    {"del\x7f", "del=7F\r\n"},
+    {"", "\r\n"},
+    {"\n", "\r\n"},
+    {"a\r\nb", "a\r\nb\r\n"},
+    {"a\n\nb", "a\r\n\r\nb\r\n"},
+    {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",  // 80
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx=\r\nxxxxx\r\n"},
+    {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",  // 75: fits
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n"},
+    // An escape that would reach column 76 moves to the next line whole.
+    {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx=",  // 73 + '='
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx=\r\n=3D\r\n"},
+    {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx=",  // 72 + '=': fits
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx=3D\r\n"},
+};
+
+TEST(WriteQuotedPrintable, EncodesTheTable) {
+  for (const auto& [input, encoded] : QUOTED_PRINTABLE_CASES) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(write_quoted_printable(bytes_of(input)), encoded);
+  }
+}
+
+TEST(WriteQuotedPrintable, LinesNeverPass76AndCountRestartsPerInputLine) {
+  std::string input;
+  for (int line = 0; line < 20; ++line) {
+    for (int i = 0; i < 90 + line; ++i) input.push_back(static_cast<char>(i % 3 == 0 ? '\xE9' : 'a' + line));
+    input += line % 2 ? "\r\n" : "\n";
+  }
+  const std::string encoded = write_quoted_printable(bytes_of(input));
+  std::size_t start = 0;
+  for (std::size_t end = encoded.find("\r\n"); end != std::string::npos;
+       start = end + 2, end = encoded.find("\r\n", start)) {
+    EXPECT_LE(end - start, 76u);
+  }
+  EXPECT_EQ(start, encoded.size());
+}
+
+constexpr EncodingCase BASE64_CASES[] = {
+    {"", ""},
+    {"a", "YQ==\r\n"},
+    {"ab", "YWI=\r\n"},
+    {"abc", "YWJj\r\n"},
+    // 57 bytes make exactly one full line; 58 spill one byte over.
+    {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcde",
+     "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5emFiY2Rl\r\n"},
+    {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef",
+     "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXphYmNkZWZnaGlqa2xtbm9wcXJzdHV2d3h5emFiY2Rl\r\nZg==\r\n"},
+    {"\xFF\xFE\xFD", "//79\r\n"},
+};
+
+TEST(WriteBase64Lines, EncodesTheTable) {
+  for (const auto& [input, encoded] : BASE64_CASES) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(write_base64_lines(bytes_of(input)), encoded);
+  }
+}
+
+constexpr EncodingCase SEVEN_BIT_CASES[] = {
+    {"", "\r\n"},       {"abc", "abc\r\n"},     {"abc\r\n", "abc\r\n"},
+    {"abc\n", "abc\n\r\n"}, {"\n", "\n\r\n"},   {"a\r", "a\r\r\n"},
+    {"\r\n", "\r\n"},
+};
+
+TEST(EncodeBody, SevenAndEightBitGainAClosingCrlf) {
+  for (const auto& [input, encoded] : SEVEN_BIT_CASES) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(encode_body(TransferEncoding::SevenBit, bytes_of(input)), encoded);
+    EXPECT_EQ(encode_body(TransferEncoding::EightBit, bytes_of(input)), encoded);
+  }
+  EXPECT_EQ(encode_body(TransferEncoding::QuotedPrintable, bytes_of("a=b")), "a=3Db\r\n");
+  EXPECT_EQ(encode_body(TransferEncoding::Base64, bytes_of("abc")), "YWJj\r\n");
+}
+
+constexpr EncodingCase CRLF_CASES[] = {
+    {"", ""},
+    {"a\nb", "a\r\nb"},
+    {"a\rb", "a\r\nb"},
+    {"a\r\nb", "a\r\nb"},
+    {"\r\r\n", "\r\n\r\n"},
+    {"\n\r", "\r\n\r\n"},
+    {"\r", "\r\n"},
+    {"\n\n", "\r\n\r\n"},
+};
+
+TEST(NormalizeCrlf, MakesEveryLineEndCrlf) {
+  for (const auto& [input, normalized] : CRLF_CASES) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(text_of(normalize_crlf(bytes_of(input))), normalized);
+  }
+}
+
+}  // namespace
+}  // namespace archive
