@@ -1,0 +1,80 @@
+// search_query.cpp - sorting query tokens into fields and filters.
+#include "service/query/search_query.hpp"
+
+#include <fmt/format.h>
+
+#include "pff/text/encoding.hpp"
+#include "service/query/lower_case.hpp"
+#include "service/query/query_date.hpp"
+#include "service/query/query_token.hpp"
+#include "service/query/query_white_space.hpp"
+#include "pff/text/utf8.hpp"
+
+namespace service {
+namespace {
+
+[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const pff::utf8::Unit c = pff::utf8::decode_at(text, pos);
+    if (!c.valid) return false;
+    pos += c.length;
+  }
+  return true;
+}
+
+// Applies one token; returns the error text that ends parsing, if any.
+[[nodiscard]] std::optional<std::string> apply_token(ParsedQuery& parsed, const QueryToken& token) {
+  if (!token.key) {
+    push_query_term(parsed.text, token.value);
+    return std::nullopt;
+  }
+  const std::string key = full_lower_case(*token.key);
+  if (key == "from") {
+    push_query_term(parsed.from, token.value);
+  } else if (key == "to" || key == "cc" || key == "bcc") {
+    push_query_term(parsed.to, token.value);
+  } else if (key == "subject") {
+    push_query_term(parsed.subject, token.value);
+  } else if (key == "in" || key == "folder") {
+    push_query_term(parsed.folder, token.value);
+  } else if (key == "after" || key == "before") {
+    std::expected<std::string, std::string> date = parse_query_date(trim_query_white_space(token.value));
+    if (!date) return std::move(date.error());
+    (key == "after" ? parsed.after : parsed.before) = std::move(*date);
+  } else if (key == "has") {
+    const std::string wanted = full_lower_case(trim_query_white_space(token.value));
+    if (wanted != "attachment" && wanted != "attachments") return query_has_error(token.value);
+    parsed.has_attachment = true;
+  } else {
+    push_query_term(parsed.text, fmt::format("{}:{}", *token.key, token.value));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void push_query_term(std::vector<std::string>& list, std::string_view value) {
+  const std::string_view trimmed = trim_query_white_space(value);
+  if (!trimmed.empty()) list.emplace_back(trimmed);
+}
+
+std::string query_has_error(std::string_view value) {
+  return fmt::format("\u201Chas:{}\u201D is not understood. Use has:attachment to find items with attachments.", value);
+}
+
+std::expected<ParsedQuery, std::string> parse_search_query(std::string_view query) {
+  // The page sends UTF-8; anything else is repaired here so that no later step (the JSON reply
+  // above all) meets a broken sequence.
+  std::string repaired;
+  if (!is_valid_utf8(query)) {
+    repaired = pff::decode(query, pff::Encoding::Utf8).text;
+    query = repaired;
+  }
+  ParsedQuery parsed;
+  for (const QueryToken& token : tokenize_search_query(query)) {
+    if (std::optional<std::string> error = apply_token(parsed, token)) return std::unexpected(std::move(*error));
+  }
+  return parsed;
+}
+
+}  // namespace service

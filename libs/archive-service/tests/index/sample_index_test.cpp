@@ -1,0 +1,60 @@
+// sample_index_test.cpp - documents built from every item of a real archive.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "archive/source/archive_source.hpp"
+#include "fixtures.hpp"
+#include "service/index/attachment_index.hpp"
+#include "service/index/index_doc.hpp"
+#include "service/index/index_body.hpp"
+
+namespace {
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+      length = 4;
+    } else if (lead >= 0xE0) {
+      length = 3;
+    } else if (lead >= 0xC0) {
+      length = 2;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST(SampleArchive, EveryItemGivesASoundDocument) {
+  QUILLMERE_REQUIRE_SAMPLE(path, "sample-large.pst");
+  auto source = archive::ArchiveSource::open(path);
+  ASSERT_TRUE(source.has_value());
+  std::size_t read = 0;
+  std::size_t with_body = 0;
+  for (const std::uint32_t nid : source->item_ids()) {
+    auto item = source->read_item(nid);
+    if (!item) continue;
+    ++read;
+    const std::uint32_t folder = source->item_folder(nid).value_or(0);
+    const service::IndexDoc doc = service::build_index_doc(*item, folder, fmt::format("{}", fmt::join(item->folder_path, "/")));
+    SCOPED_TRACE(nid);
+    EXPECT_EQ(doc.nid, nid);
+    EXPECT_LE(doc.body.size(), service::kMaxIndexBodyBytes);
+    EXPECT_TRUE(is_valid_utf8(doc.body));
+    EXPECT_EQ(doc.has_att, !item->attachments.empty());
+    EXPECT_LE(service::count_attachments(*item) > 0, doc.has_att);
+    if (!doc.body.empty()) ++with_body;
+  }
+  EXPECT_GT(read, 0U);
+  EXPECT_GT(with_body, 0U);
+}
+
+}  // namespace
