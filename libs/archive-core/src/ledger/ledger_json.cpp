@@ -1,16 +1,12 @@
 // ledger_json.cpp - key order and value forms of outcomes, notices, records and totals.
 #include "ledger/ledger_json.hpp"
+#include "pff/overloaded.hpp"
 
 #include <variant>
 
 namespace archive {
 
 namespace {
-
-template <class... Visitors>
-struct overloaded : Visitors... {
-  using Visitors::operator()...;
-};
 
 void optional_string(JsonWriter& json, const std::optional<std::string>& text) {
   if (text) {
@@ -24,7 +20,7 @@ void optional_string(JsonWriter& json, const std::optional<std::string>& text) {
 
 void write_json(JsonWriter& json, const ItemOutcome& outcome) {
   json.begin_object();
-  std::visit(overloaded{
+  std::visit(pff::overloaded{
                  [&json](const ItemOutcome::Exported& exported) {
                    json.key("Exported");
                    json.begin_object();

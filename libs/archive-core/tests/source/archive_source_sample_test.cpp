@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "archive/source/archive_source.hpp"
+#include "archive/source/body_selection.hpp"
 #include "fixtures.hpp"
 
 namespace archive {
@@ -94,6 +95,33 @@ TEST(ArchiveSourceSample, UnknownNidsAreRefused) {
   EXPECT_TRUE(source->item_folder_path(0x21).empty());
   EXPECT_FALSE(source->item_folder(0x21).has_value());
   EXPECT_FALSE(source->open_contents_table(0x12345).has_value());
+}
+
+}  // namespace
+}  // namespace archive
+
+namespace archive {
+namespace {
+
+TEST(ArchiveSourceSample, EveryItemsBodiesAreChosen) {
+  QUILLMERE_REQUIRE_SAMPLE(path, "sample-large.pst");
+  auto source = ArchiveSource::open(path);
+  ASSERT_TRUE(source.has_value());
+  std::size_t with_html = 0;
+  for (const auto nid : source->item_ids()) {
+    auto record = source->read_item(nid);
+    ASSERT_TRUE(record.has_value()) << record.error();
+    const BodySelection chosen = select_body(record->bodies);
+    EXPECT_TRUE(chosen.warnings.empty()) << nid;
+    ASSERT_TRUE(chosen.text.has_value()) << nid;
+    EXPECT_EQ(chosen.text_origin, TextOrigin::PrBody);
+    if (chosen.html) {
+      ++with_html;
+      EXPECT_EQ(chosen.html_origin, HtmlOrigin::PrHtml);
+      EXPECT_FALSE(chosen.html_charset.empty());
+    }
+  }
+  EXPECT_EQ(with_html, 2u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // prop_value.cpp - decoding stored bytes into a PropValue, and its debug text.
 #include "pff/prop_value.hpp"
+#include "pff/overloaded.hpp"
 
 #include <fmt/format.h>
 
@@ -11,11 +12,6 @@
 
 namespace pff {
 namespace {
-
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 std::string debug_bytes(const std::vector<std::uint8_t>& bytes) {
   return fmt::format("[{}]", fmt::join(bytes, ", "));

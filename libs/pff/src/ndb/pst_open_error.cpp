@@ -1,15 +1,10 @@
 // pst_open_error.cpp - display texts of the open failures.
 #include "pff/pst_open_error.hpp"
+#include "pff/overloaded.hpp"
 
 #include <fmt/format.h>
 
 namespace pff {
-namespace {
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-}  // namespace
 
 std::string PstOpenError::to_string() const {
   return std::visit(

@@ -1,21 +1,14 @@
 // rtf_decompress_error.cpp - the display texts of compressed-RTF failures.
 #include <fmt/format.h>
+#include "pff/overloaded.hpp"
 
 #include "archive/rtf/decompress_rtf.hpp"
 
 namespace archive {
-namespace {
-
-template <typename... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-
-}  // namespace
 
 std::string RtfDecompressError::to_string() const {
   return std::visit(
-      overloaded{
+      pff::overloaded{
           [](const TooShort& e) {
             return fmt::format("compressed RTF is {} bytes, shorter than its 16-byte header", e.length);
           },
