@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
   }
   pst_writer::SyntheticArchiveOptions options;
   options.crypt_byte = 1;
+  // Opaque item data: this measures raw block reading, not property decoding.
+  options.messages = false;
   if (smoke) {
     options.item_count = 200;
     options.folder_count = 4;

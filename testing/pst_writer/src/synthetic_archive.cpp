@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "pff/nodes.hpp"
@@ -12,7 +13,13 @@
 #include "pst_writer/btree_writer.hpp"
 #include "pst_writer/header_format.hpp"
 #include "pst_writer/ids.hpp"
+#include "pst_writer/ltp/name_to_id_map_writer.hpp"
+#include "pst_writer/ltp/property_value.hpp"
+#include "pst_writer/messaging/folder_writer.hpp"
+#include "pst_writer/messaging/named_properties.hpp"
+#include "pst_writer/messaging/property_tags.hpp"
 #include "pst_writer/page_format.hpp"
+#include "messaging/context_images.hpp"
 
 namespace pst_writer {
 namespace {
@@ -99,6 +106,198 @@ Bytes small_body(pff::Nid nid) {
   return body;
 }
 
+
+namespace tag = messaging::tag;
+using messaging::detail::PcImage;
+using messaging::detail::TcImage;
+
+constexpr std::uint32_t kTopFolderIndex = kFirstFolderIndex - 1;
+constexpr std::size_t kTextChars = std::size_t{1} << 16;
+constexpr pff::Nid kBodySubnode = make_nid(0x1F, 1);
+constexpr pff::Nid kAttachmentNid = make_nid(messaging::kAttachmentNidType, 1);
+constexpr std::uint64_t kFirstTime = 0x01D5'0000'0000'0000;  // 2019
+constexpr std::uint64_t kMinute = 600'000'000;               // in 100-ns ticks
+
+/// Plain text of words, as UTF-16LE, twice over so that any window of it is contiguous.
+const Bytes& body_text() {
+  static const Bytes bytes = [] {
+    static constexpr std::array<std::string_view, 16> kWords = {
+        "archive", "meeting", "budget", "report", "quarter", "project", "review", "draft",
+        "schedule", "invoice", "customer", "release", "summary", "agenda", "notes", "update"};
+    std::string text;
+    text.reserve(kTextChars + 16);
+    std::uint32_t state = 0x2545F491u;
+    std::size_t line = 0;
+    while (text.size() < kTextChars) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      text += kWords[state % kWords.size()];
+      text += ++line % 12 == 0 ? "\r\n" : " ";
+    }
+    text.resize(kTextChars);
+    Bytes units = ltp::utf16le(text);
+    Bytes twice = units;
+    twice.insert(twice.end(), units.begin(), units.end());
+    return twice;
+  }();
+  return bytes;
+}
+
+Bytes utf16(std::string_view text) { return ltp::utf16le(text); }
+
+Bytes int32_cell(std::int32_t value) {
+  Bytes cell;
+  append_le(cell, static_cast<std::uint32_t>(value));
+  return cell;
+}
+
+Bytes filetime(std::uint64_t value) {
+  Bytes bytes;
+  append_le(bytes, value);
+  return bytes;
+}
+
+ltp::TcLayout recipient_layout() {
+  return ltp::TcLayout::automatic({{tag::kRecipientType, pff::ptype::kInteger32},
+                                   {tag::kDisplayName, pff::ptype::kString},
+                                   {tag::kAddrType, pff::ptype::kString},
+                                   {tag::kEmailAddress, pff::ptype::kString},
+                                   {tag::kSmtpAddress, pff::ptype::kString},
+                                   {ltp::kRowIdColumn, pff::ptype::kInteger32}});
+}
+
+ltp::TcLayout attachment_layout() {
+  return ltp::TcLayout::automatic({{tag::kAttachSize, pff::ptype::kInteger32},
+                                   {tag::kAttachMethod, pff::ptype::kInteger32},
+                                   {ltp::kRowIdColumn, pff::ptype::kInteger32}});
+}
+
+std::string person(std::string_view role, std::uint32_t n) { return std::string(role) + " " + std::to_string(n); }
+std::string mailbox(std::string_view role, std::uint32_t n) { return std::string(role) + std::to_string(n) + "@example.com"; }
+
+/// Writes the store, the name map, the root and top folders, the folders with their contents
+/// tables, then every item; node entries go to `nodes`.
+void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options, std::size_t block_size,
+                    std::size_t fanout, std::vector<pff::NbtEntry>& nodes, SyntheticArchiveCounts& counts) {
+  const auto add_node = [&](pff::Nid nid, const Bytes& heap, pff::Bid bid_sub, pff::Nid parent) {
+    nodes.push_back(pff::NbtEntry{nid, blocks.write(heap, false), bid_sub, parent});
+  };
+  const pff::Nid top = synthetic_top_folder_nid();
+
+  PcImage store;
+  store.text(tag::kDisplayName, "Synthetic archive")
+      .heap(tag::kIpmSubtreeEntryId, pff::ptype::kBinary, messaging::folder_entry_id(top));
+  add_node(well_known_nid::kMessageStore, store.build(), 0, 0);
+
+  ltp::NameToIdMapWriter map = messaging::standard_name_map();
+  PcImage names;
+  names.int32(0x0001, 251)
+      .heap(0x0002, pff::ptype::kBinary, map.streams().guids)
+      .heap(0x0003, pff::ptype::kBinary, map.streams().entries)
+      .heap(0x0004, pff::ptype::kBinary, map.streams().strings);
+  add_node(well_known_nid::kNameToIdMap, names.build(), 0, 0);
+
+  const Bytes contents_table = TcImage(ltp::TcLayout::automatic({{tag::kSubject, pff::ptype::kString},
+                                                                 {ltp::kRowIdColumn, pff::ptype::kInteger32}}))
+                                   .build();
+  const auto add_folder = [&](pff::Nid nid, pff::Nid parent, std::optional<std::string> name, std::int32_t count,
+                              bool subfolders) {
+    PcImage folder;
+    if (name) folder.text(tag::kDisplayName, *name).text(tag::kContainerClass, "IPF.Note");
+    folder.int32(tag::kContentCount, count).int32(tag::kContentUnreadCount, 0).boolean(tag::kSubfolders, subfolders);
+    add_node(nid, folder.build(), 0, parent);
+    add_node((nid & ~pff::Nid{0x1F}) | pff::node_type::kContentsTable, contents_table, 0, nid);
+    ++counts.folders;
+    ++counts.contents_tables;
+  };
+  add_folder(well_known_nid::kRootFolder, well_known_nid::kRootFolder, std::nullopt, 0, true);
+  const std::uint32_t folder_count = options.folder_count;
+  add_folder(top, well_known_nid::kRootFolder, "Top of Personal Folders",
+             folder_count == 0 ? static_cast<std::int32_t>(options.item_count) : 0, folder_count > 0);
+  for (std::uint32_t f = 0; f < folder_count; ++f) {
+    const std::uint32_t items = options.item_count / folder_count + (f < options.item_count % folder_count ? 1 : 0);
+    add_folder(synthetic_folder_nid(f), top, person("Folder", f), static_cast<std::int32_t>(items), false);
+  }
+
+  const ltp::TcLayout recipients = recipient_layout();
+  const ltp::TcLayout attachment_table = attachment_layout();
+  const Bytes message_class = utf16("IPM.Note");
+  const std::size_t body_size = options.body_size & ~std::size_t{1};
+  const Bytes& text = body_text();
+  const std::uint32_t recipient_count = std::min<std::uint32_t>(options.recipients_per_item, 8);
+  Bytes long_body;
+  if (body_size > kTextChars * 2) {
+    while (long_body.size() < body_size) long_body.insert(long_body.end(), text.begin(), text.begin() + kTextChars * 2);
+    long_body.resize(body_size);
+  }
+
+  for (std::uint32_t i = 0; i < options.item_count; ++i) {
+    const pff::Nid nid = synthetic_item_nid(i);
+    const pff::Nid parent = folder_count == 0 ? top : synthetic_folder_nid(i % folder_count);
+    const std::uint32_t sender = i % 97;
+
+    const std::size_t start = 2 * (pattern_start(nid) % kTextChars);
+    const std::span<const std::uint8_t> body =
+        long_body.empty() ? std::span<const std::uint8_t>(text.data() + start, body_size)
+                          : std::span<const std::uint8_t>(long_body);
+    std::vector<SubnodeEntry> subnodes;
+    subnodes.push_back({kBodySubnode, blocks.write_data(body, block_size, fanout), 0});
+
+    TcImage table(recipients);
+    std::string display_to;
+    for (std::uint32_t r = 0; r < recipient_count; ++r) {
+      const std::uint32_t who = (i * 7 + r * 13) % 211;
+      const std::string name = person("Recipient", who);
+      const Bytes address = utf16(mailbox("recipient", who));
+      table.add_row(r, {int32_cell(r == 0 ? 1 : 2), utf16(name), utf16("SMTP"), address, address});
+      if (r == 0) display_to = name;
+    }
+    subnodes.push_back({messaging::kRecipientTableNid, blocks.write(table.build(), false), 0});
+
+    const bool attached = options.attachment_every != 0 && i % options.attachment_every == 0;
+    if (attached) {
+      const std::span<const std::uint8_t> data(text.data() + start, 256);
+      PcImage attachment;
+      attachment.int32(tag::kAttachMethod, messaging::attach_method::kByValue)
+          .int32(tag::kAttachSize, static_cast<std::int32_t>(data.size()))
+          .text(tag::kAttachLongFilename, "notes-" + std::to_string(i) + ".txt")
+          .text(tag::kAttachFilename, "NOTES.TXT")
+          .text(tag::kAttachMimeTag, "text/plain")
+          .heap(tag::kAttachData, pff::ptype::kBinary, Bytes(data.begin(), data.end()));
+      subnodes.push_back({kAttachmentNid, blocks.write(attachment.build(), false), 0});
+      TcImage rows(attachment_table);
+      rows.add_row(kAttachmentNid, {int32_cell(static_cast<std::int32_t>(data.size())),
+                                    int32_cell(messaging::attach_method::kByValue)});
+      subnodes.push_back({messaging::kAttachmentTableNid, blocks.write(rows.build(), false), 0});
+      ++counts.attachments;
+    }
+    std::sort(subnodes.begin(), subnodes.end(), [](const SubnodeEntry& a, const SubnodeEntry& b) { return a.nid < b.nid; });
+    const pff::Bid bid_sub = blocks.write(make_slblock(subnodes), true);
+
+    const std::uint64_t sent = kFirstTime + std::uint64_t{i} * kMinute;
+    PcImage message;
+    message.heap(tag::kMessageClass, pff::ptype::kString, message_class)
+        .text(tag::kSubject, synthetic_item_subject(i))
+        .text(tag::kSenderName, person("Sender", sender))
+        .text(tag::kSenderAddrType, "SMTP")
+        .text(tag::kSenderEmail, mailbox("sender", sender))
+        .text(tag::kSenderSmtp, mailbox("sender", sender))
+        .text(tag::kSentRepresentingName, person("Sender", sender))
+        .text(tag::kDisplayTo, display_to)
+        .heap(tag::kClientSubmitTime, pff::ptype::kTime, filetime(sent))
+        .heap(tag::kDeliveryTime, pff::ptype::kTime, filetime(sent + kMinute / 2))
+        .text(tag::kInternetMessageId, "<" + std::to_string(i) + "@synthetic.example>")
+        .int32(tag::kMessageFlags, attached ? 0x11 : 0x01)
+        .int32(tag::kMessageSize, static_cast<std::int32_t>(body.size()))
+        .int32(tag::kInternetCodePage, 65001)
+        .subnode(tag::kBody, pff::ptype::kString, kBodySubnode);
+    add_node(nid, message.build(), bid_sub, parent);
+    ++counts.items;
+    counts.item_data_bytes += body.size();
+  }
+}
+
 }  // namespace
 
 pff::Nid synthetic_item_nid(std::uint32_t index) noexcept {
@@ -107,6 +306,15 @@ pff::Nid synthetic_item_nid(std::uint32_t index) noexcept {
 
 pff::Nid synthetic_folder_nid(std::uint32_t index) noexcept {
   return make_nid(pff::node_type::kNormalFolder, kFirstFolderIndex + index);
+}
+
+pff::Nid synthetic_top_folder_nid() noexcept { return make_nid(pff::node_type::kNormalFolder, kTopFolderIndex); }
+
+std::string synthetic_item_subject(std::uint32_t index) {
+  static constexpr std::array<std::string_view, 8> kTopics = {"Budget review", "Weekly update", "Project plan",
+                                                               "Invoice",       "Meeting notes", "Release",
+                                                               "Customer call", "Travel"};
+  return std::string(kTopics[index % kTopics.size()]) + " #" + std::to_string(index);
 }
 
 Bytes synthetic_item_data(pff::Nid nid, std::size_t size) {
@@ -139,37 +347,41 @@ std::expected<SyntheticArchiveCounts, std::string> write_synthetic_archive(const
   nodes.reserve(std::size_t{options.item_count} + 2 * std::size_t{options.folder_count} + 3);
   out.tail().resize(static_cast<std::size_t>(round_up(pff::header::kSize, layout.page_size)), 0);
 
-  const auto add_small_node = [&](pff::Nid nid, pff::Nid parent) {
-    nodes.push_back(pff::NbtEntry{nid, blocks.write(small_body(nid), false), 0, parent});
-  };
-  add_small_node(well_known_nid::kMessageStore, 0);
-  add_small_node(well_known_nid::kNameToIdMap, 0);
-  add_small_node(well_known_nid::kRootFolder, well_known_nid::kRootFolder);
-  ++counts.folders;
-  for (std::uint32_t i = 0; i < options.folder_count; ++i) {
-    const pff::Nid folder = synthetic_folder_nid(i);
-    add_small_node(folder, well_known_nid::kRootFolder);
-    add_small_node((folder & ~pff::Nid{0x1F}) | pff::node_type::kContentsTable, folder);
+  if (options.messages) {
+    write_messages(blocks, options, block_size, limits.xblock_entries, nodes, counts);
+  } else {
+    const auto add_small_node = [&](pff::Nid nid, pff::Nid parent) {
+      nodes.push_back(pff::NbtEntry{nid, blocks.write(small_body(nid), false), 0, parent});
+    };
+    add_small_node(well_known_nid::kMessageStore, 0);
+    add_small_node(well_known_nid::kNameToIdMap, 0);
+    add_small_node(well_known_nid::kRootFolder, well_known_nid::kRootFolder);
     ++counts.folders;
-    ++counts.contents_tables;
-  }
-
-  const std::vector<std::uint8_t>& bytes = pattern();
-  for (std::uint32_t i = 0; i < options.item_count; ++i) {
-    const pff::Nid nid = synthetic_item_nid(i);
-    const pff::Nid parent =
-        options.folder_count == 0 ? well_known_nid::kRootFolder : synthetic_folder_nid(i % options.folder_count);
-    pff::Bid data = 0;
-    if (options.item_data_size <= kPatternSize) {
-      const std::span<const std::uint8_t> window(bytes.data() + pattern_start(nid), options.item_data_size);
-      data = blocks.write_data(window, block_size, limits.xblock_entries);
-    } else {
-      const Bytes whole = synthetic_item_data(nid, options.item_data_size);
-      data = blocks.write_data(whole, block_size, limits.xblock_entries);
+    for (std::uint32_t i = 0; i < options.folder_count; ++i) {
+      const pff::Nid folder = synthetic_folder_nid(i);
+      add_small_node(folder, well_known_nid::kRootFolder);
+      add_small_node((folder & ~pff::Nid{0x1F}) | pff::node_type::kContentsTable, folder);
+      ++counts.folders;
+      ++counts.contents_tables;
     }
-    nodes.push_back(pff::NbtEntry{nid, data, 0, parent});
-    ++counts.items;
-    counts.item_data_bytes += options.item_data_size;
+
+    const std::vector<std::uint8_t>& bytes = pattern();
+    for (std::uint32_t i = 0; i < options.item_count; ++i) {
+      const pff::Nid nid = synthetic_item_nid(i);
+      const pff::Nid parent =
+          options.folder_count == 0 ? well_known_nid::kRootFolder : synthetic_folder_nid(i % options.folder_count);
+      pff::Bid data = 0;
+      if (options.item_data_size <= kPatternSize) {
+        const std::span<const std::uint8_t> window(bytes.data() + pattern_start(nid), options.item_data_size);
+        data = blocks.write_data(window, block_size, limits.xblock_entries);
+      } else {
+        const Bytes whole = synthetic_item_data(nid, options.item_data_size);
+        data = blocks.write_data(whole, block_size, limits.xblock_entries);
+      }
+      nodes.push_back(pff::NbtEntry{nid, data, 0, parent});
+      ++counts.items;
+      counts.item_data_bytes += options.item_data_size;
+    }
   }
 
   // Blocks were written in id order and node ids ascend within each group; sort to be sure.

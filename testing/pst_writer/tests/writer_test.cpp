@@ -112,7 +112,7 @@ TEST(TempFile, DeletesItself) {
 TEST(SyntheticArchive, SmallRunIsConsistent) {
   auto temp = pst_writer::TempFile::create();
   ASSERT_TRUE(temp.has_value());
-  const pst_writer::SyntheticArchiveOptions options{.folder_count = 3, .item_count = 50};
+  const pst_writer::SyntheticArchiveOptions options{.folder_count = 3, .item_count = 50, .messages = false};
   auto counts = pst_writer::write_synthetic_archive(temp->path(), options);
   ASSERT_TRUE(counts.has_value()) << counts.error();
   EXPECT_EQ(counts->items, 50u);

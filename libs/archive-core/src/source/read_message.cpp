@@ -288,9 +288,9 @@ Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32
   return attachment;
 }
 
-void read_attachments(pff::PstFile& pst, const NamedIds& named, std::uint64_t bid_sub, MessageRecord& record,
+void read_attachments(pff::PstFile& pst, const NamedIds& named,
+                      const std::expected<pff::SubnodeMap, std::string>& map, MessageRecord& record,
                       ReadBudget& budget) {
-  auto map = pst.read_subnode_tree(bid_sub);
   if (!map) {
     record.warnings.push_back(fmt::format("subnode tree unreadable; attachments cannot be enumerated: {}", map.error()));
     return;
@@ -337,7 +337,11 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   if (cp && !pff::encoding_for_code_page(*cp)) {
     record.warnings.push_back(fmt::format("unknown code page {}; 8-bit strings decoded as windows-1252", *cp));
   }
-  if (auto rows = pff::read_recipient_table(pst, bid_sub, cp)) {
+  // Recipients and attachments both start from the message's subnode tree: read it once.
+  const auto subnodes = pst.read_subnode_tree(bid_sub);
+  auto rows = subnodes ? pff::read_recipient_table(pst, *subnodes, cp)
+                       : std::expected<std::vector<pff::RecipientRow>, std::string>(std::unexpected(subnodes.error()));
+  if (rows) {
     record.recipients = read_recipients(*rows);
   } else {
     record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error()));
@@ -355,7 +359,7 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   record.details = kind_details(record.kind, pc, named, cp);
 
   budget.ancestors.push_back(pff::bid_key(bid_data));
-  read_attachments(pst, named, bid_sub, record, budget);
+  read_attachments(pst, named, subnodes, record, budget);
   budget.ancestors.pop_back();
 
   if (auto subject = pc.get_string(id::kSubject, cp); subject && !subject->text.empty()) {

@@ -70,5 +70,9 @@ struct RecipientRow {
 /// has none. Of several recipient-table subnodes the one with the lowest id is taken.
 [[nodiscard]] std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(
     PstFile& pst, Bid bid_sub, std::optional<std::uint32_t> code_page);
+/// The same, from the message's subnode map already read (so a caller that also needs the map
+/// for attachments reads the tree once).
+[[nodiscard]] std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(
+    PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page);
 
 }  // namespace pff

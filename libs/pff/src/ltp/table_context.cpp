@@ -164,10 +164,15 @@ std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFi
                                                                            std::optional<std::uint32_t> code_page) {
   auto map = pst.read_subnode_tree(bid_sub);
   if (!map) return std::unexpected(std::move(map.error()));
+  return read_recipient_table(pst, *map, code_page);
+}
+
+std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
+                                                                           std::optional<std::uint32_t> code_page) {
   constexpr std::uint32_t kRecipientTableType = 0x12;
   const SubnodeRef* chosen = nullptr;
   std::uint32_t chosen_nid = 0;
-  for (const auto& [nid, ref] : *map) {
+  for (const auto& [nid, ref] : subnodes) {
     if ((nid & 0x1F) == kRecipientTableType && (chosen == nullptr || nid < chosen_nid)) {
       chosen = &ref;
       chosen_nid = nid;

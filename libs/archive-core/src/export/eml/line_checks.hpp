@@ -1,0 +1,20 @@
+// line_checks.hpp - line-length and line-end tests on bytes about to be written unencoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace archive::eml_detail {
+
+/// A line of 998 bytes plus its CR: the longest piece between line feeds a part may hold.
+inline constexpr std::size_t MAX_LINE_WITH_CR = 999;
+
+/// True when every piece of `bytes` cut at LF (the piece after the last LF included) is
+/// shorter than `limit` bytes.
+[[nodiscard]] bool lines_shorter_than(std::span<const std::uint8_t> bytes, std::size_t limit) noexcept;
+
+/// True when every LF follows a CR and every CR precedes an LF.
+[[nodiscard]] bool has_only_crlf_line_ends(std::span<const std::uint8_t> bytes) noexcept;
+
+}  // namespace archive::eml_detail

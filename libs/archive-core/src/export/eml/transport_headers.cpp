@@ -1,0 +1,125 @@
+// transport_headers.cpp - splitting stored transport headers and carrying them over.
+#include "export/eml/transport_headers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace archive::eml_detail {
+namespace {
+
+struct HeaderEntry {
+  std::string name;  // ASCII-lowercased
+  std::string text;  // continuation lines joined by CR LF
+  bool has_control = false;
+};
+
+// The writer makes these itself; stored copies would contradict the tree it writes.
+constexpr std::array<std::string_view, 7> MIME_HEADER_NAMES = {"content-type",        "content-id",
+                                                               "content-length",      "content-description",
+                                                               "content-disposition", "content-transfer-encoding",
+                                                               "mime-version"};
+
+bool holds_control(std::string_view piece) {
+  return std::any_of(piece.begin(), piece.end(),
+                     [](char byte) { return is_header_control(static_cast<unsigned char>(byte)); });
+}
+
+bool holds_8bit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
+}
+
+// The header name of a piece: the text before its first colon, when it is non-empty
+// printable ASCII without spaces.
+std::optional<std::string> header_name(std::string_view piece) {
+  const std::size_t colon = piece.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string name(piece.substr(0, colon));
+  for (char& byte : name) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x21 || value > 0x7E) return std::nullopt;
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return name;
+}
+
+struct SplitHeaders {
+  std::vector<HeaderEntry> entries;
+  std::vector<std::string_view> non_header_lines;
+};
+
+SplitHeaders split_headers(std::string_view stored) {
+  SplitHeaders split;
+  std::size_t start = 0;
+  while (start <= stored.size()) {
+    const std::size_t end = std::min(stored.find('\n', start), stored.size());
+    std::string_view piece = stored.substr(start, end - start);
+    start = end + 1;
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+
+    if (piece.empty()) {
+      if (!split.entries.empty()) break;
+      continue;
+    }
+    if (piece.front() == ' ' || piece.front() == '\t') {
+      if (split.entries.empty()) {
+        split.non_header_lines.push_back(piece);
+      } else {
+        HeaderEntry& last = split.entries.back();
+        last.text.append("\r\n").append(piece);
+        last.has_control = last.has_control || holds_control(piece);
+      }
+      continue;
+    }
+    if (auto name = header_name(piece)) {
+      split.entries.push_back({std::move(*name), std::string(piece), holds_control(piece)});
+    } else {
+      split.non_header_lines.push_back(piece);
+    }
+  }
+  return split;
+}
+
+bool is_mime_header(std::string_view name) {
+  return std::find(MIME_HEADER_NAMES.begin(), MIME_HEADER_NAMES.end(), name) != MIME_HEADER_NAMES.end();
+}
+
+}  // namespace
+
+KeptNames carry_transport_headers(std::string_view stored, std::string& header_block, EmlReport& report) {
+  const SplitHeaders split = split_headers(stored);
+  if (!split.non_header_lines.empty()) {
+    report.notes.push_back(
+        fmt::format("{} non-header line(s) in the original transport headers were not written (e.g. {})",
+                    split.non_header_lines.size(), split.non_header_lines.front()));
+  }
+
+  KeptNames kept;
+  bool any_8bit = false;
+  std::size_t control_dropped = 0;
+  std::string_view first_control_name;
+  for (const HeaderEntry& entry : split.entries) {
+    if (is_mime_header(entry.name)) continue;
+    // A stray CR, NUL or other control inside a stored header could end the header section
+    // early for some reader, so such a header is not carried over (and may be generated).
+    if (entry.has_control) {
+      if (control_dropped++ == 0) first_control_name = entry.name;
+      continue;
+    }
+    header_block.append(entry.text).append("\r\n");
+    kept.insert(entry.name);
+    any_8bit = any_8bit || holds_8bit(entry.text);
+  }
+  if (any_8bit) report.notices.push_back(transport_headers_8bit_notice());
+  if (control_dropped > 0) {
+    report.notes.push_back(fmt::format("{} transport header(s) holding control characters were not written (e.g. {})",
+                                       control_dropped, first_control_name));
+  }
+  return kept;
+}
+
+}  // namespace archive::eml_detail

@@ -1,0 +1,185 @@
+// eml_bodies_test.cpp - body parts, their transfer encodings and the shapes of the part tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../body/lzfu_test_compressor.hpp"
+#include "archive/export/eml/build_eml_tree.hpp"
+#include "eml_test_support.hpp"
+
+namespace archive {
+namespace {
+
+using eml_testing::bytes_of;
+using eml_testing::describe;
+using eml_testing::file_attachment;
+using eml_testing::find_part;
+using eml_testing::MemoryStreamer;
+using eml_testing::part_headers;
+using eml_testing::simple_item;
+using ::testing::HasSubstr;
+
+struct Built {
+  MimeMessage message;
+  EmlReport report;
+};
+
+Built build(const MessageRecord& item) {
+  MemoryStreamer streamer;
+  Built built;
+  built.message = build_eml_tree(item, built.report, {}, streamer);
+  return built;
+}
+
+const part_body::Leaf& leaf_of(const MimePart* part) {
+  EXPECT_NE(part, nullptr);
+  return std::get<part_body::Leaf>(part->body);
+}
+
+std::string content_of(const part_body::Leaf& leaf) {
+  return eml_testing::text_of(std::get<leaf_content::Bytes>(leaf.content).bytes);
+}
+
+HtmlBytes html(std::string_view text, std::uint32_t code_page = 65001) { return HtmlBytes{bytes_of(text), code_page}; }
+
+TEST(EmlBodies, TextEncodingDependsOnBytesAndLineLengths) {
+  struct Case {
+    std::string body;
+    TransferEncoding expected;
+  } cases[] = {
+      {"short ascii lines\r\nsecond\r\n", TransferEncoding::SevenBit},
+      {std::string(997, 'a') + "\r\nend", TransferEncoding::SevenBit},
+      {std::string(998, 'a') + "\r\nend", TransferEncoding::QuotedPrintable},
+      {std::string(998, 'a'), TransferEncoding::SevenBit},
+      {std::string(999, 'a'), TransferEncoding::QuotedPrintable},
+      {std::string("nul\0here", 8), TransferEncoding::QuotedPrintable},
+      {"caf\xC3\xA9", TransferEncoding::QuotedPrintable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 20));
+    MessageRecord item = simple_item();
+    item.bodies.body = c.body;
+    const Built built = build(item);
+    EXPECT_EQ(std::get<part_body::Leaf>(built.message.root.body).encoding, c.expected);
+    EXPECT_EQ(built.report.body_origin, "text:PrBody");
+  }
+}
+
+TEST(EmlBodies, LoneLineEndsBecomeCrlf) {
+  MessageRecord item = simple_item();
+  item.bodies.body = "one\ntwo\rthree\r\n";
+  const Built built = build(item);
+  const auto& leaf = std::get<part_body::Leaf>(built.message.root.body);
+  EXPECT_EQ(leaf.headers, "Content-Type: text/plain; charset=utf-8\r\n");
+  EXPECT_EQ(content_of(leaf), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST(EmlBodies, HtmlCarriesItsCharset) {
+  MessageRecord item = simple_item();
+  item.bodies.body.reset();
+  item.bodies.html = html("<p>caf\xE9</p>", 1252);
+  const Built built = build(item);
+  EXPECT_EQ(part_headers(built.message.root), "Content-Type: text/html; charset=windows-1252\r\n");
+  EXPECT_EQ(built.report.body_origin, "html:PrHtml");
+}
+
+TEST(EmlBodies, Utf16HtmlIsWrittenAsUtf8AndItsCidReferencesAreFound) {
+  const std::u16string source = u"<p>caf\u00E9</p>\n<img src=\"cid:Image1@X\">\n";
+  std::vector<std::uint8_t> utf16le;
+  for (char16_t unit : source) {
+    utf16le.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    utf16le.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  MessageRecord item = simple_item();
+  item.bodies.body.reset();
+  item.bodies.html = HtmlBytes{utf16le, 1200};
+  Attachment image = file_attachment(0, "image.png", bytes_of("PNG"));
+  image.content_id = "<image1@x>";
+  item.attachments.push_back(image);
+
+  const Built built = build(item);
+  EXPECT_EQ(describe(built.message.root), "related(text/html,image/png)");
+  const part_body::Leaf& leaf = leaf_of(find_part(built.message.root, "text/html"));
+  EXPECT_EQ(leaf.headers, "Content-Type: text/html; charset=utf-8\r\n");
+  EXPECT_EQ(content_of(leaf), "<p>caf\xC3\xA9</p>\r\n<img src=\"cid:Image1@X\">\r\n");
+  EXPECT_TRUE(built.report.attachments.at(0).inline_referenced);
+}
+
+TEST(EmlBodies, ShapesFollowTheBodiesAndAttachments) {
+  struct Case {
+    const char* title;
+    bool text;
+    bool html;
+    bool referenced_image;
+    bool other_file;
+    const char* shape;
+  } cases[] = {
+      {"text only", true, false, false, false, "text/plain"},
+      {"html only", false, true, false, false, "text/html"},
+      {"html with inline image", false, true, true, false, "related(text/html,image/png)"},
+      {"text and html", true, true, false, false, "alternative(text/plain,text/html)"},
+      {"text, html, inline image", true, true, true, false, "alternative(text/plain,related(text/html,image/png))"},
+      {"everything", true, true, true, true,
+       "mixed(alternative(text/plain,related(text/html,image/png)),application/pdf)"},
+      {"text and a file", true, false, false, true, "mixed(text/plain,application/pdf)"},
+      {"image without html", true, false, true, false, "mixed(text/plain,image/png)"},
+      {"no body, a file", false, false, false, true, "mixed(application/pdf)"},
+      {"nothing", false, false, false, false, "text/plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    MessageRecord item = simple_item();
+    if (!c.text) item.bodies.body.reset();
+    if (c.html) item.bodies.html = html("<p>x</p><img src=\"cid:img@1\">");
+    if (c.referenced_image) {
+      Attachment image = file_attachment(0, "image.png", bytes_of("PNG"));
+      image.content_id = "img@1";
+      item.attachments.push_back(image);
+    }
+    if (c.other_file) item.attachments.push_back(file_attachment(1, "report.pdf", bytes_of("%PDF")));
+    const Built built = build(item);
+    EXPECT_EQ(describe(built.message.root), c.shape);
+    if (!c.text && !c.html) {
+      EXPECT_EQ(built.report.body_origin, "none");
+    }
+  }
+}
+
+TEST(EmlBodies, EmptyMessageIsAnEmptyTextPart) {
+  MessageRecord item = simple_item();
+  item.bodies.body.reset();
+  const Built built = build(item);
+  const auto& leaf = std::get<part_body::Leaf>(built.message.root.body);
+  EXPECT_EQ(content_of(leaf), "");
+  EXPECT_EQ(leaf.encoding, TransferEncoding::SevenBit);
+  EXPECT_EQ(built.report.body_origin, "none");
+}
+
+TEST(EmlBodies, NativeRtfIsTheLastAlternative) {
+  MessageRecord item = simple_item();
+  item.bodies.body.reset();
+  item.bodies.rtf_compressed = quillmere_test::store_mela("{\\rtf1\\ansi hello \\b bold\\b0 \\par}");
+  item.bodies.has_rtf = true;
+  const Built built = build(item);
+  EXPECT_EQ(describe(built.message.root), "alternative(text/plain,text/rtf)");
+  EXPECT_EQ(built.report.body_origin, "text:RtfConvertedToText+rtf:Original");
+}
+
+TEST(EmlBodies, AttachedMessageBodiesLeaveTheBodyOriginAlone) {
+  MessageRecord item = simple_item();
+  MessageRecord inner = simple_item();
+  inner.bodies.body.reset();
+  inner.bodies.html = html("<p>inner</p>");
+  Attachment attached;
+  attached.index = 0;
+  attached.method = AttachMethod::from_stored(5);
+  attached.content = content::EmbeddedMessage{Boxed<MessageRecord>(inner)};
+  item.attachments.push_back(std::move(attached));
+  const Built built = build(item);
+  EXPECT_EQ(describe(built.message.root), "mixed(text/plain,message/rfc822[text/html])");
+  EXPECT_EQ(built.report.body_origin, "text:PrBody");
+}
+
+}  // namespace
+}  // namespace archive

@@ -1,0 +1,83 @@
+// test_archive.hpp - a small archive for model tests: the store, the root folder, the named
+// property map, a top-of-store folder and an inbox, plus whatever items a test adds; opened as
+// an ArchiveSource from a temporary file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/source/archive_source.hpp"
+#include "pst_writer/archive_builder.hpp"
+#include "pst_writer/ids.hpp"
+#include "pst_writer/messaging/folder_writer.hpp"
+#include "pst_writer/messaging/message_writer.hpp"
+#include "pst_writer/messaging/named_properties.hpp"
+#include "pst_writer/messaging/property_tags.hpp"
+#include "pst_writer/temp_file.hpp"
+
+namespace archive::testing {
+
+namespace pw = pst_writer;
+namespace pm = pst_writer::messaging;
+
+inline constexpr std::uint32_t kTopFolder = pw::make_nid(0x02, 0x401);
+inline constexpr std::uint32_t kInbox = pw::make_nid(0x02, 0x402);
+inline constexpr std::uint32_t kFirstItem = pw::make_nid(0x04, 0x1001);
+
+/// The item nid number `n` (0-based) a test adds.
+constexpr std::uint32_t item_nid(std::uint32_t n) { return pw::make_nid(0x04, 0x1001 + n); }
+
+/// Builder with the standard skeleton already written.
+class TestArchive {
+ public:
+  explicit TestArchive(bool skeleton = true, pw::ArchiveOptions options = {}) : builder_(std::move(options)) {
+    if (!skeleton) return;
+    pm::write_message_store(builder_, {.ipm_subtree = kTopFolder});
+    pm::write_named_property_map(builder_);
+    pm::write_folder(builder_, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
+    pm::write_folder(builder_, {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder,
+                                .display_name = "Top of Personal Folders"});
+    pm::write_folder(builder_, {.nid = kInbox, .parent = kTopFolder, .display_name = "Inbox",
+                                .container_class = "IPF.Note", .content_count = 1});
+  }
+
+  [[nodiscard]] pw::ArchiveBuilder& builder() { return builder_; }
+  /// The source opened by `open`. REQUIRES: `open` was called.
+  [[nodiscard]] ArchiveSource* open_source() { return &*source_; }
+
+  /// Adds `draft` as an item of `folder`.
+  pff::NbtEntry add_item(std::uint32_t nid, const pm::MessageDraft& draft, std::uint32_t folder = kInbox) {
+    return pm::write_message(builder_, {.nid = nid, .nid_parent = folder}, draft);
+  }
+
+  /// Writes the archive and opens it; fails the test when either step fails.
+  ArchiveSource& open() {
+    auto file = builder_.build().write_temp_file();
+    if (!file) throw std::runtime_error(file.error());
+    file_.emplace(std::move(*file));
+    auto source = ArchiveSource::open(file_->path());
+    if (!source) throw std::runtime_error("archive did not open");
+    source_.emplace(std::move(*source));
+    return *source_;
+  }
+
+ private:
+  pw::ArchiveBuilder builder_;
+  std::optional<pw::TempFile> file_;
+  std::optional<ArchiveSource> source_;
+};
+
+/// Writes one item of `draft` into the standard archive and reads it back whole.
+inline MessageRecord read_one(const pm::MessageDraft& draft, std::optional<TestArchive>& keep) {
+  keep.emplace();
+  keep->add_item(kFirstItem, draft);
+  ArchiveSource& source = keep->open();
+  auto record = source.read_item(kFirstItem);
+  if (!record) throw std::runtime_error("read_item failed: " + record.error());
+  return std::move(*record);
+}
+
+}  // namespace archive::testing

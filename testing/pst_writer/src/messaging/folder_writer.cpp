@@ -1,0 +1,83 @@
+// folder_writer.cpp - the store, folder contexts and the tables beside them.
+#include "pst_writer/messaging/folder_writer.hpp"
+
+#include "pff/prop_value.hpp"
+#include "pst_writer/ids.hpp"
+#include "pst_writer/ltp/context_node.hpp"
+#include "pst_writer/ltp/property_context_writer.hpp"
+#include "pst_writer/ltp/table_context_writer.hpp"
+#include "pst_writer/messaging/property_tags.hpp"
+
+namespace pst_writer::messaging {
+namespace {
+
+using ltp::Property;
+
+constexpr std::uint32_t kHierarchyTableType = 0x0D;
+constexpr std::uint32_t kContentsTableType = 0x0E;
+
+// Any 16 bytes serve: readers take only the nid at the end of the entry id.
+constexpr std::uint8_t kProviderUid[16] = {0x51, 0x75, 0x69, 0x6C, 0x6C, 0x6D, 0x65, 0x72,
+                                           0x65, 0x54, 0x65, 0x73, 0x74, 0x53, 0x74, 0x72};
+
+std::uint32_t sibling(std::uint32_t nid, std::uint32_t type) { return (nid & ~std::uint32_t{0x1F}) | type; }
+
+}  // namespace
+
+Bytes folder_entry_id(std::uint32_t nid) {
+  Bytes id;
+  append_le(id, std::uint32_t{0});  // flags
+  for (const std::uint8_t byte : kProviderUid) id.push_back(byte);
+  append_le(id, nid);
+  return id;
+}
+
+pff::NbtEntry write_message_store(ArchiveBuilder& builder, const StoreDraft& draft) {
+  ltp::PropertyContextWriter pc;
+  if (draft.display_name) pc.add(Property::unicode(tag::kDisplayName, *draft.display_name));
+  pc.add(Property::binary(tag::kRecordKey, Bytes(std::begin(kProviderUid), std::end(kProviderUid))));
+  if (draft.ipm_subtree_entry_id) {
+    pc.add(Property::binary(tag::kIpmSubtreeEntryId, *draft.ipm_subtree_entry_id));
+  } else if (draft.ipm_subtree) {
+    pc.add(Property::binary(tag::kIpmSubtreeEntryId, folder_entry_id(*draft.ipm_subtree)));
+  }
+  for (const Property& property : draft.extra) pc.add(property);
+  ltp::SubnodeIds ids;
+  return ltp::add_context_node(builder, {.nid = well_known_nid::kMessageStore}, pc.write(builder, ids));
+}
+
+pff::NbtEntry write_folder(ArchiveBuilder& builder, const FolderDraft& draft) {
+  pff::NbtEntry node{.nid = draft.nid, .nid_parent = draft.parent};
+  if (draft.broken_context) {
+    node.bid_data = builder.add_data(*draft.broken_context);
+    builder.add_node(node);
+  } else {
+    ltp::PropertyContextWriter pc;
+    if (draft.display_name) pc.add(Property::unicode(tag::kDisplayName, *draft.display_name));
+    if (draft.container_class) pc.add(Property::unicode(tag::kContainerClass, *draft.container_class));
+    if (draft.content_count) pc.add(Property::int32(tag::kContentCount, *draft.content_count));
+    pc.add(Property::int32(tag::kContentUnreadCount, 0));
+    pc.add(Property::boolean(tag::kSubfolders, false));
+    for (const Property& property : draft.extra) pc.add(property);
+    ltp::SubnodeIds ids;
+    node = ltp::add_context_node(builder, node, pc.write(builder, ids));
+  }
+  if (!draft.tables) return node;
+
+  ltp::SubnodeIds ids;
+  ltp::TableContextWriter hierarchy(ltp::TcLayout::automatic(
+      {{tag::kDisplayName, pff::ptype::kString}, {tag::kContentCount, pff::ptype::kInteger32},
+       {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
+  ltp::add_context_node(builder, {.nid = sibling(draft.nid, kHierarchyTableType), .nid_parent = draft.nid},
+                        hierarchy.write(builder, ids));
+  ltp::TableContextWriter contents(ltp::TcLayout::automatic(
+      {{tag::kSubject, pff::ptype::kString}, {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
+  for (const ContentsRow& row : draft.contents) {
+    contents.add_row({.row_id = row.nid, .cells = {Property::unicode(tag::kSubject, row.subject)}});
+  }
+  ltp::add_context_node(builder, {.nid = sibling(draft.nid, kContentsTableType), .nid_parent = draft.nid},
+                        contents.write(builder, ids));
+  return node;
+}
+
+}  // namespace pst_writer::messaging
