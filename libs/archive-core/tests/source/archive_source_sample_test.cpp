@@ -7,6 +7,7 @@
 
 #include "archive/source/archive_source.hpp"
 #include "archive/source/body_selection.hpp"
+#include "archive/mime/sha256.hpp"
 #include "fixtures.hpp"
 
 namespace archive {
@@ -122,6 +123,45 @@ TEST(ArchiveSourceSample, EveryItemsBodiesAreChosen) {
     }
   }
   EXPECT_EQ(with_html, 2u);
+}
+
+}  // namespace
+}  // namespace archive
+
+namespace archive {
+namespace {
+
+TEST(ArchiveSourceSample, AttachedDocumentStreamsWhole) {
+  QUILLMERE_REQUIRE_SAMPLE(path, "sample-large.pst");
+  auto source = ArchiveSource::open(path);
+  ASSERT_TRUE(source.has_value());
+  auto forwarded = source->read_item(0x2000E4);
+  ASSERT_TRUE(forwarded.has_value());
+  const auto* embedded = std::get_if<content::EmbeddedMessage>(&forwarded->attachments.at(0).content);
+  ASSERT_NE(embedded, nullptr);
+  ASSERT_EQ(embedded->message->attachments.size(), 1u);
+  const Attachment& document = embedded->message->attachments[0];
+  const auto* file = std::get_if<content::File>(&document.content);
+  ASSERT_NE(file, nullptr);
+
+  Sha256 digest;
+  std::uint64_t streamed = 0;
+  std::size_t calls = 0;
+  auto result = source->stream_attachment(file->data, [&](std::span<const std::uint8_t> block) {
+    streamed += block.size();
+    ++calls;
+    digest.update(block);
+    return std::expected<void, std::string>{};
+  });
+  ASSERT_TRUE(result.has_value()) << result.error();
+  auto finished = digest.finish();
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(streamed, file->size);
+  EXPECT_GT(calls, 1u);  // a data tree, handed over block by block
+  // Checked by hand: the bytes form a .docx whose zip members all pass their CRCs.
+  EXPECT_EQ(document.display_name(), "attachment.docx");
+  EXPECT_EQ(streamed, 11862u);
+  EXPECT_EQ(to_hex(*finished), "0c87a742c970907d3b08c73e7834768abadd00fe4f4995a7dd98a206d4c494c0");
 }
 
 }  // namespace
