@@ -20,29 +20,11 @@
 
 #include "pff/text/code_pages.hpp"
 #include "pff/text/encoding.hpp"
+#include "pff/text/utf8.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void append_utf8(Bytes& out, char32_t cp) {
-  const auto c = static_cast<std::uint32_t>(cp);
-  if (c < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  }
-}
 
 void append_utf16le(Bytes& out, char32_t cp) {
   auto unit = [&](std::uint32_t u) {
@@ -103,9 +85,9 @@ Bytes windows1252(const std::vector<char32_t>& text) {
 }
 
 Bytes utf8(const std::vector<char32_t>& text) {
-  Bytes out;
-  for (const char32_t cp : text) append_utf8(out, cp);
-  return out;
+  std::string out;
+  for (const char32_t cp : text) pff::utf8::append(out, cp);
+  return Bytes(out.begin(), out.end());
 }
 
 Bytes utf16le(const std::vector<char32_t>& text) {

@@ -1,4 +1,5 @@
 // decode_korean.cpp - the EUC-KR decoder, and the replacement decoder, of the Encoding Standard.
+#include "text/ascii_runs.hpp"
 #include "text/decoders.hpp"
 #include "text/utf8_out.hpp"
 
@@ -7,45 +8,21 @@ namespace pff::text_detail {
 // EUC-KR: a leading byte 0x81..0xFE and a trailing byte 0x41..0xFE through index EUC-KR. An
 // unmapped pair whose trailing byte is ASCII restores that byte.
 std::size_t decode_euc_kr(Input in, char* out, bool& lossy) noexcept {
-  const std::uint8_t* p = in.data();
-  const std::size_t n = in.size();
-  char* o = out;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t ascii = copy_ascii(p + i, n - i, o);
-    i += ascii;
-    o += ascii;
-    while (i < n && p[i] >= 0x80) {
-      const std::uint8_t leading = p[i];
-      if (leading < 0x81 || leading > 0xFE) {
-        o = put_replacement(o);
-        lossy = true;
-        ++i;
-        continue;
-      }
-      if (n - i < 2) {
-        o = put_replacement(o);
-        lossy = true;
-        return static_cast<std::size_t>(o - out);
-      }
-      const std::uint8_t byte = p[i + 1];
-      std::uint32_t cp = 0;
-      if (byte >= 0x41 && byte <= 0xFE) {
-        const std::size_t pointer = (static_cast<std::size_t>(leading) - 0x81) * 190 +
-                                    (static_cast<std::size_t>(byte) - 0x41);
-        cp = kIndexEucKr[pointer];
-      }
-      if (cp != 0) {
-        o = put_code_point(o, cp);
-        i += 2;
-        continue;
-      }
-      o = put_replacement(o);
-      lossy = true;
-      i += byte < 0x80 ? 1 : 2;
-    }
-  }
-  return static_cast<std::size_t>(o - out);
+  return decode_ascii_runs(
+      in, out, lossy,
+      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+        const std::uint8_t leading = p[i];
+        if (!in_range(leading, 0x81, 0xFE)) return reject_byte(o, i);
+        if (n - i < 2) return cut_short(o, n);
+        const std::uint8_t byte = p[i + 1];
+        std::uint32_t cp = 0;
+        if (in_range(byte, 0x41, 0xFE)) {
+          const std::size_t pointer = (static_cast<std::size_t>(leading) - 0x81) * 190 +
+                                      (static_cast<std::size_t>(byte) - 0x41);
+          cp = kIndexEucKr[pointer];
+        }
+        return finish_sequence(o, cp, i + 1, byte);
+      });
 }
 
 // replacement: any non-empty input is one error; empty input stays empty.

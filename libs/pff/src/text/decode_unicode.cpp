@@ -1,109 +1,96 @@
 // decode_unicode.cpp - the UTF-8 and UTF-16BE/LE decoders of the Encoding Standard.
 #include <cstring>
 
+#include "text/ascii_runs.hpp"
 #include "text/decoders.hpp"
 #include "text/utf8_out.hpp"
 
 namespace pff::text_detail {
+
+namespace {
+
+/// What follows a UTF-8 leading byte: how many continuation bytes (0 when the byte cannot start
+/// a sequence) and the range of the first of them, which excludes overlong forms, surrogates
+/// and values past U+10FFFF.
+struct Utf8Sequence {
+  std::uint8_t trailing;
+  std::uint8_t lower;
+  std::uint8_t upper;
+};
+
+constexpr Utf8Sequence utf8_sequence(std::uint8_t lead) noexcept {
+  if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    return {2, lead == 0xE0 ? std::uint8_t{0xA0} : std::uint8_t{0x80},
+            lead == 0xED ? std::uint8_t{0x9F} : std::uint8_t{0xBF}};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    return {3, lead == 0xF0 ? std::uint8_t{0x90} : std::uint8_t{0x80},
+            lead == 0xF4 ? std::uint8_t{0x8F} : std::uint8_t{0xBF}};
+  }
+  return {0, 0, 0};
+}
+
+constexpr bool is_continuation(std::uint8_t byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+/// Copies the `Length` bytes at `s` when they are one complete, valid sequence: the first
+/// continuation byte within [lower, upper], the others any continuation byte.
+template <std::size_t Length>
+inline bool copy_whole(const std::uint8_t* s, std::size_t left, std::uint8_t lower,
+                       std::uint8_t upper, Output& o) noexcept {
+  if (left < Length || !in_range(s[1], lower, upper)) return false;
+  for (std::size_t k = 2; k < Length; ++k) {
+    if (!is_continuation(s[k])) return false;
+  }
+  std::memcpy(o.at, s, Length);
+  o.at += Length;
+  return true;
+}
+
+}  // namespace
 
 // UTF-8: runs of ASCII are copied 16 bytes at a time; a valid multi-byte sequence is copied as it
 // is; an invalid one becomes one U+FFFD per maximal subpart, as the standard's decoder does: a
 // byte that cannot start a sequence is an error by itself, and a sequence cut short by a byte
 // outside its allowed range is one error, after which that byte is read again.
 std::size_t decode_utf8(Input in, char* out, bool& lossy) noexcept {
-  const std::uint8_t* p = in.data();
-  const std::size_t n = in.size();
-  char* o = out;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t ascii = copy_ascii(p + i, n - i, o);
-    i += ascii;
-    o += ascii;
-    while (i < n && p[i] >= 0x80) {
-      const std::uint8_t lead = p[i];
-      const std::size_t left = n - i;
-      // Complete, valid sequences are copied at once; anything else takes the careful path.
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        if (left >= 2 && (p[i + 1] & 0xC0) == 0x80) {
-          o[0] = static_cast<char>(lead);
-          o[1] = static_cast<char>(p[i + 1]);
-          o += 2;
-          i += 2;
-          continue;
+  return decode_ascii_runs(
+      in, out, lossy,
+      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+        const std::uint8_t lead = p[i];
+        // Complete, valid sequences are copied at once, each length by a copy of a size the
+        // compiler knows; anything else takes the careful path.
+        const std::uint8_t* s = p + i;
+        const std::size_t left = n - i;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+          if (copy_whole<2>(s, left, 0x80, 0xBF, o)) return i + 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+          const Utf8Sequence sequence = utf8_sequence(lead);
+          if (copy_whole<3>(s, left, sequence.lower, sequence.upper, o)) return i + 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+          const Utf8Sequence sequence = utf8_sequence(lead);
+          if (copy_whole<4>(s, left, sequence.lower, sequence.upper, o)) return i + 4;
         }
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left >= 3) {
-          const std::uint8_t b1 = p[i + 1];
-          const std::uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-          const std::uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-          if (b1 >= low && b1 <= high && (p[i + 2] & 0xC0) == 0x80) {
-            std::memcpy(o, p + i, 3);
-            o += 3;
-            i += 3;
-            continue;
+        const Utf8Sequence sequence = utf8_sequence(lead);
+        if (sequence.trailing == 0) return reject_byte(o, i);
+        std::uint8_t lower = sequence.lower;
+        std::uint8_t upper = sequence.upper;
+        std::size_t j = i + 1;
+        for (std::size_t seen = 0; seen < sequence.trailing; ++seen) {
+          if (j >= n) return cut_short(o, n);  // end-of-queue inside a sequence
+          // A byte outside the allowed range ends the sequence as one error, and is read again.
+          if (!in_range(p[j], lower, upper)) {
+            o.replacement();
+            return j;
           }
+          lower = 0x80;
+          upper = 0xBF;
+          ++j;
         }
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left >= 4) {
-          const std::uint8_t b1 = p[i + 1];
-          const std::uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-          const std::uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-          if (b1 >= low && b1 <= high && (p[i + 2] & 0xC0) == 0x80 && (p[i + 3] & 0xC0) == 0x80) {
-            std::memcpy(o, p + i, 4);
-            o += 4;
-            i += 4;
-            continue;
-          }
-        }
-      }
-      std::size_t needed = 0;
-      std::uint8_t lower = 0x80;
-      std::uint8_t upper = 0xBF;
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        needed = 1;
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        needed = 2;
-        if (lead == 0xE0) lower = 0xA0;
-        if (lead == 0xED) upper = 0x9F;
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        needed = 3;
-        if (lead == 0xF0) lower = 0x90;
-        if (lead == 0xF4) upper = 0x8F;
-      } else {
-        o = put_replacement(o);
-        lossy = true;
-        ++i;
-        continue;
-      }
-      std::size_t j = i + 1;
-      bool complete = true;
-      for (std::size_t seen = 0; seen < needed; ++seen) {
-        if (j >= n) {  // end-of-queue inside a sequence: one error, nothing left to read
-          o = put_replacement(o);
-          lossy = true;
-          return static_cast<std::size_t>(o - out);
-        }
-        const std::uint8_t byte = p[j];
-        if (byte < lower || byte > upper) {
-          complete = false;
-          break;
-        }
-        lower = 0x80;
-        upper = 0xBF;
-        ++j;
-      }
-      if (!complete) {  // the byte at j is restored and read again
-        o = put_replacement(o);
-        lossy = true;
-        i = j;
-        continue;
-      }
-      std::memcpy(o, p + i, needed + 1);
-      o += needed + 1;
-      i = j;
-    }
-  }
-  return static_cast<std::size_t>(o - out);
+        std::memcpy(o.at, p + i, j - i);
+        o.at += j - i;
+        return j;
+      });
 }
 
 namespace {
@@ -132,49 +119,45 @@ std::size_t decode_utf16(Input in, char* out, bool& lossy, bool big_endian) noex
   const std::size_t n = in.size();
   const std::uint64_t non_ascii = big_endian ? 0x80FF80FF80FF80FFULL : 0xFF80FF80FF80FF80ULL;
   const unsigned shift = big_endian ? 8 : 0;
-  char* o = out;
+  Output o{out, lossy};
   std::size_t i = 0;
   while (n - i >= 2) {
     // Fast path: four ASCII code units at once.
     while (n - i >= 8) {
       const std::uint64_t word = load_le64(p + i);
       if ((word & non_ascii) != 0) break;
-      o[0] = static_cast<char>((word >> shift) & 0xFF);
-      o[1] = static_cast<char>((word >> (16 + shift)) & 0xFF);
-      o[2] = static_cast<char>((word >> (32 + shift)) & 0xFF);
-      o[3] = static_cast<char>((word >> (48 + shift)) & 0xFF);
-      o += 4;
+      o.at[0] = static_cast<char>((word >> shift) & 0xFF);
+      o.at[1] = static_cast<char>((word >> (16 + shift)) & 0xFF);
+      o.at[2] = static_cast<char>((word >> (32 + shift)) & 0xFF);
+      o.at[3] = static_cast<char>((word >> (48 + shift)) & 0xFF);
+      o.at += 4;
       i += 8;
     }
     if (n - i < 2) break;
     const std::uint32_t unit = code_unit(p + i, big_endian);
     i += 2;
     if (unit < 0xD800 || unit > 0xDFFF) {
-      o = put_code_point(o, unit);
+      o.code_point(unit);
     } else if (unit <= 0xDBFF) {
       if (n - i < 2) {  // end-of-queue with a leading surrogate (and maybe a leftover byte)
-        o = put_replacement(o);
-        lossy = true;
-        return static_cast<std::size_t>(o - out);
+        o.replacement();
+        return static_cast<std::size_t>(o.at - out);
       }
       const std::uint32_t next = code_unit(p + i, big_endian);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        o = put_code_point(o, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        o.code_point(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
         i += 2;
       } else {  // the next unit is restored and read again
-        o = put_replacement(o);
-        lossy = true;
+        o.replacement();
       }
     } else {
-      o = put_replacement(o);
-      lossy = true;
+      o.replacement();
     }
   }
   if (i < n) {  // end-of-queue with a leftover byte
-    o = put_replacement(o);
-    lossy = true;
+    o.replacement();
   }
-  return static_cast<std::size_t>(o - out);
+  return static_cast<std::size_t>(o.at - out);
 }
 
 }  // namespace pff::text_detail

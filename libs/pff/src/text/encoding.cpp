@@ -11,7 +11,7 @@ namespace pff {
 
 namespace {
 
-using text_detail::SingleByteTable;
+using text_detail::single_byte_table;
 
 constexpr std::array<std::string_view, kEncodingCount> kNames = {
     "UTF-8",        "IBM866",       "ISO-8859-2",   "ISO-8859-3",     "ISO-8859-4",
@@ -356,41 +356,6 @@ constexpr bool is_ascii_whitespace(char c) noexcept {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-constexpr std::optional<SingleByteTable> single_byte_table(Encoding encoding) noexcept {
-  switch (encoding) {
-    case Encoding::Ibm866: return SingleByteTable::Ibm866;
-    case Encoding::Iso8859_2: return SingleByteTable::Iso8859_2;
-    case Encoding::Iso8859_3: return SingleByteTable::Iso8859_3;
-    case Encoding::Iso8859_4: return SingleByteTable::Iso8859_4;
-    case Encoding::Iso8859_5: return SingleByteTable::Iso8859_5;
-    case Encoding::Iso8859_6: return SingleByteTable::Iso8859_6;
-    case Encoding::Iso8859_7: return SingleByteTable::Iso8859_7;
-    case Encoding::Iso8859_8: return SingleByteTable::Iso8859_8;
-    case Encoding::Iso8859_8I: return SingleByteTable::Iso8859_8;
-    case Encoding::Iso8859_10: return SingleByteTable::Iso8859_10;
-    case Encoding::Iso8859_13: return SingleByteTable::Iso8859_13;
-    case Encoding::Iso8859_14: return SingleByteTable::Iso8859_14;
-    case Encoding::Iso8859_15: return SingleByteTable::Iso8859_15;
-    case Encoding::Iso8859_16: return SingleByteTable::Iso8859_16;
-    case Encoding::Koi8R: return SingleByteTable::Koi8R;
-    case Encoding::Koi8U: return SingleByteTable::Koi8U;
-    case Encoding::Macintosh: return SingleByteTable::Macintosh;
-    case Encoding::Windows874: return SingleByteTable::Windows874;
-    case Encoding::Windows1250: return SingleByteTable::Windows1250;
-    case Encoding::Windows1251: return SingleByteTable::Windows1251;
-    case Encoding::Windows1252: return SingleByteTable::Windows1252;
-    case Encoding::Windows1253: return SingleByteTable::Windows1253;
-    case Encoding::Windows1254: return SingleByteTable::Windows1254;
-    case Encoding::Windows1255: return SingleByteTable::Windows1255;
-    case Encoding::Windows1256: return SingleByteTable::Windows1256;
-    case Encoding::Windows1257: return SingleByteTable::Windows1257;
-    case Encoding::Windows1258: return SingleByteTable::Windows1258;
-    case Encoding::XMacCyrillic: return SingleByteTable::XMacCyrillic;
-    case Encoding::XUserDefined: return SingleByteTable::XUserDefined;
-    default: return std::nullopt;
-  }
-}
-
 std::size_t run_decoder(std::span<const std::uint8_t> in, Encoding encoding, char* out,
                         bool& lossy) noexcept {
   using namespace text_detail;
@@ -410,7 +375,7 @@ std::size_t run_decoder(std::span<const std::uint8_t> in, Encoding encoding, cha
   }
   const auto table = single_byte_table(encoding);
   if (!table) return 0;  // not reached: every other encoding is single-byte
-  return decode_single_byte(in, kSingleByteTables[static_cast<std::size_t>(*table)], out, lossy);
+  return decode_single_byte(in, kSingleByteTables[*table], out, lossy);
 }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) noexcept {

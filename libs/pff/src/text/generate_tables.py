@@ -19,8 +19,9 @@ import json
 import os
 import sys
 
-# The single-byte tables in the order of pff::text_detail::SingleByteTable (tables.hpp).
-# ISO-8859-8-I uses the table of ISO-8859-8; x-user-defined is computed, not read.
+# The single-byte tables in the order of pff::Encoding (single_byte_table in tables.hpp finds an
+# encoding's table by that order). ISO-8859-8-I uses the table of ISO-8859-8; x-user-defined is
+# computed, not read.
 SINGLE_BYTE = [
     "ibm866",
     "iso-8859-2",
@@ -160,6 +161,14 @@ def format_numbers(values, per_line, width):
     return "\n".join(lines)
 
 
+def append_definition(out, declaration, body):
+    """Appends `declaration = { body };` and a blank line; body is a list of lines."""
+    out.append(declaration + " = {")
+    out.extend(body)
+    out.append("};")
+    out.append("")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--indexes", required=True, help="path of encoding-indexes.js")
@@ -178,21 +187,18 @@ def main():
     out.append("")
 
     # Single-byte tables: the UTF-8 form of each byte 0x80..0xFF.
-    out.append("const SingleByteEntry kSingleByteTables[kSingleByteTableCount][128] = {")
+    tables = []
     for name in SINGLE_BYTE:
-        out.append("  {  // %s" % name)
+        tables.append("  {  // %s" % name)
         for padded, length, code_point in single_byte_entries(name, indexes):
             comment = "unmapped" if code_point is None else "U+%04X" % code_point
-            out.append("    {{%s, %s, %s}, 0x%02X},  // %s" % (
+            tables.append("    {{%s, %s, %s}, 0x%02X},  // %s" % (
                 c_char(padded[0]), c_char(padded[1]), c_char(padded[2]), length, comment))
-        out.append("  },")
-    out.append("};")
-    out.append("")
-    out.append("const char* const kSingleByteTableNames[kSingleByteTableCount] = {")
-    for name in SINGLE_BYTE:
-        out.append('    "%s",' % name)
-    out.append("};")
-    out.append("")
+        tables.append("  },")
+    append_definition(out, "const SingleByteEntry kSingleByteTables[kSingleByteTableCount][128]",
+                      tables)
+    append_definition(out, "const char* const kSingleByteTableNames[kSingleByteTableCount]",
+                      ['    "%s",' % name for name in SINGLE_BYTE])
 
     # Multi-byte indexes: code point per pointer, 0 where the index has none.
     for name, array, count in MULTI_BYTE:
@@ -223,10 +229,8 @@ def main():
                      % (name, pointer, value))
         wide = any(v > 0xFFFF for v in values)
         ctype = "std::uint32_t" if wide else "std::uint16_t"
-        out.append("const %s %s[%d] = {" % (ctype, array, count))
-        out.append(format_numbers(values, 12, 5 if wide else 4))
-        out.append("};")
-        out.append("")
+        append_definition(out, "const %s %s[%d]" % (ctype, array, count),
+                          [format_numbers(values, 12, 5 if wide else 4)])
 
     ranges = indexes.get("gb18030-ranges")
     if ranges is None or len(ranges) != GB18030_RANGES_COUNT:
@@ -236,14 +240,10 @@ def main():
         if pointer <= previous:
             fail("index gb18030-ranges is not sorted by pointer")
         previous = pointer
-    out.append("const std::uint32_t kGb18030RangePointers[kGb18030RangeCount] = {")
-    out.append(format_numbers([r[0] for r in ranges], 10, 5))
-    out.append("};")
-    out.append("")
-    out.append("const std::uint32_t kGb18030RangeCodePoints[kGb18030RangeCount] = {")
-    out.append(format_numbers([r[1] for r in ranges], 10, 5))
-    out.append("};")
-    out.append("")
+    append_definition(out, "const std::uint32_t kGb18030RangePointers[kGb18030RangeCount]",
+                      [format_numbers([r[0] for r in ranges], 10, 5)])
+    append_definition(out, "const std::uint32_t kGb18030RangeCodePoints[kGb18030RangeCount]",
+                      [format_numbers([r[1] for r in ranges], 10, 5)])
     out.append("}  // namespace pff::text_detail")
     text = "\n".join(out) + "\n"
 

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "pff/text/encoding.hpp"
 
 namespace pff::text_detail {
 
@@ -22,39 +25,22 @@ static_assert(sizeof(SingleByteEntry) == 4);
 
 inline constexpr std::uint8_t kUnmappedFlag = 0x80;
 
-/// The single-byte tables, in the order of generate_tables.py's SINGLE_BYTE list.
-enum class SingleByteTable : std::uint8_t {
-  Ibm866,
-  Iso8859_2,
-  Iso8859_3,
-  Iso8859_4,
-  Iso8859_5,
-  Iso8859_6,
-  Iso8859_7,
-  Iso8859_8,  // also ISO-8859-8-I
-  Iso8859_10,
-  Iso8859_13,
-  Iso8859_14,
-  Iso8859_15,
-  Iso8859_16,
-  Koi8R,
-  Koi8U,
-  Macintosh,
-  Windows874,
-  Windows1250,
-  Windows1251,
-  Windows1252,
-  Windows1253,
-  Windows1254,
-  Windows1255,
-  Windows1256,
-  Windows1257,
-  Windows1258,
-  XMacCyrillic,
-  XUserDefined,
-};
-
 inline constexpr std::size_t kSingleByteTableCount = 28;
+
+/// The table of a single-byte encoding, by its position among the tables; nothing for the other
+/// encodings. The tables (generate_tables.py's SINGLE_BYTE list) follow pff::Encoding from
+/// IBM866 to x-mac-cyrillic, so that the position is the encoding's own offset, except that
+/// ISO-8859-8-I shares the table of ISO-8859-8 (the tables after it sit one earlier) and
+/// x-user-defined, apart at the end of the encodings, has the last table.
+[[nodiscard]] constexpr std::optional<std::size_t> single_byte_table(Encoding encoding) noexcept {
+  if (encoding == Encoding::XUserDefined) return kSingleByteTableCount - 1;
+  if (encoding < Encoding::Ibm866 || encoding > Encoding::XMacCyrillic) return std::nullopt;
+  const auto offset =
+      static_cast<std::size_t>(encoding) - static_cast<std::size_t>(Encoding::Ibm866);
+  return encoding <= Encoding::Iso8859_8 ? offset : offset - 1;
+}
+static_assert(*single_byte_table(Encoding::Iso8859_8I) == *single_byte_table(Encoding::Iso8859_8));
+static_assert(*single_byte_table(Encoding::XMacCyrillic) == kSingleByteTableCount - 2);
 
 extern const SingleByteEntry kSingleByteTables[kSingleByteTableCount][128];
 /// The index name of each table ("ibm866", ..., "x-user-defined"), for the tests.

@@ -42,6 +42,18 @@ inline char* put_replacement(char* out) noexcept {
   return out + 3;
 }
 
+/// Where a decoder writes, and whether it had to replace malformed input by U+FFFD.
+struct Output {
+  char* at;
+  bool& lossy;
+
+  void code_point(std::uint32_t cp) noexcept { at = put_code_point(at, cp); }
+  void replacement() noexcept {
+    at = put_replacement(at);
+    lossy = true;
+  }
+};
+
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 /// Copies the longest prefix of ASCII bytes (below 0x80) of in[0, n) to out and returns its

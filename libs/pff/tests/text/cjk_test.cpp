@@ -11,34 +11,13 @@
 namespace {
 
 using pff::Encoding;
-using text_test::hex;
-using text_test::IndexData;
-using text_test::show;
-using text_test::utf8;
-
-constexpr char32_t R = 0xFFFD;
-
-struct Case {
-  const char* note;
-  const char* input;
-  std::string text;
-  bool lossy;
-};
-
-void run(Encoding encoding, const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(pff::encoding_name(encoding)) + ": " + c.note + " [" + c.input + "]");
-    const auto got = pff::decode(hex(c.input), encoding);
-    EXPECT_EQ(got.text, c.text) << show(got.text) << " expected " << show(c.text);
-    EXPECT_EQ(got.lossy, c.lossy);
-  }
-}
+using namespace text_test;
 
 // ---------------------------------------------------------------------------------------------
 // gb18030 and GBK (one decoder).
 
-const std::vector<Case>& gb18030_cases() {
-  static const std::vector<Case> cases = {
+const std::vector<DecodeCase>& gb18030_cases() {
+  static const std::vector<DecodeCase> cases = {
       {"ASCII", "41 42", "AB", false},
       {"euro sign", "80", utf8({0x20AC}), false},
       {"FF", "FF", utf8({R}), true},
@@ -99,8 +78,8 @@ const std::vector<Case>& gb18030_cases() {
   return cases;
 }
 
-TEST(Gb18030Decoder, Cases) { run(Encoding::Gb18030, gb18030_cases()); }
-TEST(GbkDecoder, IsTheGb18030Decoder) { run(Encoding::Gbk, gb18030_cases()); }
+TEST(Gb18030Decoder, Cases) { run_cases(Encoding::Gb18030, gb18030_cases()); }
+TEST(GbkDecoder, IsTheGb18030Decoder) { run_cases(Encoding::Gbk, gb18030_cases()); }
 
 TEST(Gb18030Decoder, NoByteSequenceGivesTheFormerPrivateUseCodePoints) {
   // U+E78D..U+E796 and the eight U+E8xx code points that GB18030-2022 moved out.
@@ -126,83 +105,85 @@ TEST(Gb18030Decoder, NoByteSequenceGivesTheFormerPrivateUseCodePoints) {
 // Big5.
 
 TEST(Big5Decoder, Cases) {
-  run(Encoding::Big5, {
-                          {"ASCII", "41", "A", false},
-                          {"two characters", "A4 A4 A4 40", utf8({0x4E2D, 0x4E00}), false},
-                          {"ideographic space", "A1 40", utf8({0x3000}), false},
-                          {"A4 41", "A4 41", utf8({0x4E59}), false},
-                          {"HKSCS supplementary", "87 45", utf8({0x27267}), false},
-                          {"pointer 1133: two code points", "88 62", utf8({0x00CA, 0x0304}), false},
-                          {"pointer 1135: two code points", "88 64", utf8({0x00CA, 0x030C}), false},
-                          {"pointer 1164: two code points", "88 A3", utf8({0x00EA, 0x0304}), false},
-                          {"pointer 1166: two code points", "88 A5", utf8({0x00EA, 0x030C}), false},
-                          {"80 is no leading byte", "80 41", utf8({R, 'A'}), true},
-                          {"FF is no leading byte", "FF", utf8({R}), true},
-                          {"end after a leading byte", "A4", utf8({R}), true},
-                          {"unmapped with ASCII trail: read again", "81 40", utf8({R, '@'}), true},
-                          {"unmapped with other trail: consumed", "81 A1 41", utf8({R, 'A'}), true},
-                          {"trail 7F is out of range and ASCII", "A4 7F", utf8({R, 0x7F}), true},
-                          {"trail 80 is out of range", "A4 80 41", utf8({R, 'A'}), true},
-                          {"trail A0 is out of range", "A4 A0", utf8({R}), true},
-                      });
+  run_cases(Encoding::Big5,
+            {
+                {"ASCII", "41", "A", false},
+                {"two characters", "A4 A4 A4 40", utf8({0x4E2D, 0x4E00}), false},
+                {"ideographic space", "A1 40", utf8({0x3000}), false},
+                {"A4 41", "A4 41", utf8({0x4E59}), false},
+                {"HKSCS supplementary", "87 45", utf8({0x27267}), false},
+                {"pointer 1133: two code points", "88 62", utf8({0x00CA, 0x0304}), false},
+                {"pointer 1135: two code points", "88 64", utf8({0x00CA, 0x030C}), false},
+                {"pointer 1164: two code points", "88 A3", utf8({0x00EA, 0x0304}), false},
+                {"pointer 1166: two code points", "88 A5", utf8({0x00EA, 0x030C}), false},
+                {"80 is no leading byte", "80 41", utf8({R, 'A'}), true},
+                {"FF is no leading byte", "FF", utf8({R}), true},
+                {"end after a leading byte", "A4", utf8({R}), true},
+                {"unmapped with ASCII trail: read again", "81 40", utf8({R, '@'}), true},
+                {"unmapped with other trail: consumed", "81 A1 41", utf8({R, 'A'}), true},
+                {"trail 7F is out of range and ASCII", "A4 7F", utf8({R, 0x7F}), true},
+                {"trail 80 is out of range", "A4 80 41", utf8({R, 'A'}), true},
+                {"trail A0 is out of range", "A4 A0", utf8({R}), true},
+            });
 }
 
 // ---------------------------------------------------------------------------------------------
 // EUC-JP.
 
 TEST(EucJpDecoder, Cases) {
-  run(Encoding::EucJp,
-      {
-          {"ASCII, backslash and tilde as themselves", "41 5C 7E", "A\\~", false},
-          {"jis0208", "A4 A2 B0 A1", utf8({0x3042, 0x4E9C}), false},
-          {"ideographic space", "A1 A1", utf8({0x3000}), false},
-          {"halfwidth katakana", "8E A1 8E B1 8E DF", utf8({0xFF61, 0xFF71, 0xFF9F}), false},
-          {"jis0212", "8F B0 A1", utf8({0x4E02}), false},
-          {"80 is an error", "80", utf8({R}), true},
-          {"A0 is an error", "A0 41", utf8({R, 'A'}), true},
-          {"FF is an error", "FF", utf8({R}), true},
-          {"end after a leading byte", "A4", utf8({R}), true},
-          {"end after 8F and one byte", "8F A1", utf8({R}), true},
-          {"8E with ASCII: read again", "8E 41", utf8({R, 'A'}), true},
-          {"8E with E0: consumed", "8E E0 41", utf8({R, 'A'}), true},
-          {"8F with ASCII: read again", "8F 41", utf8({R, 'A'}), true},
-          {"8F A1 with ASCII: read again", "8F A1 41", utf8({R, 'A'}), true},
-          {"jis0208 lead with ASCII: read again", "A4 41", utf8({R, 'A'}), true},
-          {"jis0208 lead with 80: consumed", "A4 80 41", utf8({R, 'A'}), true},
-          {"unmapped jis0208", "A9 A1", utf8({R}), true},
-          {"unmapped jis0212", "8F A1 A1", utf8({R}), true},
-      });
+  run_cases(Encoding::EucJp,
+            {
+                {"ASCII, backslash and tilde as themselves", "41 5C 7E", "A\\~", false},
+                {"jis0208", "A4 A2 B0 A1", utf8({0x3042, 0x4E9C}), false},
+                {"ideographic space", "A1 A1", utf8({0x3000}), false},
+                {"halfwidth katakana", "8E A1 8E B1 8E DF", utf8({0xFF61, 0xFF71, 0xFF9F}), false},
+                {"jis0212", "8F B0 A1", utf8({0x4E02}), false},
+                {"80 is an error", "80", utf8({R}), true},
+                {"A0 is an error", "A0 41", utf8({R, 'A'}), true},
+                {"FF is an error", "FF", utf8({R}), true},
+                {"end after a leading byte", "A4", utf8({R}), true},
+                {"end after 8F and one byte", "8F A1", utf8({R}), true},
+                {"8E with ASCII: read again", "8E 41", utf8({R, 'A'}), true},
+                {"8E with E0: consumed", "8E E0 41", utf8({R, 'A'}), true},
+                {"8F with ASCII: read again", "8F 41", utf8({R, 'A'}), true},
+                {"8F A1 with ASCII: read again", "8F A1 41", utf8({R, 'A'}), true},
+                {"jis0208 lead with ASCII: read again", "A4 41", utf8({R, 'A'}), true},
+                {"jis0208 lead with 80: consumed", "A4 80 41", utf8({R, 'A'}), true},
+                {"unmapped jis0208", "A9 A1", utf8({R}), true},
+                {"unmapped jis0212", "8F A1 A1", utf8({R}), true},
+            });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Shift_JIS.
 
 TEST(ShiftJisDecoder, Cases) {
-  run(Encoding::ShiftJis,
-      {
-          {"ASCII, backslash and tilde as themselves", "41 5C 7E", "A\\~", false},
-          {"80 is U+0080", "80", utf8({0x80}), false},
-          {"two bytes", "82 A0 88 9F", utf8({0x3042, 0x4E9C}), false},
-          {"ideographic space", "81 40", utf8({0x3000}), false},
-          {"halfwidth katakana", "A1 B1 DF", utf8({0xFF61, 0xFF71, 0xFF9F}), false},
-          {"EUDC first", "F0 40", utf8({0xE000}), false},
-          {"EUDC last", "F9 FC", utf8({0xE757}), false},
-          {"IBM extension", "FA 40", utf8({0x2170}), false},
-          {"A0 is an error", "A0", utf8({R}), true},
-          {"FD FE FF are errors", "FD FE FF", utf8({R, R, R}), true},
-          {"end after a leading byte", "82", utf8({R}), true},
-          {"unmapped with ASCII trail: read again", "82 41", utf8({R, 'A'}), true},
-          {"trail 7F: read again", "82 7F", utf8({R, 0x7F}), true},
-          {"trail FD: consumed", "81 FD 41", utf8({R, 'A'}), true},
-          {"trail 3F: read again", "81 3F", utf8({R, '?'}), true},
-      });
+  run_cases(Encoding::ShiftJis,
+            {
+                {"ASCII, backslash and tilde as themselves", "41 5C 7E", "A\\~", false},
+                {"80 is U+0080", "80", utf8({0x80}), false},
+                {"two bytes", "82 A0 88 9F", utf8({0x3042, 0x4E9C}), false},
+                {"ideographic space", "81 40", utf8({0x3000}), false},
+                {"halfwidth katakana", "A1 B1 DF", utf8({0xFF61, 0xFF71, 0xFF9F}), false},
+                {"EUDC first", "F0 40", utf8({0xE000}), false},
+                {"EUDC last", "F9 FC", utf8({0xE757}), false},
+                {"IBM extension", "FA 40", utf8({0x2170}), false},
+                {"A0 is an error", "A0", utf8({R}), true},
+                {"FD FE FF are errors", "FD FE FF", utf8({R, R, R}), true},
+                {"end after a leading byte", "82", utf8({R}), true},
+                {"unmapped with ASCII trail: read again", "82 41", utf8({R, 'A'}), true},
+                {"trail 7F: read again", "82 7F", utf8({R, 0x7F}), true},
+                {"trail FD: consumed", "81 FD 41", utf8({R, 'A'}), true},
+                {"trail 3F: read again", "81 3F", utf8({R, '?'}), true},
+            });
 }
 
 // ---------------------------------------------------------------------------------------------
 // ISO-2022-JP, the stateful decoder.
 
 TEST(Iso2022JpDecoder, Cases) {
-  run(Encoding::Iso2022Jp,
+  run_cases(
+      Encoding::Iso2022Jp,
       {
           {"ASCII", "41 42 0A", "AB\n", false},
           {"jis0208 and back", "1B 24 42 24 22 1B 28 42 41", utf8({0x3042, 'A'}), false},
@@ -240,19 +221,19 @@ TEST(Iso2022JpDecoder, Cases) {
 // EUC-KR.
 
 TEST(EucKrDecoder, Cases) {
-  run(Encoding::EucKr,
-      {
-          {"ASCII", "41", "A", false},
-          {"KS X 1001", "B0 A1 C7 D1 B1 DB", utf8({0xAC00, 0xD55C, 0xAE00}), false},
-          {"ideographic space", "A1 A1", utf8({0x3000}), false},
-          {"Unified Hangul Code", "81 41", utf8({0xAC02}), false},
-          {"80 is an error", "80", utf8({R}), true},
-          {"FF is an error", "FF 41", utf8({R, 'A'}), true},
-          {"end after a leading byte", "B0", utf8({R}), true},
-          {"trail 40 is out of range and ASCII", "B0 40", utf8({R, '@'}), true},
-          {"unmapped with ASCII trail: read again", "C9 41", utf8({R, 'A'}), true},
-          {"trail FF: consumed", "B0 FF 41", utf8({R, 'A'}), true},
-      });
+  run_cases(Encoding::EucKr,
+            {
+                {"ASCII", "41", "A", false},
+                {"KS X 1001", "B0 A1 C7 D1 B1 DB", utf8({0xAC00, 0xD55C, 0xAE00}), false},
+                {"ideographic space", "A1 A1", utf8({0x3000}), false},
+                {"Unified Hangul Code", "81 41", utf8({0xAC02}), false},
+                {"80 is an error", "80", utf8({R}), true},
+                {"FF is an error", "FF 41", utf8({R, 'A'}), true},
+                {"end after a leading byte", "B0", utf8({R}), true},
+                {"trail 40 is out of range and ASCII", "B0 40", utf8({R, '@'}), true},
+                {"unmapped with ASCII trail: read again", "C9 41", utf8({R, 'A'}), true},
+                {"trail FF: consumed", "B0 FF 41", utf8({R, 'A'}), true},
+            });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,9 +14,7 @@ namespace {
 
 using pff::DecodedText;
 using pff::Encoding;
-using text_test::hex;
-using text_test::show;
-using text_test::utf8;
+using namespace text_test;
 
 // ---------------------------------------------------------------------------------------------
 // The code page table.

@@ -12,11 +12,7 @@
 namespace {
 
 using pff::Encoding;
-using text_test::hex;
-using text_test::show;
-using text_test::utf8;
-
-constexpr char32_t R = 0xFFFD;
+using namespace text_test;
 
 TEST(ReplacementDecoder, Cases) {
   EXPECT_EQ(pff::decode(hex(""), Encoding::Replacement).text, "");

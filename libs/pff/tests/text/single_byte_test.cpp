@@ -11,10 +11,7 @@
 namespace {
 
 using pff::Encoding;
-using text_test::hex;
-using text_test::IndexData;
-using text_test::show;
-using text_test::utf8;
+using namespace text_test;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -140,9 +137,7 @@ TEST(SingleByte, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(pff::encoding_name(c.encoding)) + " " + c.input);
-    const auto got = pff::decode(hex(c.input), c.encoding);
-    EXPECT_EQ(got.text, c.text) << show(got.text) << " expected " << show(c.text);
-    EXPECT_EQ(got.lossy, c.lossy);
+    expect_decoded(c.encoding, c.input, c.text, c.lossy);
   }
 }
 

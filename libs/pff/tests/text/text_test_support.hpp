@@ -1,6 +1,9 @@
 // text_test_support.hpp - helpers of the text decoding tests: hex input, expected text by code
-// points, readable failure output, and a reader for the WHATWG index data.
+// points, readable failure output, tables of decoding cases, and a reader for the WHATWG index
+// data.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "pff/text/encoding.hpp"
+#include "pff/text/utf8.hpp"
 
 namespace text_test {
 
@@ -37,30 +41,12 @@ inline std::vector<std::uint8_t> hex(std::string_view text) {
   return bytes;
 }
 
-/// Appends the UTF-8 form of a code point (the tests' own encoder, independent of the library).
-inline void append_utf8(std::string& out, char32_t cp) {
-  const auto c = static_cast<std::uint32_t>(cp);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-/// UTF-8 text from code points.
+/// UTF-8 text from code points, through pff::utf8::append. The decoders write UTF-8 with code of
+/// their own (utf8_out.hpp), so the expected texts are not made by the code under test, and every
+/// case checks the two encoders against each other.
 inline std::string utf8(std::initializer_list<char32_t> code_points) {
   std::string out;
-  for (const char32_t cp : code_points) append_utf8(out, cp);
+  for (const char32_t cp : code_points) pff::utf8::append(out, cp);
   return out;
 }
 
@@ -118,6 +104,33 @@ inline std::string show(std::string_view text) {
   }
   out << ']';
   return out.str();
+}
+
+/// U+FFFD, short for the tables of cases.
+inline constexpr char32_t R = 0xFFFD;
+
+/// Checks that `input` (hex) decodes to `text`, lossy or not, showing code points on failure.
+inline void expect_decoded(pff::Encoding encoding, const char* input, const std::string& text,
+                           bool lossy) {
+  const auto got = pff::decode(hex(input), encoding);
+  EXPECT_EQ(got.text, text) << show(got.text) << " expected " << show(text);
+  EXPECT_EQ(got.lossy, lossy);
+}
+
+/// One decoding case of one encoding: what it tries, the input (hex) and the expected result.
+struct DecodeCase {
+  const char* note;
+  const char* input;
+  std::string text;
+  bool lossy;
+};
+
+/// Checks every case with the encoding's decoder; a failure names the encoding and the case.
+inline void run_cases(pff::Encoding encoding, const std::vector<DecodeCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(pff::encoding_name(encoding)) + ": " + c.note + " [" + c.input + "]");
+    expect_decoded(encoding, c.input, c.text, c.lossy);
+  }
 }
 
 /// The WHATWG indexes of encoding-indexes.js (libjs-text-encoding), read independently of the
