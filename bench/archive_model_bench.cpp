@@ -15,6 +15,8 @@
 #include "archive/source/archive_source.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 std::filesystem::path& archive_path() {
@@ -71,39 +73,14 @@ BENCHMARK(BM_ReadEveryItem)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool smoke = false;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      smoke = true;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  auto line = bench_support::take_smoke_flag(argc, argv);
   pst_writer::SyntheticArchiveOptions options;
   options.crypt_byte = 1;
-  if (smoke) {
-    options.item_count = 200;
-    options.folder_count = 4;
-  }
-  const auto dir = std::filesystem::temp_directory_path();
-  archive_path() = dir / (smoke ? "quillmere-model-bench-smoke.pst" : "quillmere-model-bench.pst");
-  auto written = pst_writer::write_synthetic_archive(archive_path(), options);
+  auto written = bench_support::BenchArchive::write("model-bench", line.smoke, options);
   if (!written) {
-    std::fprintf(stderr, "could not write the benchmark archive: %s\n", written.error().c_str());
+    std::fprintf(stderr, "%s\n", written.error().c_str());
     return 1;
   }
-  std::printf("archive: %s, %llu bytes, %llu items, %llu attachments\n", archive_path().c_str(),
-              static_cast<unsigned long long>(written->file_size), static_cast<unsigned long long>(written->items),
-              static_cast<unsigned long long>(written->attachments));
-
-  std::string min_time = "--benchmark_min_time=0.01";
-  if (smoke) args.push_back(min_time.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove(archive_path(), ec);
-  return 0;
+  archive_path() = written->path();
+  return bench_support::run_benchmarks(std::move(line));
 }

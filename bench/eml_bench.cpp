@@ -19,6 +19,8 @@
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/io/discarding_sink.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 constexpr std::size_t FULL_BATCH = 2000;
@@ -151,17 +153,8 @@ void write_items(benchmark::State& state, const std::vector<archive::MessageReco
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --smoke is ours: strip it before the library sees the arguments.
-  bool smoke = false;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--smoke") {
-      smoke = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
+  auto line = bench_support::take_smoke_flag(argc, argv);
+  const bool smoke = line.smoke;
 
   const std::size_t batch = smoke ? SMOKE_BATCH : FULL_BATCH;
   std::vector<archive::MessageRecord> items;
@@ -173,9 +166,5 @@ int main(int argc, char** argv) {
   bench->Unit(benchmark::kMillisecond)->UseRealTime();
   if (smoke) bench->Iterations(1);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks(std::move(line));
 }

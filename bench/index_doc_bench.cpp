@@ -19,6 +19,8 @@
 #include "fixtures.hpp"
 #include "service/index/index_doc.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 constexpr std::string_view kWords[] = {
@@ -135,15 +137,8 @@ void build_documents(benchmark::State& state, const std::vector<archive::Message
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  bool smoke = false;
-  std::erase_if(args, [&](const char* arg) {
-    const bool is_smoke = std::strcmp(arg, "--smoke") == 0;
-    smoke = smoke || is_smoke;
-    return is_smoke;
-  });
-  int arg_count = static_cast<int>(args.size());
-  benchmark::Initialize(&arg_count, args.data());
+  auto line = bench_support::take_smoke_flag(argc, argv);
+  const bool smoke = line.smoke;
 
   const std::vector<archive::MessageRecord> synthetic = synthetic_items(smoke ? 6 : 2000);
   const std::vector<archive::MessageRecord> sample = smoke ? std::vector<archive::MessageRecord>{} : sample_items();
@@ -155,7 +150,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("build_index_doc/sample_archive",
                                  [&](benchmark::State& state) { build_documents(state, sample); });
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks(std::move(line));
 }

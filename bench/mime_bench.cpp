@@ -21,6 +21,8 @@
 #include "archive/mime/hashing_writer.hpp"
 #include "archive/mime/mime_writer.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 constexpr std::size_t FULL_SIZE = std::size_t{100} << 20;
@@ -94,17 +96,8 @@ void run(benchmark::State& state, std::size_t size, bool hash_output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --smoke is ours: strip it before the library sees the arguments.
-  bool smoke = false;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--smoke") {
-      smoke = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
+  auto line = bench_support::take_smoke_flag(argc, argv);
+  const bool smoke = line.smoke;
 
   const std::size_t size = smoke ? SMOKE_SIZE : FULL_SIZE;
   const std::string size_label = smoke ? "64KiB" : "100MiB";
@@ -118,9 +111,5 @@ int main(int argc, char** argv) {
     if (smoke) benchmark_case->Iterations(1);
   }
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks(std::move(line));
 }

@@ -14,6 +14,8 @@
 #include "pff/pst_file.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 struct BenchArchive {
@@ -77,42 +79,17 @@ BENCHMARK(BM_ReadEveryItemsData)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool smoke = false;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      smoke = true;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  auto line = bench_support::take_smoke_flag(argc, argv);
   pst_writer::SyntheticArchiveOptions options;
   options.crypt_byte = 1;
   // Opaque item data: this measures raw block reading, not property decoding.
   options.messages = false;
-  if (smoke) {
-    options.item_count = 200;
-    options.folder_count = 4;
-  }
-  const auto dir = std::filesystem::temp_directory_path();
-  archive().path = dir / (smoke ? "quillmere-ndb-bench-smoke.pst" : "quillmere-ndb-bench.pst");
-  auto written = pst_writer::write_synthetic_archive(archive().path, options);
+  auto written = bench_support::BenchArchive::write("ndb-bench", line.smoke, options);
   if (!written) {
-    std::fprintf(stderr, "could not write the benchmark archive: %s\n", written.error().c_str());
+    std::fprintf(stderr, "%s\n", written.error().c_str());
     return 1;
   }
-  archive().counts = *written;
-  std::printf("archive: %s, %llu bytes, %llu items, %llu nodes\n", archive().path.c_str(),
-              static_cast<unsigned long long>(written->file_size), static_cast<unsigned long long>(written->items),
-              static_cast<unsigned long long>(written->nodes));
-
-  std::string min_time = "--benchmark_min_time=0.01";
-  if (smoke) args.push_back(min_time.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove(archive().path, ec);
-  return 0;
+  archive().path = written->path();
+  archive().counts = written->counts();
+  return bench_support::run_benchmarks(std::move(line));
 }

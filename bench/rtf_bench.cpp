@@ -18,6 +18,8 @@
 #include "archive/rtf/rtf_to_text.hpp"
 #include "archive/source/body_selection.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 constexpr std::size_t kFullSize = 16u << 20;
@@ -110,13 +112,8 @@ void register_benchmarks(const std::shared_ptr<const Inputs>& inputs, bool smoke
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  bool smoke = false;
-  std::erase_if(args, [&](char* arg) {
-    const bool is_smoke = std::strcmp(arg, "--smoke") == 0;
-    smoke = smoke || is_smoke;
-    return is_smoke;
-  });
+  auto line = bench_support::take_smoke_flag(argc, argv);
+  const bool smoke = line.smoke;
 
   auto inputs = std::make_shared<Inputs>();
   const std::size_t size = smoke ? kSmokeSize : kFullSize;
@@ -126,10 +123,5 @@ int main(int argc, char** argv) {
   inputs->html_compressed = quillmere_test::compress_lzfu(inputs->html);
   register_benchmarks(inputs, smoke);
 
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks(std::move(line));
 }

@@ -22,6 +22,8 @@
 #include "pff/text/encoding.hpp"
 #include "pff/text/utf8.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -199,17 +201,8 @@ Inputs make_inputs(std::size_t characters) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool smoke = false;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strcmp(argv[i], "--smoke") == 0) {
-      smoke = true;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
+  auto line = bench_support::take_smoke_flag(argc, argv);
+  const bool smoke = line.smoke;
 
   static const Inputs in = make_inputs(smoke ? 4096 : (1u << 20));
   static const std::vector<Bytes> short_1252 = cut(in.w1252_western, smoke ? 20 : 5000, false);
@@ -244,9 +237,5 @@ int main(int argc, char** argv) {
     if (smoke) b->Iterations(3);
   }
 
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks(std::move(line));
 }
