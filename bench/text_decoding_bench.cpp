@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pff/text/code_pages.hpp"
-#include "pff/text/encoding.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/code_pages.hpp"
+#include "text/encoding.hpp"
+#include "text/utf8.hpp"
 
 #include "bench_support.hpp"
 
@@ -88,7 +88,7 @@ Bytes windows1252(const std::vector<char32_t>& text) {
 
 Bytes utf8(const std::vector<char32_t>& text) {
   std::string out;
-  for (const char32_t cp : text) pff::utf8::append(out, cp);
+  for (const char32_t cp : text) text::utf8::append(out, cp);
   return Bytes(out.begin(), out.end());
 }
 
@@ -125,9 +125,9 @@ void report(benchmark::State& state, std::size_t bytes_per_iteration) {
   state.counters["MB/s"] = benchmark::Counter(total / 1e6, benchmark::Counter::kIsRate);
 }
 
-void bench_decode(benchmark::State& state, const Bytes& input, pff::Encoding encoding) {
+void bench_decode(benchmark::State& state, const Bytes& input, text::Encoding encoding) {
   for (auto _ : state) {
-    auto result = pff::decode(input, encoding);
+    auto result = text::decode(input, encoding);
     benchmark::DoNotOptimize(result.text.data());
     benchmark::ClobberMemory();
   }
@@ -161,7 +161,7 @@ void bench_8bit_strings(benchmark::State& state, const std::vector<Bytes>& strin
                         std::uint32_t code_page) {
   for (auto _ : state) {
     for (const auto& s : strings) {
-      auto result = pff::decode_8bit_string(s, code_page);
+      auto result = text::decode_8bit_string(s, code_page);
       benchmark::DoNotOptimize(result.text.data());
     }
     benchmark::ClobberMemory();
@@ -172,7 +172,7 @@ void bench_8bit_strings(benchmark::State& state, const std::vector<Bytes>& strin
 void bench_utf16_strings(benchmark::State& state, const std::vector<Bytes>& strings) {
   for (auto _ : state) {
     for (const auto& s : strings) {
-      auto result = pff::decode_utf16le(s);
+      auto result = text::decode_utf16le(s);
       benchmark::DoNotOptimize(result.text.data());
     }
     benchmark::ClobberMemory();
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   static const std::vector<Bytes> short_gbk = cut(in.gbk_chinese, smoke ? 20 : 5000, false);
   static const std::vector<Bytes> short_utf16 = cut(in.utf16_ascii, smoke ? 20 : 5000, true);
 
-  using pff::Encoding;
+  using text::Encoding;
   std::vector<benchmark::internal::Benchmark*> registered = {
       benchmark::RegisterBenchmark("decode/windows-1252/ascii-heavy", bench_decode, in.w1252_ascii,
                                    Encoding::Windows1252),

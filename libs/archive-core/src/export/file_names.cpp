@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
+#include "text/ascii_case.hpp"
 
 namespace archive {
 
@@ -37,9 +39,9 @@ std::string replace_reserved_characters(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t offset = 0; offset < text.size();) {
-    const pff::utf8::Unit decoded = pff::utf8::decode_at(text, offset);
+    const text::utf8::Unit decoded = text::utf8::decode_at(text, offset);
     if (!decoded.valid) {
-      pff::utf8::append(out, pff::utf8::kReplacementCharacter);
+      text::utf8::append(out, text::utf8::kReplacementCharacter);
     } else if (is_reserved_character(decoded.code_point)) {
       out.push_back('_');
     } else {
@@ -50,22 +52,6 @@ std::string replace_reserved_characters(std::string_view text) {
   return out;
 }
 
-// REQUIRES: well-formed UTF-8.
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const pff::utf8::Unit first = pff::utf8::decode_at(text, 0);
-    if (!pff::utf8::is_white_space(first.code_point)) break;
-    text.remove_prefix(first.length);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && pff::utf8::is_continuation_byte(text[start])) --start;
-    if (!pff::utf8::is_white_space(pff::utf8::decode_at(text, start).code_point)) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return text;
-}
-
 std::string_view remove_trailing(std::string_view text, std::string_view characters) {
   while (!text.empty() && characters.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
   return text;
@@ -74,15 +60,12 @@ std::string_view remove_trailing(std::string_view text, std::string_view charact
 // REQUIRES: well-formed UTF-8 longer than MAX_NAME_BYTES.
 std::string_view cut_to_limit(std::string_view text) {
   std::size_t cut = MAX_NAME_BYTES;
-  while (cut > 0 && pff::utf8::is_continuation_byte(text[cut])) --cut;
+  while (cut > 0 && text::utf8::is_continuation_byte(text[cut])) --cut;
   return remove_trailing(text.substr(0, cut), ". ");
 }
 
 bool is_reserved_device_name(std::string_view name) {
-  std::string stem(name.substr(0, name.find('.')));
-  for (char& c : stem) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string stem = text::to_upper_ascii(name.substr(0, name.find('.')));
   for (std::string_view device : RESERVED_DEVICE_NAMES) {
     if (stem == device) return true;
   }
@@ -93,8 +76,8 @@ bool is_reserved_device_name(std::string_view name) {
 
 std::string sanitize_file_name(std::string_view text) {
   const std::string replaced = replace_reserved_characters(text);
-  std::string_view name = trim_white_space(replaced);
-  name = trim_white_space(remove_trailing(name, "."));
+  std::string_view name = text::trim_white_space(replaced);
+  name = text::trim_white_space(remove_trailing(name, "."));
   if (name.size() > MAX_NAME_BYTES) name = cut_to_limit(name);
 
   if (name.empty() || name == "." || name == ".." || is_reserved_device_name(name)) {

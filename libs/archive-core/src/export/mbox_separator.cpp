@@ -4,7 +4,8 @@
 #include <fmt/core.h>
 
 #include "archive/mime/item_time.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace archive {
 
@@ -14,8 +15,8 @@ namespace {
 // sender would break the separator line apart and always falls back to MAILER-DAEMON.
 bool holds_white_space(std::string_view text) {
   for (std::size_t offset = 0; offset < text.size();) {
-    const pff::utf8::Unit decoded = pff::utf8::decode_at(text, offset);
-    if (pff::utf8::is_white_space(decoded.code_point)) return true;
+    const text::utf8::Unit decoded = text::utf8::decode_at(text, offset);
+    if (text::is_white_space(decoded.code_point)) return true;
     offset += decoded.length;
   }
   return false;

@@ -3,7 +3,7 @@
 
 #include <fmt/core.h>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace archive {
 
@@ -44,11 +44,11 @@ void append_json_string(std::string& out, std::string_view text) {
       ++offset;
       continue;
     }
-    const pff::utf8::Unit decoded = pff::utf8::decode_at(text, offset);
+    const text::utf8::Unit decoded = text::utf8::decode_at(text, offset);
     if (decoded.valid) {
       out.append(text.substr(offset, decoded.length));
     } else {
-      pff::utf8::append(out, pff::utf8::kReplacementCharacter);
+      text::utf8::append(out, text::utf8::kReplacementCharacter);
     }
     offset += decoded.length;
   }

@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 #include <unicode/uchar.h>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace archive {
 
@@ -48,7 +48,7 @@ void append_escaped(std::string& out, char32_t c) {
   if (is_grapheme_extend(c) || !is_printable(c)) {
     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
   } else {
-    pff::utf8::append(out, c);
+    text::utf8::append(out, c);
   }
 }
 
@@ -60,7 +60,7 @@ std::string name_debug_form(const std::optional<std::string>& name) {
   std::string out = "Some(\"";
   out.reserve(text.size() + 8);
   for (std::size_t offset = 0; offset < text.size();) {
-    const pff::utf8::Unit decoded = pff::utf8::decode_at(text, offset);
+    const text::utf8::Unit decoded = text::utf8::decode_at(text, offset);
     append_escaped(out, decoded.code_point);
     offset += decoded.length;
   }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 #include "ledger/json_writer.hpp"
 #include "ledger/ledger_json.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 std::optional<std::string> path_text(const std::filesystem::path& path) {
   const std::u8string units = path.u8string();
   std::string text(units.begin(), units.end());
-  if (!pff::utf8::is_valid(text)) return std::nullopt;
+  if (!text::utf8::is_valid(text)) return std::nullopt;
   return text;
 }
 

@@ -5,7 +5,8 @@
 
 #include "archive/mime/encoded_words.hpp"
 #include "archive/mime/header_folding.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace archive {
 namespace {
@@ -65,9 +66,9 @@ bool is_plausible_address(std::string_view address) {
   if (at == std::string_view::npos || at == 0 || at + 1 == address.size()) return false;
   constexpr std::string_view NOT_IN_ADDRESSES = "\"(),;<>[\\]";
   for (std::size_t pos = 0; pos < address.size();) {
-    const pff::utf8::Unit unit = pff::utf8::decode_at(address, pos);
+    const text::utf8::Unit unit = text::utf8::decode_at(address, pos);
     const char32_t c = unit.code_point;
-    if (!unit.valid || pff::utf8::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    if (!unit.valid || text::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
     if (c < 0x80 && NOT_IN_ADDRESSES.find(static_cast<char>(c)) != std::string_view::npos) return false;
     pos += unit.length;
   }
@@ -78,7 +79,7 @@ MailboxTokens mailbox_tokens(const std::optional<std::string>& display_name,
                              const std::optional<std::string>& address) {
   std::optional<std::string_view> name;
   if (display_name) {
-    const std::string_view trimmed = pff::utf8::trim_white_space(*display_name);
+    const std::string_view trimmed = text::trim_white_space(*display_name);
     if (!trimmed.empty()) name = trimmed;
   }
   const bool usable_address = address && is_plausible_address(*address);

@@ -3,7 +3,9 @@
 
 #include <optional>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/ascii_case.hpp"
+#include "text/white_space.hpp"
 
 namespace archive {
 namespace {
@@ -36,12 +38,12 @@ std::string percent_decode(std::string_view text) {
     }
     bytes.push_back(text[pos]);
   }
-  return pff::utf8::to_valid_utf8(bytes);
+  return text::utf8::to_valid_utf8(bytes);
 }
 
 std::vector<std::string> collect_cid_references(std::span<const std::uint8_t> html) {
-  std::string text = pff::utf8::to_valid_utf8({reinterpret_cast<const char*>(html.data()), html.size()});
-  pff::utf8::lower_ascii_in_place(text);
+  std::string text = text::utf8::to_valid_utf8({reinterpret_cast<const char*>(html.data()), html.size()});
+  text::lower_ascii_in_place(text);
   std::vector<std::string> references;
   constexpr std::string_view MARKER = "cid:";
   for (std::size_t pos = text.find(MARKER); pos != std::string::npos; pos = text.find(MARKER, pos)) {
@@ -55,11 +57,11 @@ std::vector<std::string> collect_cid_references(std::span<const std::uint8_t> ht
 }
 
 std::string normalize_content_id(std::string_view content_id) {
-  std::string_view id = pff::utf8::trim_white_space(content_id);
+  std::string_view id = text::trim_white_space(content_id);
   while (!id.empty() && id.front() == '<') id.remove_prefix(1);
   while (!id.empty() && id.back() == '>') id.remove_suffix(1);
   std::string normal(id);
-  pff::utf8::lower_ascii_in_place(normal);
+  text::lower_ascii_in_place(normal);
   return normal;
 }
 

@@ -1,5 +1,6 @@
 // content_type.cpp - the extension table.
 #include "archive/mime/content_type.hpp"
+#include "text/ascii_case.hpp"
 
 #include <array>
 #include <utility>
@@ -44,14 +45,8 @@ std::string_view content_type_for_extension(std::optional<std::string_view> file
   const std::string_view extension = file_name->substr(dot + 1);
   if (extension.size() < 3 || extension.size() > 4) return DEFAULT_CONTENT_TYPE;
 
-  std::array<char, 4> lowered{};
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    const char c = extension[i];
-    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  const std::string_view key(lowered.data(), extension.size());
   for (const auto& [known, type] : TYPES) {
-    if (known == key) return type;
+    if (text::equals_ascii_case_insensitive(known, extension)) return type;
   }
   return DEFAULT_CONTENT_TYPE;
 }

@@ -1,7 +1,8 @@
 // display_names.cpp - splitting display-name lists.
 #include "archive/mime/display_names.hpp"
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace archive {
 
@@ -10,7 +11,7 @@ std::vector<AddressEntry> split_display_names(std::string_view names) {
   for (std::size_t pos = 0; pos <= names.size();) {
     std::size_t separator = names.find(';', pos);
     if (separator == std::string_view::npos) separator = names.size();
-    const std::string_view piece = pff::utf8::trim_white_space(names.substr(pos, separator - pos));
+    const std::string_view piece = text::trim_white_space(names.substr(pos, separator - pos));
     if (!piece.empty()) entries.push_back({std::string(piece), std::nullopt});
     pos = separator + 1;
   }

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "mime/base64.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace archive {
 namespace {
@@ -25,7 +25,7 @@ std::vector<std::string> encode_rfc2047(std::string_view text) {
   std::vector<std::string> words;
   std::string chunk;
   for (std::size_t pos = 0; pos < text.size();) {
-    const pff::utf8::Unit unit = pff::utf8::decode_at(text, pos);
+    const text::utf8::Unit unit = text::utf8::decode_at(text, pos);
     const bool control = unit.valid && is_control_other_than_tab(unit.code_point);
     const std::size_t length = control ? 1 : unit.length;
     if (chunk.size() + length >= CHUNK_LIMIT) {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "archive/rtf/decompress_rtf.hpp"
-#include "pff/text/code_pages.hpp"
-#include "pff/text/encoding.hpp"
+#include "text/code_pages.hpp"
+#include "text/encoding.hpp"
 
 namespace archive {
 namespace {
@@ -23,7 +23,7 @@ bool has_markup(std::span<const std::uint8_t> bytes) {
   return std::find(bytes.begin(), bytes.end(), std::uint8_t{'<'}) != bytes.end();
 }
 
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) { return !pff::decode(bytes, pff::Encoding::Utf8).lossy; }
+bool is_valid_utf8(std::span<const std::uint8_t> bytes) { return !text::decode(bytes, text::Encoding::Utf8).lossy; }
 
 std::optional<DecodedRtf> decode_rtf(std::span<const std::uint8_t> compressed, BodySelection& selection) {
   auto rtf = decompress_rtf(compressed);
@@ -48,9 +48,9 @@ void choose_html(const BodyParts& bodies, std::optional<DecodedRtf>& rtf, BodySe
     const HtmlBytes& html = *bodies.html;
     selection.html = html.bytes;
     selection.html_origin = HtmlOrigin::PrHtml;
-    const auto encoding = html.code_page ? pff::encoding_for_code_page(*html.code_page) : std::nullopt;
+    const auto encoding = html.code_page ? text::encoding_for_code_page(*html.code_page) : std::nullopt;
     if (encoding) {
-      selection.html_charset = std::string(pff::encoding_name(*encoding));
+      selection.html_charset = std::string(text::encoding_name(*encoding));
     } else if (is_valid_utf8(html.bytes)) {
       selection.html_charset = "UTF-8";
     } else {
@@ -70,8 +70,8 @@ void choose_html(const BodyParts& bodies, std::optional<DecodedRtf>& rtf, BodySe
 }
 
 std::string decode_markup_free_html(const HtmlBytes& html) {
-  const auto encoding = html.code_page ? pff::encoding_for_code_page(*html.code_page) : std::nullopt;
-  return pff::decode_with_bom(html.bytes, encoding.value_or(pff::Encoding::Utf8)).text;
+  const auto encoding = html.code_page ? text::encoding_for_code_page(*html.code_page) : std::nullopt;
+  return text::decode_with_bom(html.bytes, encoding.value_or(text::Encoding::Utf8)).text;
 }
 
 // The RTF's text is moved out, not copied: nothing after this step reads it.

@@ -4,7 +4,9 @@
 #include <array>
 #include <string>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
+#include "text/ascii_case.hpp"
 
 namespace archive {
 namespace {
@@ -53,12 +55,9 @@ bool class_matches(std::string_view message_class, std::string_view name) noexce
 
 ItemKind message_kind(std::optional<std::string_view> message_class) {
   if (!message_class) return ItemKind::Email;
-  const std::string_view trimmed = pff::utf8::trim_white_space(*message_class);
+  const std::string_view trimmed = text::trim_white_space(*message_class);
   if (trimmed.empty()) return ItemKind::Email;
-  std::string upper(trimmed);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = text::to_upper_ascii(trimmed);
   if (upper == "IPM") return ItemKind::Email;
   for (const ClassRule& rule : kPrefixRules) {
     if (class_matches(upper, rule.name)) return rule.kind;

@@ -5,17 +5,15 @@
 #include "address_rule.hpp"
 #include "archive/source/read_message.hpp"
 #include "pff/byte_cursor.hpp"
-#include "pff/text/code_pages.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/code_pages.hpp"
+#include "text/utf8.hpp"
+#include "text/ascii_case.hpp"
 
 namespace archive {
 namespace {
 
 bool is_smtp_type(const std::optional<std::string>& type) {
-  if (!type || type->size() != 4) return false;
-  return std::equal(type->begin(), type->end(), "SMTP", [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-  });
+  return type && text::equals_ascii_case_insensitive(*type, "SMTP");
 }
 
 constexpr std::uint8_t kOneOffProviderUid[16] = {0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
@@ -36,7 +34,7 @@ std::optional<std::string> strict_utf16(std::span<const std::uint8_t> bytes) {
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       return std::nullopt;
     }
-    pff::utf8::append(out, static_cast<char32_t>(c));
+    text::utf8::append(out, static_cast<char32_t>(c));
   }
   return out;
 }
@@ -104,7 +102,7 @@ std::optional<std::string> one_off_display_name(std::span<const std::uint8_t> en
     name = strict_utf16(units.first(end));
   } else {
     const auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
-    name = pff::decode_8bit_string(text.first(static_cast<std::size_t>(zero - text.begin())), 1252).text;
+    name = text::decode_8bit_string(text.first(static_cast<std::size_t>(zero - text.begin())), 1252).text;
   }
   if (!name || name->empty()) return std::nullopt;
   return name;

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "address_rule.hpp"
-#include "pff/text/code_pages.hpp"
+#include "text/code_pages.hpp"
 
 namespace archive {
 namespace {
@@ -334,7 +334,7 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   const auto cp = record.code_page;
 
   check_body_properties(pc, record.warnings);
-  if (cp && !pff::encoding_for_code_page(*cp)) {
+  if (cp && !text::encoding_for_code_page(*cp)) {
     record.warnings.push_back(fmt::format("unknown code page {}; 8-bit strings decoded as windows-1252", *cp));
   }
   // Recipients and attachments both start from the message's subnode tree: read it once.

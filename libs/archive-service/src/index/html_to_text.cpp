@@ -7,18 +7,15 @@
 #include <limits>
 #include <optional>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
+#include "text/ascii_case.hpp"
 
 namespace service {
 namespace {
 
 // An entity's ';' must lie among the 12 bytes that start at its '&'.
 constexpr std::size_t kEntityReach = 12;
-
-[[nodiscard]] constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 [[nodiscard]] constexpr bool is_ascii_white_space(std::uint8_t byte) noexcept {
   return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
@@ -28,7 +25,7 @@ constexpr std::size_t kEntityReach = 12;
 [[nodiscard]] bool continues_with(std::string_view text, std::size_t pos, std::string_view lower_needle) noexcept {
   if (text.size() - pos < lower_needle.size()) return false;
   for (std::size_t i = 0; i < lower_needle.size(); ++i) {
-    if (ascii_lower(text[pos + i]) != lower_needle[i]) return false;
+    if (text::ascii_lower(text[pos + i]) != lower_needle[i]) return false;
   }
   return true;
 }
@@ -126,8 +123,8 @@ class WordJoiner {
         ++i;
         continue;
       }
-      const pff::utf8::Unit c = pff::utf8::decode_at(run, i);
-      if (c.valid && text::is_unicode_white_space(c.code_point)) {
+      const text::utf8::Unit c = text::utf8::decode_at(run, i);
+      if (c.valid && text::is_white_space(c.code_point)) {
         append_word(run.substr(word_start, i - word_start));
         blank();
         word_start = i + c.length;
@@ -138,12 +135,12 @@ class WordJoiner {
   }
 
   void append_code_point(char32_t code_point) {
-    if (text::is_unicode_white_space(code_point)) {
+    if (text::is_white_space(code_point)) {
       blank();
       return;
     }
     begin_word();
-    pff::utf8::append(out_, code_point);
+    text::utf8::append(out_, code_point);
   }
 
   [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }

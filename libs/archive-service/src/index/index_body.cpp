@@ -2,15 +2,15 @@
 #include "service/index/index_body.hpp"
 
 #include "archive/source/body_selection.hpp"
-#include "pff/text/encoding.hpp"
+#include "text/encoding.hpp"
 #include "service/index/html_to_text.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace service {
 
 std::string decode_html_body(std::span<const std::uint8_t> bytes, std::string_view charset) {
-  const pff::Encoding labelled = pff::encoding_for_label(charset).value_or(pff::Encoding::Utf8);
-  return pff::decode_with_bom(bytes, labelled).text;
+  const text::Encoding labelled = text::encoding_for_label(charset).value_or(text::Encoding::Utf8);
+  return text::decode_with_bom(bytes, labelled).text;
 }
 
 void cut_at_char_boundary(std::string& text, std::size_t max_bytes) {
@@ -19,7 +19,7 @@ void cut_at_char_boundary(std::string& text, std::size_t max_bytes) {
   // The byte at `cut` is the first one dropped; while it continues a sequence, that sequence
   // started before the cut and must go too. A UTF-8 sequence has at most three continuation
   // bytes, and stepping back further on broken text would only lose more of it.
-  for (int steps = 0; steps < 3 && cut > 0 && pff::utf8::is_continuation_byte(text[cut]); ++steps) {
+  for (int steps = 0; steps < 3 && cut > 0 && text::utf8::is_continuation_byte(text[cut]); ++steps) {
     --cut;
   }
   text.resize(cut);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace service {
 namespace {
@@ -37,7 +37,7 @@ std::size_t find_spaced(std::string_view text, std::size_t pos) noexcept {
       ++pos;
       continue;
     }
-    const pff::utf8::Unit c = pff::utf8::decode_at(text, pos);
+    const text::utf8::Unit c = text::utf8::decode_at(text, pos);
     if (c.valid && is_spaced_cjk(c.code_point)) return pos;
     pos += c.length;
   }
@@ -63,7 +63,7 @@ SpacedText space_cjk(std::string_view text) {
   std::size_t copied = 0;
   while (next < text.size()) {
     out.append(text.substr(copied, next - copied));
-    const std::size_t length = pff::utf8::decode_at(text, next).length;
+    const std::size_t length = text::utf8::decode_at(text, next).length;
     out.push_back(' ');
     out.append(text.substr(next, length));
     out.push_back(' ');

@@ -1,8 +1,8 @@
 // query_token.cpp - the tokenizer of search box texts.
 #include "service/query/query_token.hpp"
 
-#include "service/query/query_white_space.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace service {
 namespace {
@@ -17,10 +17,10 @@ class QueryCursor {
   [[nodiscard]] std::size_t pos() const noexcept { return pos_; }
   [[nodiscard]] char byte() const noexcept { return query_[pos_]; }
   [[nodiscard]] bool at_white_space() const noexcept {
-    const pff::utf8::Unit c = pff::utf8::decode_at(query_, pos_);
-    return c.valid && is_query_white_space(c.code_point);
+    const text::utf8::Unit c = text::utf8::decode_at(query_, pos_);
+    return c.valid && text::is_white_space(c.code_point);
   }
-  void advance() noexcept { pos_ += pff::utf8::decode_at(query_, pos_).length; }
+  void advance() noexcept { pos_ += text::utf8::decode_at(query_, pos_).length; }
   void skip_byte() noexcept { ++pos_; }
 
   // Moves to the next white space (or the end) and returns what lay between.

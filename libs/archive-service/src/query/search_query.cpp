@@ -3,19 +3,19 @@
 
 #include <fmt/format.h>
 
-#include "pff/text/encoding.hpp"
-#include "service/query/lower_case.hpp"
+#include "text/encoding.hpp"
+#include "text/lower_case.hpp"
 #include "service/query/query_date.hpp"
 #include "service/query/query_token.hpp"
-#include "service/query/query_white_space.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace service {
 namespace {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept {
   for (std::size_t pos = 0; pos < text.size();) {
-    const pff::utf8::Unit c = pff::utf8::decode_at(text, pos);
+    const text::utf8::Unit c = text::utf8::decode_at(text, pos);
     if (!c.valid) return false;
     pos += c.length;
   }
@@ -28,7 +28,7 @@ namespace {
     push_query_term(parsed.text, token.value);
     return std::nullopt;
   }
-  const std::string key = full_lower_case(*token.key);
+  const std::string key = text::full_lower_case(*token.key);
   if (key == "from") {
     push_query_term(parsed.from, token.value);
   } else if (key == "to" || key == "cc" || key == "bcc") {
@@ -38,11 +38,11 @@ namespace {
   } else if (key == "in" || key == "folder") {
     push_query_term(parsed.folder, token.value);
   } else if (key == "after" || key == "before") {
-    std::expected<std::string, std::string> date = parse_query_date(trim_query_white_space(token.value));
+    std::expected<std::string, std::string> date = parse_query_date(text::trim_white_space(token.value));
     if (!date) return std::move(date.error());
     (key == "after" ? parsed.after : parsed.before) = std::move(*date);
   } else if (key == "has") {
-    const std::string wanted = full_lower_case(trim_query_white_space(token.value));
+    const std::string wanted = text::full_lower_case(text::trim_white_space(token.value));
     if (wanted != "attachment" && wanted != "attachments") return query_has_error(token.value);
     parsed.has_attachment = true;
   } else {
@@ -54,7 +54,7 @@ namespace {
 }  // namespace
 
 void push_query_term(std::vector<std::string>& list, std::string_view value) {
-  const std::string_view trimmed = trim_query_white_space(value);
+  const std::string_view trimmed = text::trim_white_space(value);
   if (!trimmed.empty()) list.emplace_back(trimmed);
 }
 
@@ -67,7 +67,7 @@ std::expected<ParsedQuery, std::string> parse_search_query(std::string_view quer
   // above all) meets a broken sequence.
   std::string repaired;
   if (!is_valid_utf8(query)) {
-    repaired = pff::decode(query, pff::Encoding::Utf8).text;
+    repaired = text::decode(query, text::Encoding::Utf8).text;
     query = repaired;
   }
   ParsedQuery parsed;

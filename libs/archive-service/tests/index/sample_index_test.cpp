@@ -8,30 +8,10 @@
 #include "service/index/attachment_index.hpp"
 #include "service/index/index_doc.hpp"
 #include "service/index/index_body.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (lead >= 0xF0) {
-      length = 4;
-    } else if (lead >= 0xE0) {
-      length = 3;
-    } else if (lead >= 0xC0) {
-      length = 2;
-    } else if (lead >= 0x80) {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 TEST(SampleArchive, EveryItemGivesASoundDocument) {
   QUILLMERE_REQUIRE_SAMPLE(path, "sample-large.pst");
@@ -48,7 +28,7 @@ TEST(SampleArchive, EveryItemGivesASoundDocument) {
     SCOPED_TRACE(nid);
     EXPECT_EQ(doc.nid, nid);
     EXPECT_LE(doc.body.size(), service::kMaxIndexBodyBytes);
-    EXPECT_TRUE(is_valid_utf8(doc.body));
+    EXPECT_TRUE(text::utf8::is_valid(doc.body));
     EXPECT_EQ(doc.has_att, !item->attachments.empty());
     EXPECT_LE(service::count_attachments(*item) > 0, doc.has_att);
     if (!doc.body.empty()) ++with_body;

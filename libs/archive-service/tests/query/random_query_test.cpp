@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "service/query/query_white_space.hpp"
+#include "text/white_space.hpp"
 #include "service/query/search_query.hpp"
 
 namespace {
@@ -38,7 +38,7 @@ TEST(RandomQueries, ParsedTermsAreTrimmedAndTheReplySerialises) {
     for (const auto* list : {&parsed->text, &parsed->from, &parsed->to, &parsed->subject, &parsed->folder}) {
       for (const std::string& term : *list) {
         ASSERT_FALSE(term.empty()) << query;
-        ASSERT_EQ(service::trim_query_white_space(term), term) << query;
+        ASSERT_EQ(text::trim_white_space(term), term) << query;
       }
     }
     ASSERT_NO_THROW(static_cast<void>(service::to_json(*parsed).dump())) << query;

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "pff/prop_value.hpp"
-#include "pff/text/decoded_text.hpp"
+#include "text/decoded_text.hpp"
 
 namespace pff {
 
@@ -45,7 +45,7 @@ class PropertyMap {
   [[nodiscard]] std::optional<std::uint32_t> code_page() const;
   /// `Unicode` as is (code page 1200); `String8` decoded with the object's own code page, else
   /// `default_code_page`; none for every other variant.
-  [[nodiscard]] std::optional<DecodedText> get_string(std::uint16_t id,
+  [[nodiscard]] std::optional<text::DecodedText> get_string(std::uint16_t id,
                                                       std::optional<std::uint32_t> default_code_page) const;
 
  private:

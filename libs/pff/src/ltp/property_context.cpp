@@ -10,6 +10,7 @@
 #include "pff/heap.hpp"
 #include "pff/pst_file.hpp"
 #include "subnode_values.hpp"
+#include "text/utf8.hpp"
 
 namespace pff {
 namespace {
@@ -100,16 +101,7 @@ std::string_view strip_subject_prefix(std::string_view text) noexcept {
   text.remove_prefix(1);
   if (text.empty()) return text;
   // One character, however many UTF-8 bytes it takes.
-  std::size_t length = 1;
-  const auto lead = static_cast<unsigned char>(text.front());
-  if (lead >= 0xF0) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = 3;
-  } else if (lead >= 0xC0) {
-    length = 2;
-  }
-  text.remove_prefix(std::min(length, text.size()));
+  text.remove_prefix(text::utf8::decode_at(text, 0).length);
   return text;
 }
 

@@ -54,7 +54,7 @@ std::optional<std::uint32_t> PropertyMap::code_page() const {
   return std::nullopt;
 }
 
-std::optional<DecodedText> PropertyMap::get_string(std::uint16_t id,
+std::optional<text::DecodedText> PropertyMap::get_string(std::uint16_t id,
                                                    std::optional<std::uint32_t> default_code_page) const {
   const PropValue* v = find(id);
   if (v == nullptr) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "pff/prop_value.hpp"
+#include "text/utf8.hpp"
 
 namespace pst_writer::ltp {
 namespace {
@@ -88,29 +89,12 @@ Property Property::verbatim(std::uint16_t id, std::uint16_t type, std::span<cons
 
 Bytes utf16le(std::string_view utf8) {
   Bytes out;
-  std::size_t i = 0;
   auto unit = [&out](std::uint32_t u) { append_le(out, static_cast<std::uint16_t>(u)); };
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = 1;
-    std::uint32_t code = lead;
-    if (lead >= 0xF0) {
-      length = 4;
-      code = lead & 0x07u;
-    } else if (lead >= 0xE0) {
-      length = 3;
-      code = lead & 0x0Fu;
-    } else if (lead >= 0xC0) {
-      length = 2;
-      code = lead & 0x1Fu;
-    } else if (lead >= 0x80) {
-      throw std::invalid_argument("pst_writer: invalid UTF-8");
-    }
-    if (utf8.size() - i < length) throw std::invalid_argument("pst_writer: truncated UTF-8");
-    for (std::size_t k = 1; k < length; ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    }
-    i += length;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const text::utf8::Unit decoded = text::utf8::decode_at(utf8, i);
+    if (!decoded.valid) throw std::invalid_argument("pst_writer: invalid UTF-8");
+    i += decoded.length;
+    std::uint32_t code = decoded.code_point;
     if (code >= 0x10000) {
       code -= 0x10000;
       unit(0xD800 + (code >> 10));

@@ -10,7 +10,9 @@
 #include "archive/mime/content_type.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/rfc2231_param.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/ascii_case.hpp"
+#include "text/white_space.hpp"
 
 namespace archive::eml_detail {
 namespace {
@@ -46,7 +48,7 @@ bool is_usable_content_id(std::string_view id) noexcept {
 }
 
 std::string_view strip_content_id(std::string_view id) noexcept {
-  id = pff::utf8::trim_white_space(id);
+  id = text::trim_white_space(id);
   while (!id.empty() && id.front() == '<') id.remove_prefix(1);
   while (!id.empty() && id.back() == '>') id.remove_suffix(1);
   return id;
@@ -66,12 +68,12 @@ std::string attachment_content_type(const Attachment& attachment, bool is_ole, c
                                     EmlReport& report) {
   if (is_ole) return std::string(OLE_CONTENT_TYPE);
   if (!attachment.mime_tag) return type_from_name(name);
-  std::string tag(pff::utf8::trim_white_space(*attachment.mime_tag));
+  std::string tag(text::trim_white_space(*attachment.mime_tag));
   if (!is_valid_mime_tag(tag)) {
     report.notes.push_back(fmt::format("attachment MIME type {} is not valid; type chosen from the file name", tag));
     return type_from_name(name);
   }
-  pff::utf8::lower_ascii_in_place(tag);
+  text::lower_ascii_in_place(tag);
   return tag;
 }
 

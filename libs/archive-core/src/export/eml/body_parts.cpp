@@ -15,7 +15,7 @@
 #include "archive/mime/content_id.hpp"
 #include "archive/source/body_selection.hpp"
 #include "export/eml/line_checks.hpp"
-#include "pff/text/encoding.hpp"
+#include "text/encoding.hpp"
 
 namespace archive::eml_detail {
 namespace {
@@ -51,11 +51,11 @@ struct HtmlText {
 };
 
 HtmlText html_in_writable_charset(std::vector<std::uint8_t> bytes, const std::string& charset) {
-  const std::optional<pff::Encoding> encoding = pff::encoding_for_label(charset);
-  if (!encoding || (*encoding != pff::Encoding::Utf16Le && *encoding != pff::Encoding::Utf16Be)) {
+  const std::optional<text::Encoding> encoding = text::encoding_for_label(charset);
+  if (!encoding || (*encoding != text::Encoding::Utf16Le && *encoding != text::Encoding::Utf16Be)) {
     return {std::move(bytes), charset};
   }
-  pff::DecodeResult decoded = pff::decode_with_bom(bytes, *encoding);
+  text::DecodeResult decoded = text::decode_with_bom(bytes, *encoding);
   const std::span<const std::uint8_t> text = bytes_of(decoded.text);
   return {std::vector<std::uint8_t>(text.begin(), text.end()), "utf-8"};
 }

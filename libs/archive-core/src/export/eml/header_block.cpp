@@ -14,7 +14,9 @@
 #include "archive/mime/address_header.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/item_time.hpp"
-#include "pff/text/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/ascii_case.hpp"
+#include "text/white_space.hpp"
 #include "export/eml/transport_headers.hpp"
 
 namespace archive::eml_detail {
@@ -89,7 +91,7 @@ void append_recipients(const MessageRecord& item, const KeptNames& kept, std::st
   std::string_view rest = *item.display_to;
   while (true) {
     const std::size_t semicolon = rest.find(';');
-    const std::string_view piece = pff::utf8::trim_white_space(rest.substr(0, semicolon));
+    const std::string_view piece = text::trim_white_space(rest.substr(0, semicolon));
     if (!piece.empty()) entries.push_back({std::string(piece), std::nullopt});
     if (semicolon == std::string_view::npos) break;
     rest.remove_prefix(semicolon + 1);
@@ -116,7 +118,7 @@ void append_identifiers(const MessageRecord& item, const KeptNames& kept, std::s
   }};
   for (const auto& [name, value] : identifiers) {
     std::string lower(name);
-    pff::utf8::lower_ascii_in_place(lower);
+    text::lower_ascii_in_place(lower);
     if (kept.contains(lower) || !*value) continue;
     if (!is_writable_id(**value)) {
       report.notices.push_back(bad_id_header_notice(name, **value));

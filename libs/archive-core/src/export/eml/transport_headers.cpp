@@ -1,5 +1,6 @@
 // transport_headers.cpp - splitting stored transport headers and carrying them over.
 #include "export/eml/transport_headers.hpp"
+#include "text/ascii_case.hpp"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,7 @@ std::optional<std::string> header_name(std::string_view piece) {
   for (char& byte : name) {
     const auto value = static_cast<unsigned char>(byte);
     if (value < 0x21 || value > 0x7E) return std::nullopt;
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    byte = text::ascii_lower(byte);
   }
   return name;
 }

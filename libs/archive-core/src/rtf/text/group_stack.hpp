@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "archive/rtf/rtf_to_text.hpp"
-#include "pff/text/encoding.hpp"
+#include "text/encoding.hpp"
 
 namespace archive::rtf {
 
 struct GroupState {
   /// The encoding of the current font, from the font table; none means the document encoding.
-  std::optional<pff::Encoding> font_encoding;
+  std::optional<text::Encoding> font_encoding;
   /// How many fallback characters follow each `\u` character (`\uc`).
   std::int32_t unicode_skip = 1;
   bool output_on = true;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "pff/text/code_pages.hpp"
+#include "text/code_pages.hpp"
 #include "rtf/text/rtf_vocabulary.hpp"
 
 namespace archive::rtf {
@@ -112,7 +112,7 @@ bool RtfConverter::handle_known_word(std::string_view name, std::optional<std::i
   }
   if (name == "ansicpg") {
     if (!number || *number < 0) return false;
-    const auto encoding = pff::encoding_for_code_page(static_cast<std::uint32_t>(*number));
+    const auto encoding = text::encoding_for_code_page(static_cast<std::uint32_t>(*number));
     if (!encoding) return false;
     document_encoding_ = *encoding;
     return true;
@@ -172,7 +172,7 @@ void RtfConverter::handle_font_charset(std::int32_t charset) {
   if (!current_font_) return;
   const auto code_page = code_page_for_charset(charset);
   if (!code_page) return;
-  const auto encoding = pff::encoding_for_code_page(*code_page);
+  const auto encoding = text::encoding_for_code_page(*code_page);
   if (!encoding) return;
   if (font_table_.size() >= kMaxFontTableEntries && !font_table_.contains(*current_font_)) return;
   font_table_.insert_or_assign(*current_font_, *encoding);
@@ -186,7 +186,7 @@ bool RtfConverter::emitting() const noexcept {
   return !html_mode_ || group.in_html_tag || !group.html_only_rtf;
 }
 
-pff::Encoding RtfConverter::encoding_in_force() const noexcept {
+text::Encoding RtfConverter::encoding_in_force() const noexcept {
   return groups_.current().font_encoding.value_or(document_encoding_);
 }
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "pff/text/encoding.hpp"
+#include "text/encoding.hpp"
 #include "rtf/text/group_stack.hpp"
 #include "rtf/text/rtf_tokenizer.hpp"
 #include "rtf/text/text_builder.hpp"
@@ -56,15 +56,15 @@ class RtfConverter {
   void push_typographic_char(char32_t character);
 
   [[nodiscard]] bool emitting() const noexcept;
-  [[nodiscard]] pff::Encoding encoding_in_force() const noexcept;
+  [[nodiscard]] text::Encoding encoding_in_force() const noexcept;
   /// Consumes one unit of the fallback skip; true when the caller should drop its content.
   bool skip_one() noexcept;
 
   bool html_mode_;
   GroupStack groups_;
   TextBuilder out_;
-  pff::Encoding document_encoding_ = pff::Encoding::Windows1252;
-  std::unordered_map<std::int32_t, pff::Encoding> font_table_;
+  text::Encoding document_encoding_ = text::Encoding::Windows1252;
+  std::unordered_map<std::int32_t, text::Encoding> font_table_;
   std::optional<std::int32_t> current_font_;  // set inside the font table by `\fN`
   std::uint32_t fallback_skip_ = 0;            // bytes still to drop after a `\u` character
   bool group_start_ = false;                   // no token yet since the last "{" (but `\*`, `\u`)

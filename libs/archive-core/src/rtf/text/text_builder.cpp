@@ -1,5 +1,6 @@
 // text_builder.cpp - pending byte runs, characters and surrogate pairing.
 #include "rtf/text/text_builder.hpp"
+#include "text/utf8.hpp"
 
 namespace archive::rtf {
 namespace {
@@ -8,14 +9,14 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
-void TextBuilder::append_bytes(std::span<const std::uint8_t> bytes, pff::Encoding encoding) {
+void TextBuilder::append_bytes(std::span<const std::uint8_t> bytes, text::Encoding encoding) {
   if (bytes.empty()) return;
   if (!pending_.empty() && pending_encoding_ != encoding) flush_pending_bytes();
   pending_encoding_ = encoding;
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
 
-void TextBuilder::append_byte(std::uint8_t byte, pff::Encoding encoding) {
+void TextBuilder::append_byte(std::uint8_t byte, text::Encoding encoding) {
   append_bytes(std::span<const std::uint8_t>(&byte, 1), encoding);
 }
 
@@ -62,12 +63,12 @@ void TextBuilder::flush_pending_bytes() {
   if (pending_.empty()) return;
   settle_high_surrogate();
   std::span<const std::uint8_t> run(pending_);
-  pff::Encoding encoding = pending_encoding_;
-  if (const auto bom = pff::sniff_bom(run)) {
+  text::Encoding encoding = pending_encoding_;
+  if (const auto bom = text::sniff_bom(run)) {
     encoding = bom->encoding;
     run = run.subspan(bom->length);
   }
-  (void)pff::decode_append(run, encoding, output_);
+  (void)text::decode_append(run, encoding, output_);
   pending_.clear();
 }
 
@@ -77,22 +78,6 @@ void TextBuilder::settle_high_surrogate() {
   append_code_point(kReplacement);
 }
 
-void TextBuilder::append_code_point(char32_t c) {
-  if (c < 0x80) {
-    output_.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    output_.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    output_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    output_.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    output_.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    output_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    output_.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    output_.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    output_.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    output_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+void TextBuilder::append_code_point(char32_t c) { text::utf8::append(output_, c); }
 
 }  // namespace archive::rtf

@@ -7,7 +7,7 @@
 // surrogate waits for its low half; anything else that arrives first turns it into U+FFFD.
 //
 //   archive::rtf::TextBuilder out;
-//   out.append_bytes(run, pff::Encoding::Windows1252);
+//   out.append_bytes(run, text::Encoding::Windows1252);
 //   out.append_char(U'\u2022');
 //   std::string text = std::move(out).finish();
 #pragma once
@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "pff/text/encoding.hpp"
+#include "text/encoding.hpp"
 
 namespace archive::rtf {
 
 class TextBuilder {
  public:
   /// Adds bytes to the pending run, flushing it first when it is in another encoding.
-  void append_bytes(std::span<const std::uint8_t> bytes, pff::Encoding encoding);
-  void append_byte(std::uint8_t byte, pff::Encoding encoding);
+  void append_bytes(std::span<const std::uint8_t> bytes, text::Encoding encoding);
+  void append_byte(std::uint8_t byte, text::Encoding encoding);
 
   /// Appends one character after the pending run (a tab, a line break, a typographic mark).
   void append_char(char32_t character);
@@ -47,7 +47,7 @@ class TextBuilder {
 
   std::string output_;
   std::vector<std::uint8_t> pending_;
-  pff::Encoding pending_encoding_ = pff::Encoding::Windows1252;
+  text::Encoding pending_encoding_ = text::Encoding::Windows1252;
   std::optional<char32_t> high_surrogate_;
 };
 

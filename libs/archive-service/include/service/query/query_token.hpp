@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "text/white_space.hpp"
 
 namespace service {
 
@@ -20,7 +21,7 @@ struct QueryToken {
 
 /// service::tokenize_search_query
 ///
-/// Cuts `query` (UTF-8) into tokens. White space (`is_query_white_space`) separates tokens. A
+/// Cuts `query` (UTF-8) into tokens. White space (`text::is_white_space`) separates tokens. A
 /// double quote opens a phrase that runs to the next double quote or the end. Any other
 /// character starts a word up to the next white space; a colon in it that is not its first
 /// character, before any double quote, makes it key:value, whose value is quoted (up to the next
