@@ -87,7 +87,12 @@ MailboxTokens mailbox_tokens(const std::optional<std::string>& display_name,
   if (!usable_address) {
     if (!name) return {};
     MailboxTokens group{format_display_name(*name), false};
-    group.tokens.back().append(":;");
+    // An encoded word must end at white space, so the group's end is a word of its own there.
+    if (needs_encoded_words(*name)) {
+      group.tokens.emplace_back(":;");
+    } else {
+      group.tokens.back().append(":;");
+    }
     return group;
   }
   if (!name || *name == *address) return {{*address}, true};

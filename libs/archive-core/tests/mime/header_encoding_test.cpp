@@ -101,6 +101,8 @@ TEST(MailboxTokens, ChoosesAtomsQuotesGroupsAndBareAddresses) {
       {nullptr, "john@example.com", {"john@example.com"}, true},
       {"  \xC2\xA0John\t", "john@example.com", {"John", "<john@example.com>"}, true},
       {"Sales", nullptr, {"Sales:;"}, false},
+      {"J\xC3\xBCrgen", nullptr, {"=?UTF-8?B?SsO8cmdlbg==?=", ":;"}, false},
+      {"Smith, John", nullptr, {"\"Smith, John\":;"}, false},
       {"Sales Team", "sales team@example.com", {"Sales", "Team:;"}, false},
       {"Sales", "sales@", {"Sales:;"}, false},
       {"Sales", "sales.example.com", {"Sales:;"}, false},

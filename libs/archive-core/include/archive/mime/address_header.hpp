@@ -2,8 +2,9 @@
 //
 // Each entry becomes the tokens of one mailbox: a bare address, a display name followed by
 // "<address>", or, when there is no usable address, the display name written as an empty
-// group ("Sales:;") so that the name survives without inventing an address. Entries with
-// neither are left out. Display names are written as atoms, as one quoted string, or as
+// group ("Sales:;") so that the name survives without inventing an address; after an encoded
+// word the group's end is a word of its own ("=?UTF-8?B?...?= :;"). Entries with neither are
+// left out. Display names are written as atoms, as one quoted string, or as
 // RFC 2047 words when they hold non-ASCII or control characters.
 //
 //   std::vector<archive::AddressEntry> to{{"John Smith", "john@example.com"}, {"Sales", {}}};
