@@ -2,7 +2,8 @@
 //
 // Such data is read in whole and written byte for byte when its line ends and lengths allow,
 // with its line ends repaired when that is all it needs, and as an application/octet-stream
-// attachment when it is binary or too large to read in.
+// attachment when it is binary or too large to read in. Multipart data stands only as a whole
+// part with its own header section and boundary; without them it is opaque bytes too.
 #pragma once
 
 #include <optional>

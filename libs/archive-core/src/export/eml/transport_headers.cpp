@@ -34,20 +34,6 @@ bool holds_8bit(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
 }
 
-// The header name of a piece: the text before its first colon, when it is non-empty
-// printable ASCII without spaces.
-std::optional<std::string> header_name(std::string_view piece) {
-  const std::size_t colon = piece.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  std::string name(piece.substr(0, colon));
-  for (char& byte : name) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value < 0x21 || value > 0x7E) return std::nullopt;
-    byte = text::ascii_lower(byte);
-  }
-  return name;
-}
-
 struct SplitHeaders {
   std::vector<HeaderEntry> entries;
   std::vector<std::string_view> non_header_lines;
@@ -76,7 +62,7 @@ SplitHeaders split_headers(std::string_view stored) {
       }
       continue;
     }
-    if (auto name = header_name(piece)) {
+    if (auto name = stored_header_name(piece)) {
       split.entries.push_back({std::move(*name), std::string(piece), holds_control(piece)});
     } else {
       split.non_header_lines.push_back(piece);
@@ -90,6 +76,18 @@ bool is_mime_header(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::string> stored_header_name(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string name(line.substr(0, colon));
+  for (char& byte : name) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x21 || value > 0x7E) return std::nullopt;
+    byte = text::ascii_lower(byte);
+  }
+  return name;
+}
 
 KeptNames carry_transport_headers(std::string_view stored, std::string& header_block, EmlReport& report) {
   const SplitHeaders split = split_headers(stored);
