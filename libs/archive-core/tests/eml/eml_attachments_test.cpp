@@ -8,6 +8,7 @@
 #include "archive/export/eml/build_eml_tree.hpp"
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/io/vector_sink.hpp"
+#include "archive/mime/header_folding.hpp"
 #include "eml_test_support.hpp"
 
 namespace archive {
@@ -109,6 +110,8 @@ TEST(EmlAttachments, MimeTagsAreCheckedAndLowered) {
       {"IMAGE/PNG", "image/png", false},     {"  text/x-c++src  ", "text/x-c++src", false},
       {"imagepng", "application/pdf", true}, {"/png", "application/pdf", true},
       {"image/", "application/pdf", true},   {"image/p ng", "application/pdf", true},
+      {"image/" + std::string(127, 'x'), "image/" + std::string(127, 'x'), false},
+      {"image/" + std::string(128, 'x'), "application/pdf", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -147,6 +150,9 @@ TEST(EmlAttachments, ContentIdsDecideInlineAndAreCheckedBeforeWriting) {
        "b",
        false},
       {"<caf\xC3\xA9>", std::nullopt, "caf\xC3\xA9", false},
+      {"<" + std::string(kMaxPlainWord - 2, 'c') + ">", "Content-ID: <" + std::string(kMaxPlainWord - 2, 'c') + ">\r\n",
+       "", false},
+      {"<" + std::string(kMaxPlainWord - 1, 'c') + ">", std::nullopt, std::string(kMaxPlainWord - 1, 'c'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content_id);

@@ -47,12 +47,14 @@ struct AddressHeader {
 [[nodiscard]] MailboxTokens mailbox_tokens(const std::optional<std::string>& display_name,
                                            const std::optional<std::string>& address);
 
-/// The display name as a word list: its atoms, one quoted string, or encoded words.
+/// The display name as a word list: its atoms, one quoted string, or encoded words. A piece
+/// that begins with "=?" makes it a quoted string, in which every "=?" is written "\=?", so that
+/// no reader decodes it; a name too long to stand as one word is written as encoded words.
 [[nodiscard]] std::vector<std::string> format_display_name(std::string_view name);
 
 /// Whether the text can stand as an address: it has an "@" that is neither first nor last
 /// (the last one counts), and no white space, control character, ill-formed UTF-8 or any of
-/// the characters " ( ) , ; < > [ \ ].
+/// the characters " ( ) , ; < > [ \ ], and in angle brackets no longer than kMaxPlainWord.
 [[nodiscard]] bool is_plausible_address(std::string_view address);
 
 }  // namespace archive

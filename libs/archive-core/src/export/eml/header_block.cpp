@@ -110,6 +110,17 @@ bool is_writable_id(std::string_view value) {
   });
 }
 
+// The identifiers of a value, split at white space, so that a long list folds between them.
+std::vector<std::string> identifier_words(std::string_view value) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t end = std::min(value.find_first_of(" \t", at), value.size());
+    if (end > at) words.emplace_back(value.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 void append_identifiers(const MessageRecord& item, const KeptNames& kept, std::string& block, EmlReport& report) {
   const std::array<std::pair<std::string_view, const std::optional<std::string>*>, 3> identifiers = {{
       {"Message-ID", &item.internet_message_id},
@@ -124,7 +135,13 @@ void append_identifiers(const MessageRecord& item, const KeptNames& kept, std::s
       report.notices.push_back(bad_id_header_notice(name, **value));
       continue;
     }
-    block.append(name).append(": ").append(**value).append("\r\n");
+    const std::vector<std::string> words = identifier_words(**value);
+    if (std::any_of(words.begin(), words.end(), [](const std::string& word) { return word.size() > kMaxPlainWord; })) {
+      report.notes.push_back(
+          fmt::format("{} value holds an identifier longer than {} characters and was not written", name, kMaxPlainWord));
+      continue;
+    }
+    block.append(fold_header_words(name, words));
   }
 }
 

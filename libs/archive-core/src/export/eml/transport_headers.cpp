@@ -1,6 +1,5 @@
 // transport_headers.cpp - splitting stored transport headers and carrying them over.
 #include "export/eml/transport_headers.hpp"
-#include "text/ascii_case.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "archive/mime/header_folding.hpp"
+#include "text/ascii_case.hpp"
+
 namespace archive::eml_detail {
 namespace {
 
@@ -17,6 +19,7 @@ struct HeaderEntry {
   std::string name;  // ASCII-lowercased
   std::string text;  // continuation lines joined by CR LF
   bool has_control = false;
+  bool too_long = false;  // a line of it passes the header line limit
 };
 
 // The writer makes these itself; stored copies would contradict the tree it writes.
@@ -59,11 +62,12 @@ SplitHeaders split_headers(std::string_view stored) {
         HeaderEntry& last = split.entries.back();
         last.text.append("\r\n").append(piece);
         last.has_control = last.has_control || holds_control(piece);
+        last.too_long = last.too_long || piece.size() > kMaxHeaderLine;
       }
       continue;
     }
     if (auto name = stored_header_name(piece)) {
-      split.entries.push_back({std::move(*name), std::string(piece), holds_control(piece)});
+      split.entries.push_back({std::move(*name), std::string(piece), holds_control(piece), piece.size() > kMaxHeaderLine});
     } else {
       split.non_header_lines.push_back(piece);
     }
@@ -101,12 +105,19 @@ KeptNames carry_transport_headers(std::string_view stored, std::string& header_b
   bool any_8bit = false;
   std::size_t control_dropped = 0;
   std::string_view first_control_name;
+  std::size_t long_dropped = 0;
+  std::string_view first_long_name;
   for (const HeaderEntry& entry : split.entries) {
     if (is_mime_header(entry.name)) continue;
     // A stray CR, NUL or other control inside a stored header could end the header section
     // early for some reader, so such a header is not carried over (and may be generated).
     if (entry.has_control) {
       if (control_dropped++ == 0) first_control_name = entry.name;
+      continue;
+    }
+    // A line past the limit is not carried over either: refolding a stored header would change it.
+    if (entry.too_long) {
+      if (long_dropped++ == 0) first_long_name = entry.name;
       continue;
     }
     header_block.append(entry.text).append("\r\n");
@@ -117,6 +128,10 @@ KeptNames carry_transport_headers(std::string_view stored, std::string& header_b
   if (control_dropped > 0) {
     report.notes.push_back(fmt::format("{} transport header(s) holding control characters were not written (e.g. {})",
                                        control_dropped, first_control_name));
+  }
+  if (long_dropped > 0) {
+    report.notes.push_back(fmt::format("{} transport header(s) with a line longer than {} characters were not written (e.g. {})",
+                                       long_dropped, kMaxHeaderLine, first_long_name));
   }
   return kept;
 }
