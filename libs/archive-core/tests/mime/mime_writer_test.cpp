@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "archive/hash/sha256.hpp"
 #include "archive/io/vector_sink.hpp"
 #include "archive/mime/body_encoding.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/mime_writer.hpp"
-#include "archive/mime/sha256.hpp"
 #include "test_support.hpp"
 
 namespace archive {

@@ -10,14 +10,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "archive/eml/octet_stream_headers.hpp"
+#include "archive/export/eml/octet_stream_headers.hpp"
+#include "archive/hash/sha256.hpp"
 #include "archive/io/vector_sink.hpp"
 #include "archive/mime/address_header.hpp"
 #include "archive/mime/body_encoding.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/mime_writer.hpp"
 #include "archive/mime/rfc2231_param.hpp"
-#include "archive/mime/sha256.hpp"
 #include "test_support.hpp"
 
 namespace archive {

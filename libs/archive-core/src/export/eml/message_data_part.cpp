@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "archive/eml/octet_stream_headers.hpp"
+#include "archive/export/eml/octet_stream_headers.hpp"
+#include "archive/hash/sha256.hpp"
 #include "archive/mime/body_encoding.hpp"
-#include "archive/mime/sha256.hpp"
 #include "export/eml/line_checks.hpp"
 #include "export/eml/own_header_section.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 
 namespace archive::eml_detail {
 
