@@ -12,11 +12,10 @@
 #include <fmt/format.h>
 
 #include "archive/mime/address_header.hpp"
+#include "archive/mime/display_names.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/item_time.hpp"
-#include "text/utf8.hpp"
 #include "text/ascii_case.hpp"
-#include "text/white_space.hpp"
 #include "export/eml/transport_headers.hpp"
 
 namespace archive::eml_detail {
@@ -87,15 +86,7 @@ void append_recipients(const MessageRecord& item, const KeptNames& kept, std::st
   if (others > 0) report.notices.push_back(recipient_type_unknown_notice(others));
 
   if (!item.recipients.empty() || to_or_cc_kept || !item.display_to) return;
-  std::vector<AddressEntry> entries;
-  std::string_view rest = *item.display_to;
-  while (true) {
-    const std::size_t semicolon = rest.find(';');
-    const std::string_view piece = text::trim_white_space(rest.substr(0, semicolon));
-    if (!piece.empty()) entries.push_back({std::string(piece), std::nullopt});
-    if (semicolon == std::string_view::npos) break;
-    rest.remove_prefix(semicolon + 1);
-  }
+  const std::vector<AddressEntry> entries = split_display_names(*item.display_to);
   if (entries.empty()) return;
   append_address_header("To", entries, block, group_count);
   report.notes.emplace_back("recipient table absent; To written from display names only");
