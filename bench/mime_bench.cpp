@@ -17,8 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "archive/hash/hashing_writer.hpp"
 #include "archive/io/discarding_sink.hpp"
-#include "archive/mime/hashing_writer.hpp"
 #include "archive/mime/mime_writer.hpp"
 
 #include "bench_support.hpp"

@@ -17,13 +17,6 @@ bool is_atom_char(char c) {
   return OTHERS.find(c) != std::string_view::npos;
 }
 
-bool needs_encoded_words(std::string_view name) {
-  return std::ranges::any_of(name, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte < 0x20 && byte != 0x09) || byte == 0x7F;
-  });
-}
-
 std::vector<std::string> split_at_spaces(std::string_view text) {
   std::vector<std::string> pieces;
   for (std::size_t pos = 0;;) {
@@ -37,14 +30,21 @@ std::vector<std::string> split_at_spaces(std::string_view text) {
   }
 }
 
+// Some readers decode "=?...?=" even inside a quoted string; as a quoted pair its "=" is read
+// as a plain "=" by every reader, so the name reads back as stored.
 std::string quoted(std::string_view name) {
   std::string text = "\"";
-  for (const char c : name) {
-    if (c == '"' || c == '\\') text.push_back('\\');
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const char c = name[at];
+    if (c == '"' || c == '\\' || name.substr(at).starts_with("=?")) text.push_back('\\');
     text.push_back(c);
   }
   text.push_back('"');
   return text;
+}
+
+bool is_plain_word(std::string_view piece) {
+  return piece.size() <= kMaxPlainWord && !piece.starts_with("=?") && std::ranges::all_of(piece, is_atom_char);
 }
 
 }  // namespace
@@ -53,17 +53,18 @@ std::vector<std::string> format_display_name(std::string_view name) {
   if (needs_encoded_words(name)) return encode_rfc2047(name);
   if (!name.empty()) {
     std::vector<std::string> pieces = split_at_spaces(name);
-    const bool all_atoms = std::ranges::all_of(pieces, [](const std::string& piece) {
-      return std::ranges::all_of(piece, is_atom_char);
-    });
-    if (all_atoms) return pieces;
+    // A piece that begins like an encoded word would be decoded by readers: it is quoted.
+    if (std::ranges::all_of(pieces, is_plain_word)) return pieces;
   }
-  return {quoted(name)};
+  std::string token = quoted(name);
+  if (token.size() > kMaxPlainWord) return encode_rfc2047(name);
+  return {std::move(token)};
 }
 
 bool is_plausible_address(std::string_view address) {
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || at == 0 || at + 1 == address.size()) return false;
+  if (address.size() + 2 > kMaxPlainWord) return false;  // "<address>" must fit a header line
   constexpr std::string_view NOT_IN_ADDRESSES = "\"(),;<>[\\]";
   for (std::size_t pos = 0; pos < address.size();) {
     const text::utf8::Unit unit = text::utf8::decode_at(address, pos);
@@ -87,7 +88,12 @@ MailboxTokens mailbox_tokens(const std::optional<std::string>& display_name,
   if (!usable_address) {
     if (!name) return {};
     MailboxTokens group{format_display_name(*name), false};
-    group.tokens.back().append(":;");
+    // An encoded word must end at white space, so the group's end is a word of its own there.
+    if (needs_encoded_words(*name)) {
+      group.tokens.emplace_back(":;");
+    } else {
+      group.tokens.back().append(":;");
+    }
     return group;
   }
   if (!name || *name == *address) return {{*address}, true};

@@ -1,6 +1,7 @@
 // encoded_words.cpp - chunking text into base64 encoded words.
 #include "archive/mime/encoded_words.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,13 @@ std::string encoded_word(std::string_view chunk) {
 }
 
 }  // namespace
+
+bool needs_encoded_words(std::string_view text) noexcept {
+  return std::ranges::any_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || is_control_other_than_tab(byte);
+  });
+}
 
 std::vector<std::string> encode_rfc2047(std::string_view text) {
   std::vector<std::string> words;

@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::size_t LINE_LIMIT = 78;
 
-bool needs_encoded_words(std::string_view value) {
-  return std::ranges::any_of(value, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (byte < 0x20 && byte != 0x09) || byte == 0x7F;
-  });
-}
-
 }  // namespace
 
 std::string fold_header_words(std::string_view name, std::span<const std::string> words) {
@@ -50,8 +43,10 @@ std::string write_folded_header(std::string_view name, std::string_view value) {
     pos = space + 1;
   }
   if (words.empty()) return std::string(name) + ":\r\n";
-  // Folding would turn runs of spaces and edge spaces into single ones; words keep them.
-  if (value.find("  ") != std::string_view::npos || value.front() == ' ' || value.back() == ' ') {
+  // Folding would turn runs of spaces and edge spaces into single ones; words keep them. A word
+  // too long for a line is cut into encoded words with the rest.
+  const bool too_long = std::ranges::any_of(words, [](const std::string& word) { return word.size() > kMaxPlainWord; });
+  if (too_long || value.find("  ") != std::string_view::npos || value.front() == ' ' || value.back() == ' ') {
     return fold_header_words(name, encode_rfc2047(value));
   }
   return fold_header_words(name, words);

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "archive/hash/hashing_writer.hpp"
+#include "archive/hash/sha256.hpp"
 #include "archive/mime/body_encoding.hpp"
-#include "archive/mime/hashing_writer.hpp"
 #include "archive/mime/header_folding.hpp"
-#include "archive/mime/sha256.hpp"
 #include "mime/base64_lines.hpp"
 #include "mime/part_scan.hpp"
 

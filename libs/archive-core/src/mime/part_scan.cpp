@@ -132,7 +132,7 @@ bool part_needs_8bit(const MimePart& part) {
       const auto* bytes = std::get_if<leaf_content::Bytes>(&leaf->content);
       needs = bytes && is_unencoded(leaf->encoding) && has_8bit(as_text(bytes->bytes));
     } else if (const auto* raw = std::get_if<part_body::Raw>(&node.body)) {
-      needs = has_8bit(as_text(raw->bytes));
+      needs = has_8bit(raw->headers) || has_8bit(as_text(raw->bytes));  // stored headers may be 8-bit
     } else if (const auto* embedded = std::get_if<part_body::Embedded>(&node.body)) {
       needs = embedded->message && has_8bit(embedded->message->header_block);
     }

@@ -8,6 +8,7 @@
 #include "archive/export/eml/build_eml_tree.hpp"
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/io/vector_sink.hpp"
+#include "archive/mime/header_folding.hpp"
 #include "eml_test_support.hpp"
 
 namespace archive {
@@ -109,6 +110,8 @@ TEST(EmlAttachments, MimeTagsAreCheckedAndLowered) {
       {"IMAGE/PNG", "image/png", false},     {"  text/x-c++src  ", "text/x-c++src", false},
       {"imagepng", "application/pdf", true}, {"/png", "application/pdf", true},
       {"image/", "application/pdf", true},   {"image/p ng", "application/pdf", true},
+      {"image/" + std::string(127, 'x'), "image/" + std::string(127, 'x'), false},
+      {"image/" + std::string(128, 'x'), "application/pdf", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -147,6 +150,9 @@ TEST(EmlAttachments, ContentIdsDecideInlineAndAreCheckedBeforeWriting) {
        "b",
        false},
       {"<caf\xC3\xA9>", std::nullopt, "caf\xC3\xA9", false},
+      {"<" + std::string(kMaxPlainWord - 2, 'c') + ">", "Content-ID: <" + std::string(kMaxPlainWord - 2, 'c') + ">\r\n",
+       "", false},
+      {"<" + std::string(kMaxPlainWord - 1, 'c') + ">", std::nullopt, std::string(kMaxPlainWord - 1, 'c'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content_id);
@@ -267,6 +273,95 @@ TEST(EmlAttachments, MessageDataIsWrittenAsItStandsWhereItCan) {
       } else {
         EXPECT_FALSE(std::get<part_body::Leaf>(mixed.children[1].body).record_index.has_value());
       }
+    }
+  }
+}
+
+// An S/MIME-signed item keeps its whole signed entity as one multipart/signed attachment:
+// it is readable only through its own Content-Type and boundary.
+TEST(EmlAttachments, MultipartDataStandsAsAWholePartOrAsOpaqueBytes) {
+  const std::string signed_body =
+      "--sig-1\r\nContent-Type: text/plain\r\n\r\nsigned text\r\n"
+      "--sig-1\r\nContent-Type: application/pkcs7-signature; name=smime.p7s\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nMIAGCSqGSIb3DQEHAqCAMIACAQEx\r\n--sig-1--\r\n";
+  const std::string signed_headers =
+      "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\";\r\n"
+      "\tmicalg=sha-256; boundary=\"sig-1\"\r\n";
+  const std::string opaque_note =
+      "multipart/signed attachment without its own header section and boundary written as application/octet-stream";
+  struct Case {
+    const char* title;
+    std::string stored;
+    std::optional<std::string> headers;  // the whole part's header lines; absent: octet-stream
+    AttachmentOutcome outcome;
+    std::optional<std::string> detail;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"own headers", signed_headers + "\r\n" + signed_body, signed_headers, AttachmentOutcome::Exact, std::nullopt,
+       {}},
+      {"stored transfer encoding and a token boundary",
+       "MIME-Version: 1.0\r\nContent-Type: Multipart/Signed; BOUNDARY=sig-1; micalg=sha-256\r\n"
+       "Content-Transfer-Encoding: 7bit\r\n\r\n" + signed_body,
+       "MIME-Version: 1.0\r\nContent-Type: Multipart/Signed; BOUNDARY=sig-1; micalg=sha-256\r\n",
+       AttachmentOutcome::Exact, std::nullopt, {}},
+      {"bare line feeds",
+       "Content-Type: multipart/signed; boundary=sig-1\n\n--sig-1\nContent-Type: text/plain\n\nsigned text\n"
+       "--sig-1\nContent-Type: application/pkcs7-signature\n\nMIAGCSqGSIb3DQEHAqCAMIACAQEx\n--sig-1--\n",
+       "Content-Type: multipart/signed; boundary=sig-1\r\n", AttachmentOutcome::Converted,
+       "line endings normalised to CRLF",
+       {"multipart/signed attachment line endings normalised to CRLF (required for message/* parts)"}},
+      {"body only", signed_body, std::nullopt, AttachmentOutcome::Converted,
+       "declared multipart/signed; written as application/octet-stream", {opaque_note}},
+      {"no boundary", "Content-Type: multipart/signed; protocol=x\r\n\r\n" + signed_body, std::nullopt,
+       AttachmentOutcome::Converted, "declared multipart/signed; written as application/octet-stream", {opaque_note}},
+      {"empty boundary", "Content-Type: multipart/signed; boundary=\"\"\r\n\r\n" + signed_body, std::nullopt,
+       AttachmentOutcome::Converted, "declared multipart/signed; written as application/octet-stream", {opaque_note}},
+      {"not a multipart type", "Content-Type: text/plain; boundary=sig-1\r\n\r\n" + signed_body, std::nullopt,
+       AttachmentOutcome::Converted, "declared multipart/signed; written as application/octet-stream", {opaque_note}},
+      {"header section never ends", signed_headers, std::nullopt, AttachmentOutcome::Converted,
+       "declared multipart/signed; written as application/octet-stream", {opaque_note}},
+      {"a line that is no header", "Content-Type: multipart/signed; boundary=sig-1\r\nnot a header\r\n\r\n" +
+                                       signed_body,
+       std::nullopt, AttachmentOutcome::Converted, "declared multipart/signed; written as application/octet-stream",
+       {opaque_note}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    MessageRecord item = simple_item();
+    item.message_class = "IPM.Note.SMIME.MultipartSigned";
+    Attachment attachment = file_attachment(0, "smime.p7m", bytes_of(c.stored));
+    attachment.mime_tag = "multipart/signed";
+    item.attachments.push_back(attachment);
+    MemoryStreamer streamer;
+    VectorSink sink;
+    const EmlWriteResult written = write_eml(item, streamer, 1, sink);
+    ASSERT_TRUE(written.outcome.has_value());
+    const AttachmentRecord& record = written.report.attachments.at(0);
+    EXPECT_EQ(record.outcome, c.outcome);
+    EXPECT_EQ(record.detail, c.detail);
+    EXPECT_EQ(record.bytes, c.stored.size());
+    EXPECT_EQ(record.sha256, sha256_of(bytes_of(c.stored)));
+    EXPECT_EQ(written.report.notes, c.notes);
+
+    const nlohmann::json checked = eml_testing::check_with_python(sink.bytes());
+    ASSERT_FALSE(checked.contains("error")) << checked.dump();
+    EXPECT_EQ(checked["defects"], nlohmann::json::array()) << checked.dump();
+    EXPECT_EQ(checked["bare_line_ends"], 0);
+    const std::string text(sink.text());
+    if (c.headers) {
+      EXPECT_THAT(text, HasSubstr(*c.headers + "Content-Transfer-Encoding: 7bit\r\n\r\n--sig-1\r\n"));
+      EXPECT_THAT(text, Not(HasSubstr("smime.p7m")));
+      ASSERT_EQ(checked["multiparts"].size(), 2u) << checked.dump();
+      EXPECT_EQ(checked["multiparts"][1]["content_type"], "multipart/signed");
+      EXPECT_EQ(checked["multiparts"][1]["boundary"], "sig-1");
+      EXPECT_EQ(checked["multiparts"][1]["children"],
+                nlohmann::json::parse(R"(["text/plain", "application/pkcs7-signature"])"));
+    } else {
+      EXPECT_THAT(text, HasSubstr("Content-Type: application/octet-stream; name=\"smime.p7m\"\r\n"));
+      ASSERT_EQ(checked["multiparts"].size(), 1u) << checked.dump();
+      const nlohmann::json& opaque = checked["parts"].back();
+      EXPECT_EQ(opaque["content_type"], "application/octet-stream");
+      EXPECT_EQ(opaque["payload_hex"], eml_testing::hex_of(bytes_of(c.stored)));
     }
   }
 }

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "archive/mime/sha256.hpp"
+#include "archive/hash/sha256.hpp"
 #include "pff/overloaded.hpp"
 
 namespace archive::eml_testing {

@@ -20,6 +20,7 @@ namespace archive::eml_testing {
 
 using archive::testing::bytes_of;
 using archive::testing::check_with_python;
+using archive::testing::hex_of;
 using archive::testing::text_of;
 
 [[nodiscard]] std::string sha256_of(std::span<const std::uint8_t> bytes);

@@ -18,8 +18,8 @@
 
 #include "archive/export/eml/source_streamer.hpp"
 #include "archive/export/eml/write_eml.hpp"
+#include "archive/hash/sha256.hpp"
 #include "archive/io/vector_sink.hpp"
-#include "archive/mime/sha256.hpp"
 #include "fixtures.hpp"
 
 namespace archive {

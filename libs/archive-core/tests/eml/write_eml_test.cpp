@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/io/vector_sink.hpp"
@@ -211,6 +214,64 @@ TEST(WriteEml, HostileHeaderTextsNeverBreakTheLineStructure) {
       const bool bare_lf = output[at] == '\n' && (at == 0 || output[at - 1] != '\r');
       ASSERT_FALSE(bare_cr || bare_lf) << at << ": " << output;
       ASSERT_NE(output[at], '\0') << at;
+    }
+  }
+}
+
+// Whatever the item holds, no header line passes 998 characters, the parser finds no defect,
+// and what is written reads back as stored.
+TEST(WriteEml, NoHeaderLinePassesTheLimitAndValuesReadBack) {
+  std::string references;
+  for (int i = 0; i < 50; ++i) references += fmt::format("{}<ref-{:02}@mail.example.com>", i == 0 ? "" : " ", i);
+  const std::string long_word(2000, 'w');
+  const std::string long_address = std::string(1000, 'b') + "@example.com";
+  const std::string long_id = "<" + std::string(1000, 'i') + "@example.com>";
+  struct Case {
+    const char* title;
+    std::function<void(MessageRecord&)> change;
+    std::string header;
+    nlohmann::json reads_back;  // the value as the parser reads it (the groups of an address header); null: not written
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"very long subject word", [&](MessageRecord& item) { item.subject = "Re: " + long_word + " end"; }, "Subject",
+       "Re: " + long_word + " end", {}},
+      {"long address", [&](MessageRecord& item) { item.recipients[0].mailbox.address = long_address; }, "To",
+       nlohmann::json::parse(R"([{"display_name": "Bob", "mailboxes": []}])"),
+       {"1 address(es) without an SMTP address written as display-name groups"}},
+      {"50 references", [&](MessageRecord& item) { item.references = references; }, "References", references, {}},
+      {"identifiers with tabs and runs of spaces", [&](MessageRecord& item) { item.in_reply_to = "<a@b>\t <c@d> "; },
+       "In-Reply-To", "<a@b> <c@d>", {}},
+      {"message id too long for a line", [&](MessageRecord& item) { item.internet_message_id = long_id; },
+       "Message-ID", nullptr,
+       {"Message-ID value holds an identifier longer than 900 characters and was not written"}},
+      {"display name like an encoded word", [&](MessageRecord& item) { item.sender->name = "=?utf-8?q?x?="; },
+       "From",
+       nlohmann::json::parse(R"([{"display_name": null, "mailboxes": [["=?utf-8?q?x?=", "ann@example.com"]]}])"),
+       {}},
+      {"long transport header line",
+       [&](MessageRecord& item) { item.transport_headers = "X-Long: " + long_word + "\r\nX-Short: kept\r\n"; },
+       "X-Long", nullptr,
+       {"1 transport header(s) with a line longer than 998 characters were not written (e.g. x-long)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    MessageRecord item = simple_item();
+    c.change(item);
+    MemoryStreamer streamer;
+    VectorSink sink;
+    const EmlWriteResult written = write_eml(item, streamer, 1, sink);
+    ASSERT_TRUE(written.outcome.has_value());
+    EXPECT_EQ(written.report.notes, c.notes);
+    const nlohmann::json checked = eml_testing::check_with_python(sink.bytes());
+    ASSERT_FALSE(checked.contains("error")) << checked.dump();
+    EXPECT_EQ(checked["defects"], nlohmann::json::array()) << checked.dump();
+    EXPECT_LE(checked["max_line_length"].get<std::size_t>(), 998u);
+    if (c.reads_back.is_null()) {
+      EXPECT_FALSE(checked["headers"].contains(c.header)) << checked["headers"].dump();
+    } else if (c.header == "From" || c.header == "To") {
+      EXPECT_EQ(checked["address_groups"][c.header], c.reads_back);
+    } else {
+      EXPECT_EQ(checked["headers"][c.header], c.reads_back);
     }
   }
 }

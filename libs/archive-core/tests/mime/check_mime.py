@@ -2,8 +2,9 @@
 #
 # The C++ tests write a message to a file, run this script on it and compare the JSON it
 # prints with what they wrote: parser defects (message, parts and headers), line ends other
-# than CR LF, the longest line, and every leaf part's type, transfer encoding, longest encoded
-# body line and decoded payload.
+# than CR LF, the longest line, the groups and mailboxes of the address headers, every
+# multipart's type, boundary and children, and every leaf part's type, transfer encoding,
+# longest encoded body line and decoded payload.
 import hashlib
 import json
 import sys
@@ -28,6 +29,17 @@ def defects_of(part) -> list:
     return found
 
 
+ADDRESS_HEADERS = ("From", "To", "Cc", "Bcc")
+
+
+def groups_of(header) -> list:
+    """Each group of an address header: its display name (null for a bare mailbox) and the
+    display names and addresses of its mailboxes."""
+    return [{"display_name": group.display_name,
+             "mailboxes": [[mailbox.display_name, mailbox.addr_spec] for mailbox in group.addresses]}
+            for group in header.groups]
+
+
 def main() -> int:
     with open(sys.argv[1], "rb") as handle:
         data = handle.read()
@@ -38,10 +50,17 @@ def main() -> int:
         "defects": [],
         "parts": [],
         "headers": {name: str(value) for name, value in message.items()},
+        "address_groups": {name: groups_of(message[name]) for name in ADDRESS_HEADERS if name in message},
+        "multiparts": [],
     }
     for part in message.walk():
         report["defects"].extend(defects_of(part))
         if part.is_multipart():
+            report["multiparts"].append({
+                "content_type": part.get_content_type(),
+                "boundary": part.get_boundary(),
+                "children": [child.get_content_type() for child in part.get_payload()],
+            })
             continue
         cte = str(part.get("Content-Transfer-Encoding", "7bit")).lower()
         raw = part.get_payload(decode=False)

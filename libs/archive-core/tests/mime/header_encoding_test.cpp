@@ -37,6 +37,18 @@ constexpr FoldedCase FOLDED_CASES[] = {
      "Subject: The quarterly report for the northern region is attached, please\r\n review it today\r\n"},
 };
 
+TEST(WriteFoldedHeader, WordsTooLongForALineBecomeEncodedWords) {
+  const std::string at_limit(kMaxPlainWord, 'a');
+  EXPECT_EQ(write_folded_header("Subject", "x " + at_limit), "Subject: x\r\n " + at_limit + "\r\n");
+  const std::string value = "x " + at_limit + "a";
+  const std::string line = write_folded_header("Subject", value);
+  EXPECT_EQ(line, fold_header_words("Subject", encode_rfc2047(value)));
+  for (std::size_t start = 0, end = line.find("\r\n"); end != std::string::npos;
+       start = end + 2, end = line.find("\r\n", start)) {
+    EXPECT_LE(end - start, 78u + 9u);
+  }
+}
+
 TEST(WriteFoldedHeader, MakesTheExpectedLine) {
   for (const auto& [value, line] : FOLDED_CASES) {
     SCOPED_TRACE(value);
@@ -101,6 +113,8 @@ TEST(MailboxTokens, ChoosesAtomsQuotesGroupsAndBareAddresses) {
       {nullptr, "john@example.com", {"john@example.com"}, true},
       {"  \xC2\xA0John\t", "john@example.com", {"John", "<john@example.com>"}, true},
       {"Sales", nullptr, {"Sales:;"}, false},
+      {"J\xC3\xBCrgen", nullptr, {"=?UTF-8?B?SsO8cmdlbg==?=", ":;"}, false},
+      {"Smith, John", nullptr, {"\"Smith, John\":;"}, false},
       {"Sales Team", "sales team@example.com", {"Sales", "Team:;"}, false},
       {"Sales", "sales@", {"Sales:;"}, false},
       {"Sales", "sales.example.com", {"Sales:;"}, false},
@@ -111,6 +125,11 @@ TEST(MailboxTokens, ChoosesAtomsQuotesGroupsAndBareAddresses) {
       {"J\xC3\xBCrgen M\xC3\xBCller", "j@example.de", {"=?UTF-8?B?SsO8cmdlbiBNw7xsbGVy?=", "<j@example.de>"}, true},
       {"O'Brien #1", "a@b", {"O'Brien", "#1", "<a@b>"}, true},
       {"Dr. Who", "a@b", {"\"Dr. Who\"", "<a@b>"}, true},
+      // Words that begin like encoded words are quoted, their "=?" as a quoted pair.
+      {"=?utf-8?q?x?=", "a@b", {"\"\\=?utf-8?q?x?=\"", "<a@b>"}, true},
+      {"Re =?x", "a@b", {"\"Re \\=?x\"", "<a@b>"}, true},
+      {"Dr. =?utf-8?q?x?=", nullptr, {"\"Dr. \\=?utf-8?q?x?=\":;"}, false},
+      {"a=?b", "a@b", {"a=?b", "<a@b>"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name ? c.name : "(no name)");
@@ -120,6 +139,20 @@ TEST(MailboxTokens, ChoosesAtomsQuotesGroupsAndBareAddresses) {
     EXPECT_EQ(tokens.tokens, c.tokens);
     EXPECT_EQ(tokens.address_written, c.address_written);
   }
+}
+
+TEST(MailboxTokens, NamesAndAddressesTooLongForALine) {
+  const std::string long_atom(kMaxPlainWord + 1, 'n');
+  EXPECT_EQ(mailbox_tokens(long_atom, "a@b").tokens.front(), encode_rfc2047(long_atom).front());
+  const std::string long_quoted = "Smith, " + std::string(kMaxPlainWord, 'j');
+  const MailboxTokens quoted = mailbox_tokens(long_quoted, "a@b");
+  EXPECT_EQ(quoted.tokens.size(), encode_rfc2047(long_quoted).size() + 1);
+  for (const std::string& token : quoted.tokens) EXPECT_LE(token.size(), 72u);
+
+  const std::string fits = std::string(kMaxPlainWord - 2 - 12, 'x') + "@example.com";
+  EXPECT_TRUE(is_plausible_address(fits));
+  EXPECT_FALSE(is_plausible_address("x" + fits));
+  EXPECT_EQ(mailbox_tokens("Bob", "x" + fits).tokens, Words{"Bob:;"});
 }
 
 TEST(IsPlausibleAddress, AcceptsOnlyWritableAddresses) {

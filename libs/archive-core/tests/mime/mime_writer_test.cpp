@@ -7,11 +7,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "archive/hash/sha256.hpp"
 #include "archive/io/vector_sink.hpp"
 #include "archive/mime/body_encoding.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/mime_writer.hpp"
-#include "archive/mime/sha256.hpp"
 #include "test_support.hpp"
 
 namespace archive {
@@ -314,6 +314,7 @@ TEST(PartNeeds8bit, LooksAtUnencodedDataOnly) {
   EXPECT_FALSE(part_needs_8bit(leaf("caf\xC3\xA9", TransferEncoding::QuotedPrintable)));
   EXPECT_FALSE(part_needs_8bit(streamed(10)));
   EXPECT_TRUE(part_needs_8bit(MimePart{part_body::Raw{"", bytes_of("\x80")}}));
+  EXPECT_TRUE(part_needs_8bit(MimePart{part_body::Raw{"X-Stored: caf\xC3\xA9\r\n", bytes_of("plain")}}));
   EXPECT_TRUE(part_needs_8bit(embedded("Subject: \xC3\xA9\r\n", leaf("", TransferEncoding::SevenBit), 0)));
   EXPECT_FALSE(part_needs_8bit(embedded("Subject: e\r\n", leaf("\xC3\xA9", TransferEncoding::Base64), 0)));
 

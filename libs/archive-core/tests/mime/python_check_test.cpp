@@ -10,14 +10,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "archive/eml/octet_stream_headers.hpp"
+#include "archive/export/eml/octet_stream_headers.hpp"
+#include "archive/hash/sha256.hpp"
 #include "archive/io/vector_sink.hpp"
 #include "archive/mime/address_header.hpp"
 #include "archive/mime/body_encoding.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/mime_writer.hpp"
 #include "archive/mime/rfc2231_param.hpp"
-#include "archive/mime/sha256.hpp"
 #include "test_support.hpp"
 
 namespace archive {
@@ -130,6 +130,43 @@ TEST(PythonCheck, HeaderTextsDecodeBackToTheirValues) {
   const nlohmann::json report = testing::check_with_python(bytes);
   expect_clean(report, SUBJECT_WITH_ENCODED_WORD);
   EXPECT_EQ(report["headers"]["Subject"], subject);
+}
+
+MimeMessage message_with_headers(std::string header_block) {
+  return {text_leaf("text/plain", "", TransferEncoding::SevenBit), std::move(header_block) + "MIME-Version: 1.0\r\n"};
+}
+
+nlohmann::json check_headers(std::string header_block) {
+  testing::FakeStreamer none({});
+  MimeWriteContext context;
+  return testing::check_with_python(write_message(message_with_headers(std::move(header_block)), none, context));
+}
+
+TEST(PythonCheck, DisplayNameGroupsReadBackWithoutDefects) {
+  // Each name fits one encoded word: Python's parser keeps the white space between two
+  // encoded words of a phrase, which RFC 2047 readers drop, so longer names read back with
+  // spaces added there.
+  const std::vector<AddressEntry> to = {
+      {"J\xC3\xBCrgen M\xC3\xBCller", std::nullopt},
+      {"Sales", std::nullopt},
+      {"Smith, John", std::nullopt},
+      {"Anna", "anna@example.com"},
+      {"\xC3\x89quipe", std::nullopt},
+  };
+  const nlohmann::json report = check_headers(write_address_header("To", to).line);
+  expect_clean(report, SUBJECT_WITH_ENCODED_WORD);
+  const nlohmann::json groups = report["address_groups"]["To"];
+  ASSERT_EQ(groups.size(), to.size()) << report.dump();
+  for (std::size_t index = 0; index < to.size(); ++index) {
+    SCOPED_TRACE(*to[index].display_name);
+    if (to[index].address) {
+      EXPECT_TRUE(groups[index]["display_name"].is_null());
+      EXPECT_EQ(groups[index]["mailboxes"], nlohmann::json::parse(R"([["Anna", "anna@example.com"]])"));
+    } else {
+      EXPECT_EQ(groups[index]["display_name"], *to[index].display_name);
+      EXPECT_EQ(groups[index]["mailboxes"], nlohmann::json::array());
+    }
+  }
 }
 
 TEST(PythonCheck, EveryQuotedPrintableAndBase64ByteRoundTrips) {

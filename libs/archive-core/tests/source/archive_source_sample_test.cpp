@@ -5,9 +5,9 @@
 
 #include <variant>
 
+#include "archive/hash/sha256.hpp"
 #include "archive/source/archive_source.hpp"
 #include "archive/source/body_selection.hpp"
-#include "archive/mime/sha256.hpp"
 #include "fixtures.hpp"
 
 namespace archive {

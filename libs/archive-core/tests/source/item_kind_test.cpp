@@ -42,8 +42,12 @@ TEST(MessageKind, ClassesMapToKinds) {
       {"IPM.Document.Word.Document.8", ItemKind::Other},
       {"IPM.Schedule.Inquiry", ItemKind::Other},
       {"IPM.Sharing", ItemKind::Other},
-      {"IPM.CONTACTÉ", ItemKind::Other},  // only ASCII letters change case
+      {"IPM.CONTACTÉ", ItemKind::Other},
       {"ipm.contact\xC3\xA9", ItemKind::Other},
+      // Only ASCII letters change case: Unicode upper-casing would turn the dotless i
+      // (U+0131) into "I" and the long s (U+017F) into "S", and so these into known classes.
+      {"\xC4\xB1pm.note", ItemKind::Other},
+      {"ipm.ta\xC5\xBFk", ItemKind::Other},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message_class.value_or("<absent>"));

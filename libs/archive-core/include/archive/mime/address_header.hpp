@@ -2,8 +2,9 @@
 //
 // Each entry becomes the tokens of one mailbox: a bare address, a display name followed by
 // "<address>", or, when there is no usable address, the display name written as an empty
-// group ("Sales:;") so that the name survives without inventing an address. Entries with
-// neither are left out. Display names are written as atoms, as one quoted string, or as
+// group ("Sales:;") so that the name survives without inventing an address; after an encoded
+// word the group's end is a word of its own ("=?UTF-8?B?...?= :;"). Entries with neither are
+// left out. Display names are written as atoms, as one quoted string, or as
 // RFC 2047 words when they hold non-ASCII or control characters.
 //
 //   std::vector<archive::AddressEntry> to{{"John Smith", "john@example.com"}, {"Sales", {}}};
@@ -46,12 +47,14 @@ struct AddressHeader {
 [[nodiscard]] MailboxTokens mailbox_tokens(const std::optional<std::string>& display_name,
                                            const std::optional<std::string>& address);
 
-/// The display name as a word list: its atoms, one quoted string, or encoded words.
+/// The display name as a word list: its atoms, one quoted string, or encoded words. A piece
+/// that begins with "=?" makes it a quoted string, in which every "=?" is written "\=?", so that
+/// no reader decodes it; a name too long to stand as one word is written as encoded words.
 [[nodiscard]] std::vector<std::string> format_display_name(std::string_view name);
 
 /// Whether the text can stand as an address: it has an "@" that is neither first nor last
 /// (the last one counts), and no white space, control character, ill-formed UTF-8 or any of
-/// the characters " ( ) , ; < > [ \ ].
+/// the characters " ( ) , ; < > [ \ ], and in angle brackets no longer than kMaxPlainWord.
 [[nodiscard]] bool is_plausible_address(std::string_view address);
 
 }  // namespace archive

@@ -13,6 +13,10 @@
 
 namespace archive {
 
+/// Whether `text` cannot stand in a header as it is: it holds a byte at or above 0x80 or a
+/// control character other than TAB.
+[[nodiscard]] bool needs_encoded_words(std::string_view text) noexcept;
+
 /// The encoded words of `text`, in order; an empty text gives one empty word.
 [[nodiscard]] std::vector<std::string> encode_rfc2047(std::string_view text);
 

@@ -37,8 +37,8 @@ inline constexpr std::size_t MAX_PART_NESTING = 128;
 /// "=_archive_" + seed in 16 lower-case hex digits + "_" + counter in at least 4 digits.
 [[nodiscard]] std::string format_boundary(std::uint64_t seed, std::uint32_t counter);
 
-/// Whether the part holds 8-bit data written unencoded (7bit/8bit leaves, raw bytes, attached
-/// messages' header blocks and parts).
+/// Whether the part holds 8-bit data written unencoded (7bit/8bit leaves, raw parts' headers
+/// and bytes, attached messages' header blocks and parts).
 [[nodiscard]] bool part_needs_8bit(const MimePart& part);
 
 /// Whether `boundary` occurs in the part's header texts or unencoded bodies.

@@ -24,8 +24,12 @@ bool is_type_char(char c) noexcept {
          std::string_view("!#$&^_.+-").find(c) != std::string_view::npos;
 }
 
+// Type and subtype names have at most 127 characters (RFC 6838), which also keeps the
+// Content-Type line within its limit.
+constexpr std::size_t kMaxTypeName = 127;
+
 bool is_valid_type_token(std::string_view token) noexcept {
-  return !token.empty() && std::all_of(token.begin(), token.end(), is_type_char);
+  return !token.empty() && token.size() <= kMaxTypeName && std::all_of(token.begin(), token.end(), is_type_char);
 }
 
 bool is_valid_mime_tag(std::string_view tag) noexcept {
@@ -39,9 +43,10 @@ std::string type_from_name(const std::optional<std::string>& name) {
 }
 
 // Any byte that is not printable ASCII makes a content id unusable as a msg-id: white space
-// splits it, controls could end the line, 8-bit text has no place in it.
+// splits it, controls could end the line, 8-bit text has no place in it. One too long for a
+// header line cannot be written either.
 bool is_usable_content_id(std::string_view id) noexcept {
-  return !id.empty() && std::all_of(id.begin(), id.end(), [](char byte) {
+  return !id.empty() && id.size() + 2 <= kMaxPlainWord && std::all_of(id.begin(), id.end(), [](char byte) {
     const auto value = static_cast<unsigned char>(byte);
     return value > 0x20 && value < 0x7F;
   });

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/source/message_record.hpp"
 
 namespace archive::eml_detail {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/mime/attachment_streamer.hpp"
 #include "archive/mime/mime_part.hpp"
 #include "archive/source/message_record.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/mime/mime_part.hpp"
 #include "archive/source/body_parts.hpp"
 

@@ -12,11 +12,10 @@
 #include <fmt/format.h>
 
 #include "archive/mime/address_header.hpp"
+#include "archive/mime/display_names.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/item_time.hpp"
-#include "text/utf8.hpp"
 #include "text/ascii_case.hpp"
-#include "text/white_space.hpp"
 #include "export/eml/transport_headers.hpp"
 
 namespace archive::eml_detail {
@@ -87,15 +86,7 @@ void append_recipients(const MessageRecord& item, const KeptNames& kept, std::st
   if (others > 0) report.notices.push_back(recipient_type_unknown_notice(others));
 
   if (!item.recipients.empty() || to_or_cc_kept || !item.display_to) return;
-  std::vector<AddressEntry> entries;
-  std::string_view rest = *item.display_to;
-  while (true) {
-    const std::size_t semicolon = rest.find(';');
-    const std::string_view piece = text::trim_white_space(rest.substr(0, semicolon));
-    if (!piece.empty()) entries.push_back({std::string(piece), std::nullopt});
-    if (semicolon == std::string_view::npos) break;
-    rest.remove_prefix(semicolon + 1);
-  }
+  const std::vector<AddressEntry> entries = split_display_names(*item.display_to);
   if (entries.empty()) return;
   append_address_header("To", entries, block, group_count);
   report.notes.emplace_back("recipient table absent; To written from display names only");
@@ -108,6 +99,17 @@ bool is_writable_id(std::string_view value) {
     const auto value_byte = static_cast<unsigned char>(byte);
     return value_byte >= 0x80 || is_header_control(value_byte);
   });
+}
+
+// The identifiers of a value, split at white space, so that a long list folds between them.
+std::vector<std::string> identifier_words(std::string_view value) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t end = std::min(value.find_first_of(" \t", at), value.size());
+    if (end > at) words.emplace_back(value.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
 }
 
 void append_identifiers(const MessageRecord& item, const KeptNames& kept, std::string& block, EmlReport& report) {
@@ -124,7 +126,13 @@ void append_identifiers(const MessageRecord& item, const KeptNames& kept, std::s
       report.notices.push_back(bad_id_header_notice(name, **value));
       continue;
     }
-    block.append(name).append(": ").append(**value).append("\r\n");
+    const std::vector<std::string> words = identifier_words(**value);
+    if (std::any_of(words.begin(), words.end(), [](const std::string& word) { return word.size() > kMaxPlainWord; })) {
+      report.notes.push_back(
+          fmt::format("{} value holds an identifier longer than {} characters and was not written", name, kMaxPlainWord));
+      continue;
+    }
+    block.append(fold_header_words(name, words));
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/source/message_record.hpp"
 
 namespace archive::eml_detail {

@@ -7,10 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "archive/eml/octet_stream_headers.hpp"
+#include "archive/export/eml/octet_stream_headers.hpp"
+#include "archive/hash/sha256.hpp"
 #include "archive/mime/body_encoding.hpp"
-#include "archive/mime/sha256.hpp"
 #include "export/eml/line_checks.hpp"
+#include "export/eml/own_header_section.hpp"
 
 namespace archive::eml_detail {
 namespace {
@@ -98,32 +99,56 @@ MessageDataPart build_message_data_part(MessageData input, AttachmentRecord& rec
   record.bytes = bytes.size();
   if (auto digest = sha256_hex(bytes)) record.sha256 = std::move(*digest);
 
+  const auto opaque = [&](std::string note) -> MessageDataPart {
+    report.notes.push_back(std::move(note));
+    record.outcome = AttachmentOutcome::Converted;
+    record.detail = fmt::format("declared {}; written as application/octet-stream", input.content_type);
+    return {MimePart{part_body::Leaf{.record_index = std::nullopt,
+                                     .headers = octet_stream_headers(name_view(input.name), name_view(input.name)),
+                                     .content = leaf_content::Bytes{std::move(bytes)},
+                                     .encoding = TransferEncoding::Base64}},
+            false};
+  };
+
   const bool nul = holds_nul(bytes);
-  if (!nul && has_only_crlf_line_ends(bytes) && lines_shorter_than(bytes, MAX_LINE_WITH_CR)) {
+  const bool clean = !nul && has_only_crlf_line_ends(bytes) && lines_shorter_than(bytes, MAX_LINE_WITH_CR);
+  std::optional<std::vector<std::uint8_t>> normalised;
+  if (!nul && !clean) {
+    normalised = normalize_crlf(bytes);
+    if (!lines_shorter_than(*normalised, MAX_LINE_WITH_CR)) normalised.reset();
+  }
+  if (!clean && !normalised) {
+    return opaque(fmt::format(
+        "{} attachment with binary content written as application/octet-stream (message/* cannot be base64)",
+        input.content_type));
+  }
+
+  // Multipart data is readable only with its own header section and boundary; with them it is
+  // the whole part, its own headers standing for the builder's.
+  std::string headers = std::move(input.headers);
+  std::size_t body_start = 0;
+  if (input.content_type.starts_with("multipart/")) {
+    auto own = own_multipart_header_section(clean ? std::span(bytes) : std::span(*normalised));
+    if (!own) {
+      return opaque(fmt::format(
+          "{} attachment without its own header section and boundary written as application/octet-stream",
+          input.content_type));
+    }
+    headers = std::move(own->headers);
+    body_start = own->body_start;
+  }
+  std::vector<std::uint8_t> written = clean ? std::move(bytes) : std::move(*normalised);
+  written.erase(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(body_start));
+  if (clean) {
     record.outcome = AttachmentOutcome::Exact;
     if (!input.name) record.detail = "source attachment has no file name";
-    return {raw_part(std::move(input.headers), std::move(bytes)), true};
+    return {raw_part(std::move(headers), std::move(written)), true};
   }
-  if (!nul) {
-    std::vector<std::uint8_t> normalised = normalize_crlf(bytes);
-    if (lines_shorter_than(normalised, MAX_LINE_WITH_CR)) {
-      report.notes.push_back(fmt::format("{} attachment line endings normalised to CRLF (required for message/* parts)",
-                                         input.content_type));
-      record.outcome = AttachmentOutcome::Converted;
-      record.detail = "line endings normalised to CRLF";
-      return {raw_part(std::move(input.headers), std::move(normalised)), false};
-    }
-  }
-  report.notes.push_back(
-      fmt::format("{} attachment with binary content written as application/octet-stream (message/* cannot be base64)",
-                  input.content_type));
+  report.notes.push_back(fmt::format("{} attachment line endings normalised to CRLF (required for message/* parts)",
+                                     input.content_type));
   record.outcome = AttachmentOutcome::Converted;
-  record.detail = fmt::format("declared {}; written as application/octet-stream", input.content_type);
-  return {MimePart{part_body::Leaf{.record_index = std::nullopt,
-                                   .headers = octet_stream_headers(name_view(input.name), name_view(input.name)),
-                                   .content = leaf_content::Bytes{std::move(bytes)},
-                                   .encoding = TransferEncoding::Base64}},
-          false};
+  record.detail = "line endings normalised to CRLF";
+  return {raw_part(std::move(headers), std::move(written)), false};
 }
 
 }  // namespace archive::eml_detail

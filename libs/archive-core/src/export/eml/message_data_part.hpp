@@ -2,13 +2,14 @@
 //
 // Such data is read in whole and written byte for byte when its line ends and lengths allow,
 // with its line ends repaired when that is all it needs, and as an application/octet-stream
-// attachment when it is binary or too large to read in.
+// attachment when it is binary or too large to read in. Multipart data stands only as a whole
+// part with its own header section and boundary; without them it is opaque bytes too.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/mime/attachment_streamer.hpp"
 #include "archive/mime/mime_part.hpp"
 #include "archive/source/message_record.hpp"

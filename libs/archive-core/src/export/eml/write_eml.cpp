@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "archive/export/eml/build_eml_tree.hpp"
-#include "archive/mime/hashing_writer.hpp"
+#include "archive/hash/hashing_writer.hpp"
 #include "archive/mime/mime_writer.hpp"
 
 namespace archive {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/io/byte_sink.hpp"
 #include "archive/mime/attachment_streamer.hpp"
 #include "archive/mime/mime_write_context.hpp"

@@ -1,5 +1,5 @@
 // octet_stream_headers.cpp - the opaque-attachment header pair.
-#include "archive/eml/octet_stream_headers.hpp"
+#include "archive/export/eml/octet_stream_headers.hpp"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // sha256.cpp - SHA-256 through OpenSSL's EVP interface.
-#include "archive/mime/sha256.hpp"
+#include "archive/hash/sha256.hpp"
 
 #include <openssl/evp.h>
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/eml/eml_report.hpp"
-#include "archive/eml/octet_stream_headers.hpp"
 #include "archive/export/attachment_record.hpp"
+#include "archive/export/eml/eml_report.hpp"
+#include "archive/export/eml/octet_stream_headers.hpp"
 
 namespace archive {
 namespace {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "archive/hash/sha256.hpp"
 #include "archive/io/buffered_file_sink.hpp"
 #include "archive/io/byte_sink.hpp"
-#include "archive/mime/sha256.hpp"
 
 namespace archive {
 

@@ -1,5 +1,5 @@
 // hashing_writer.cpp - counting and hashing on the way to the inner sink.
-#include "archive/mime/hashing_writer.hpp"
+#include "archive/hash/hashing_writer.hpp"
 
 #include <fmt/format.h>
 

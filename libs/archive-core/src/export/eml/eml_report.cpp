@@ -1,5 +1,5 @@
 // eml_report.cpp - notice codes and their detail texts.
-#include "archive/eml/eml_report.hpp"
+#include "archive/export/eml/eml_report.hpp"
 
 #include <fmt/format.h>
 
