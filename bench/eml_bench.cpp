@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr std::size_t FULL_BATCH = 2000;
-constexpr std::size_t SMOKE_BATCH = 8;
+constexpr std::size_t kFullBatch = 2000;
+constexpr std::size_t kSmokeBatch = 8;
 
 // Nothing lives in an archive here: every attachment is held in memory.
 class NoArchive final : public archive::AttachmentStreamer {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   auto line = bench_support::take_smoke_flag(argc, argv);
   const bool smoke = line.smoke;
 
-  const std::size_t batch = smoke ? SMOKE_BATCH : FULL_BATCH;
+  const std::size_t batch = smoke ? kSmokeBatch : kFullBatch;
   std::vector<archive::MessageRecord> items;
   items.reserve(batch);
   for (std::size_t index = 0; index < batch; ++index) items.push_back(make_item(index));

@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr std::size_t FULL_SIZE = std::size_t{100} << 20;
-constexpr std::size_t SMOKE_SIZE = std::size_t{64} << 10;
-constexpr std::size_t CHUNK_SIZE = 8192;
+constexpr std::size_t kFullSize = std::size_t{100} << 20;
+constexpr std::size_t kSmokeSize = std::size_t{64} << 10;
+constexpr std::size_t kChunkSize = 8192;
 
 std::vector<std::uint8_t> attachment_bytes(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -48,8 +48,8 @@ class MemoryStreamer final : public archive::AttachmentStreamer {
 
   std::expected<void, std::string> stream_attachment(const archive::AttachmentDataRef&,
                                                      const archive::ChunkSink& sink) override {
-    for (std::size_t pos = 0; pos < bytes_.size(); pos += CHUNK_SIZE) {
-      if (auto taken = sink(bytes_.subspan(pos, std::min(CHUNK_SIZE, bytes_.size() - pos))); !taken) return taken;
+    for (std::size_t pos = 0; pos < bytes_.size(); pos += kChunkSize) {
+      if (auto taken = sink(bytes_.subspan(pos, std::min(kChunkSize, bytes_.size() - pos))); !taken) return taken;
     }
     return {};
   }
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   auto line = bench_support::take_smoke_flag(argc, argv);
   const bool smoke = line.smoke;
 
-  const std::size_t size = smoke ? SMOKE_SIZE : FULL_SIZE;
+  const std::size_t size = smoke ? kSmokeSize : kFullSize;
   const std::string size_label = smoke ? "64KiB" : "100MiB";
   auto* part_only = benchmark::RegisterBenchmark(("StreamedAttachment/base64+sha256/" + size_label).c_str(),
                                                  [size](benchmark::State& state) { run(state, size, false); });

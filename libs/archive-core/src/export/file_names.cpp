@@ -12,11 +12,11 @@ namespace archive {
 
 namespace {
 
-constexpr std::size_t MAX_NAME_BYTES = 100;
+constexpr std::size_t kMaxNameBytes = 100;
 
 // Windows opens a device instead of a file for these names, with or without an extension.
 // The superscript digits are UTF-8; the comparison is byte for byte after ASCII upper-casing.
-constexpr std::array<std::string_view, 32> RESERVED_DEVICE_NAMES = {
+constexpr std::array<std::string_view, 32> kReservedDeviceNames = {
     "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1",
     "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",    "COM8", "COM9",
     "COM\u00B9", "COM\u00B2", "COM\u00B3",
@@ -57,16 +57,16 @@ std::string_view remove_trailing(std::string_view text, std::string_view charact
   return text;
 }
 
-// REQUIRES: well-formed UTF-8 longer than MAX_NAME_BYTES.
+// REQUIRES: well-formed UTF-8 longer than kMaxNameBytes.
 std::string_view cut_to_limit(std::string_view text) {
-  std::size_t cut = MAX_NAME_BYTES;
+  std::size_t cut = kMaxNameBytes;
   while (cut > 0 && text::utf8::is_continuation_byte(text[cut])) --cut;
   return remove_trailing(text.substr(0, cut), ". ");
 }
 
 bool is_reserved_device_name(std::string_view name) {
   const std::string stem = text::to_upper_ascii(name.substr(0, name.find('.')));
-  for (std::string_view device : RESERVED_DEVICE_NAMES) {
+  for (std::string_view device : kReservedDeviceNames) {
     if (stem == device) return true;
   }
   return false;
@@ -78,7 +78,7 @@ std::string sanitize_file_name(std::string_view text) {
   const std::string replaced = replace_reserved_characters(text);
   std::string_view name = text::trim_white_space(replaced);
   name = text::trim_white_space(remove_trailing(name, "."));
-  if (name.size() > MAX_NAME_BYTES) name = cut_to_limit(name);
+  if (name.size() > kMaxNameBytes) name = cut_to_limit(name);
 
   if (name.empty() || name == "." || name == ".." || is_reserved_device_name(name)) {
     std::string guarded = "_";

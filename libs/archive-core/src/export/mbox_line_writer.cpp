@@ -8,23 +8,23 @@ namespace archive {
 
 namespace {
 
-constexpr std::size_t INITIAL_LINE_CAPACITY = 256;
-constexpr std::array<std::uint8_t, 5> SEPARATOR_START = {'F', 'r', 'o', 'm', ' '};
-constexpr std::array<std::uint8_t, 1> QUOTE = {'>'};
-constexpr std::array<std::uint8_t, 1> LINE_FEED = {'\n'};
+constexpr std::size_t kInitialLineCapacity = 256;
+constexpr std::array<std::uint8_t, 5> kSeparatorStart = {'F', 'r', 'o', 'm', ' '};
+constexpr std::array<std::uint8_t, 1> kQuote = {'>'};
+constexpr std::array<std::uint8_t, 1> kLineFeed = {'\n'};
 
 // mboxrd: a line is quoted when, after its run of ">" (possibly empty), it starts with
 // "From " exactly; a reader then strips one ">" from every such line.
 bool needs_quoting(std::span<const std::uint8_t> line) {
   const auto after_quotes = std::find_if(line.begin(), line.end(), [](std::uint8_t b) { return b != '>'; });
   const auto rest = static_cast<std::size_t>(line.end() - after_quotes);
-  return rest >= SEPARATOR_START.size() && std::equal(SEPARATOR_START.begin(), SEPARATOR_START.end(), after_quotes);
+  return rest >= kSeparatorStart.size() && std::equal(kSeparatorStart.begin(), kSeparatorStart.end(), after_quotes);
 }
 
 }  // namespace
 
 MboxLineWriter::MboxLineWriter(ByteSink& file_writer) : file_writer_(&file_writer) {
-  line_.reserve(INITIAL_LINE_CAPACITY);
+  line_.reserve(kInitialLineCapacity);
 }
 
 std::expected<std::size_t, WriteError> MboxLineWriter::write(std::span<const std::uint8_t> bytes) {
@@ -61,16 +61,16 @@ std::expected<void, WriteError> MboxLineWriter::finish() && {
     line_.clear();
     if (!emitted) return emitted;
   }
-  return file_writer_->write_all(LINE_FEED);
+  return file_writer_->write_all(kLineFeed);
 }
 
 std::expected<void, WriteError> MboxLineWriter::emit_line(std::span<const std::uint8_t> line) {
   if (!line.empty() && line.back() == '\r') line = line.first(line.size() - 1);
   if (needs_quoting(line)) {
-    if (auto quoted = file_writer_->write_all(QUOTE); !quoted) return quoted;
+    if (auto quoted = file_writer_->write_all(kQuote); !quoted) return quoted;
   }
   if (auto written = file_writer_->write_all(line); !written) return written;
-  return file_writer_->write_all(LINE_FEED);
+  return file_writer_->write_all(kLineFeed);
 }
 
 }  // namespace archive

@@ -27,7 +27,7 @@ bool holds_white_space(std::string_view text) {
 std::string mbox_separator_line(std::optional<std::string_view> sender, std::optional<std::int64_t> time) {
   const bool usable = sender && !sender->empty() && !holds_white_space(*sender);
   const std::string_view token = usable ? *sender : std::string_view("MAILER-DAEMON");
-  return fmt::format("From {} {}\n", token, format_asctime(time.value_or(UNIX_EPOCH_FILETIME)));
+  return fmt::format("From {} {}\n", token, format_asctime(time.value_or(kUnixEpochFiletime)));
 }
 
 std::expected<MboxLineWriter, WriteError> write_mbox_separator(ByteSink& mbox_file,

@@ -52,12 +52,12 @@ std::expected<Sha256Digest, std::string> Sha256::finish() noexcept {
 }
 
 std::string to_hex(const Sha256Digest& digest) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(digest.size() * 2);
   for (const std::uint8_t byte : digest) {
-    text.push_back(DIGITS[byte >> 4]);
-    text.push_back(DIGITS[byte & 0x0F]);
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0F]);
   }
   return text;
 }

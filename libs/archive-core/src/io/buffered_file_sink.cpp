@@ -67,13 +67,13 @@ std::expected<void, WriteError> BufferedFileSink::flush() {
 
 std::expected<std::size_t, WriteError> BufferedFileSink::write(std::span<const std::uint8_t> bytes) {
   if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
-  if (bytes.size() <= BUFFER_SIZE - buffered_) {
+  if (bytes.size() <= kBufferSize - buffered_) {
     std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
     buffered_ += bytes.size();
     return bytes.size();
   }
   if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
-  if (bytes.size() >= BUFFER_SIZE) return write_to_file(bytes);
+  if (bytes.size() >= kBufferSize) return write_to_file(bytes);
   std::memcpy(buffer_.data(), bytes.data(), bytes.size());
   buffered_ = bytes.size();
   return bytes.size();

@@ -14,7 +14,7 @@ std::expected<DetailFile, std::string> DetailFile::create(const std::filesystem:
   return DetailFile(std::move(fd));
 }
 
-DetailFile::DetailFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(BUFFER_SIZE); }
+DetailFile::DetailFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kBufferSize); }
 
 DetailFile::~DetailFile() { close(); }
 
@@ -26,9 +26,9 @@ void DetailFile::close() {
 
 std::expected<void, std::string> DetailFile::append(std::string_view bytes) {
   if (failed_ || !fd_.is_open()) return {};
-  if (bytes.size() > BUFFER_SIZE - buffer_.size()) {
+  if (bytes.size() > kBufferSize - buffer_.size()) {
     if (auto flushed = flush(); !flushed) return flushed;
-    if (bytes.size() >= BUFFER_SIZE) return write_through(bytes);
+    if (bytes.size() >= kBufferSize) return write_through(bytes);
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
   return {};

@@ -18,7 +18,7 @@ namespace archive {
 
 class DetailFile {
  public:
-  static constexpr std::size_t BUFFER_SIZE = 8192;
+  static constexpr std::size_t kBufferSize = 8192;
 
   /// Creates or truncates the file at `path` for writing.
   [[nodiscard]] static std::expected<DetailFile, std::string> create(const std::filesystem::path& path);
@@ -44,7 +44,7 @@ class DetailFile {
   [[nodiscard]] std::expected<void, std::string> write_through(std::string_view bytes);
 
   UniqueFd fd_;
-  std::vector<char> buffer_;  // pending bytes, never more than BUFFER_SIZE
+  std::vector<char> buffer_;  // pending bytes, never more than kBufferSize
   bool failed_ = false;       // a write failed: the file takes nothing more
 };
 

@@ -35,7 +35,7 @@ void count_under(CountsByText& counts, std::string_view text) {
 
 template <class T>
 void keep_bounded(std::vector<T>& kept, T entry) {
-  if (kept.size() < ExportLedger::KEPT_ENTRIES) kept.push_back(std::move(entry));
+  if (kept.size() < ExportLedger::kKeptEntries) kept.push_back(std::move(entry));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace archive {
 
 namespace {
 
-constexpr std::string_view HEX_DIGITS = "0123456789abcdef";
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 void append_escaped_control(std::string& out, unsigned char c) {
   switch (c) {
@@ -20,8 +20,8 @@ void append_escaped_control(std::string& out, unsigned char c) {
     case '\r': out += "\\r"; return;
     default:
       out += "\\u00";
-      out.push_back(HEX_DIGITS[c >> 4U]);
-      out.push_back(HEX_DIGITS[c & 0x0FU]);
+      out.push_back(kHexDigits[c >> 4U]);
+      out.push_back(kHexDigits[c & 0x0FU]);
   }
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 bool is_atom_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  constexpr std::string_view OTHERS = "!#$%&'*+-/=?^_`{|}~";
-  return OTHERS.find(c) != std::string_view::npos;
+  constexpr std::string_view kOthers = "!#$%&'*+-/=?^_`{|}~";
+  return kOthers.find(c) != std::string_view::npos;
 }
 
 std::vector<std::string> split_at_spaces(std::string_view text) {
@@ -65,12 +65,12 @@ bool is_plausible_address(std::string_view address) {
   const std::size_t at = address.rfind('@');
   if (at == std::string_view::npos || at == 0 || at + 1 == address.size()) return false;
   if (address.size() + 2 > kMaxPlainWord) return false;  // "<address>" must fit a header line
-  constexpr std::string_view NOT_IN_ADDRESSES = "\"(),;<>[\\]";
+  constexpr std::string_view kNotInAddresses = "\"(),;<>[\\]";
   for (std::size_t pos = 0; pos < address.size();) {
     const text::utf8::Unit unit = text::utf8::decode_at(address, pos);
     const char32_t c = unit.code_point;
     if (!unit.valid || text::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-    if (c < 0x80 && NOT_IN_ADDRESSES.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (c < 0x80 && kNotInAddresses.find(static_cast<char>(c)) != std::string_view::npos) return false;
     pos += unit.length;
   }
   return true;

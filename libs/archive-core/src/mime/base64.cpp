@@ -6,13 +6,13 @@
 namespace archive::base64 {
 namespace {
 
-constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Every 12-bit value mapped to its two characters.
-constexpr std::array<std::array<char, 2>, 4096> PAIRS = [] {
+constexpr std::array<std::array<char, 2>, 4096> kPairs = [] {
   std::array<std::array<char, 2>, 4096> pairs{};
   for (std::size_t value = 0; value < pairs.size(); ++value) {
-    pairs[value] = {ALPHABET[value >> 6], ALPHABET[value & 0x3F]};
+    pairs[value] = {kAlphabet[value >> 6], kAlphabet[value & 0x3F]};
   }
   return pairs;
 }();
@@ -24,8 +24,8 @@ void encode_to(std::span<const std::uint8_t> bytes, char* out) noexcept {
   std::size_t left = bytes.size();
   while (left >= 3) {
     const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
-    const auto& high = PAIRS[group >> 12];
-    const auto& low = PAIRS[group & 0xFFF];
+    const auto& high = kPairs[group >> 12];
+    const auto& low = kPairs[group & 0xFFF];
     out[0] = high[0];
     out[1] = high[1];
     out[2] = low[0];
@@ -36,15 +36,15 @@ void encode_to(std::span<const std::uint8_t> bytes, char* out) noexcept {
   }
   if (left == 1) {
     const std::uint32_t group = std::uint32_t{in[0]} << 16;
-    out[0] = ALPHABET[group >> 18];
-    out[1] = ALPHABET[(group >> 12) & 0x3F];
+    out[0] = kAlphabet[group >> 18];
+    out[1] = kAlphabet[(group >> 12) & 0x3F];
     out[2] = '=';
     out[3] = '=';
   } else if (left == 2) {
     const std::uint32_t group = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8);
-    out[0] = ALPHABET[group >> 18];
-    out[1] = ALPHABET[(group >> 12) & 0x3F];
-    out[2] = ALPHABET[(group >> 6) & 0x3F];
+    out[0] = kAlphabet[group >> 18];
+    out[1] = kAlphabet[(group >> 12) & 0x3F];
+    out[2] = kAlphabet[(group >> 6) & 0x3F];
     out[3] = '=';
   }
 }

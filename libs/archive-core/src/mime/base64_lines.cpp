@@ -26,20 +26,20 @@ std::expected<void, WriteError> Base64LineWriter::write_batch() {
 
 std::expected<void, WriteError> Base64LineWriter::feed(std::span<const std::uint8_t> bytes) {
   if (pending_size_ > 0) {
-    const std::size_t taken = std::min(BASE64_LINE_BYTES - pending_size_, bytes.size());
+    const std::size_t taken = std::min(kBase64LineBytes - pending_size_, bytes.size());
     if (taken > 0) std::memcpy(pending_.data() + pending_size_, bytes.data(), taken);
     pending_size_ += taken;
     bytes = bytes.subspan(taken);
-    if (pending_size_ < BASE64_LINE_BYTES) return {};
+    if (pending_size_ < kBase64LineBytes) return {};
     encode_line(pending_);
     pending_size_ = 0;
   }
-  while (bytes.size() >= BASE64_LINE_BYTES) {
-    if (batch_size_ + LINE_CHARS > batch_.size()) {
+  while (bytes.size() >= kBase64LineBytes) {
+    if (batch_size_ + kLineChars > batch_.size()) {
       if (auto written = write_batch(); !written) return written;
     }
-    encode_line(bytes.first(BASE64_LINE_BYTES));
-    bytes = bytes.subspan(BASE64_LINE_BYTES);
+    encode_line(bytes.first(kBase64LineBytes));
+    bytes = bytes.subspan(kBase64LineBytes);
   }
   if (auto written = write_batch(); !written) return written;
   if (!bytes.empty()) std::memcpy(pending_.data(), bytes.data(), bytes.size());

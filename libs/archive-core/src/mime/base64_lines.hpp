@@ -15,7 +15,7 @@
 
 namespace archive {
 
-inline constexpr std::size_t BASE64_LINE_BYTES = 57;  // input bytes of one 76-character line
+inline constexpr std::size_t kBase64LineBytes = 57;  // input bytes of one 76-character line
 
 class Base64LineWriter {
  public:
@@ -28,16 +28,16 @@ class Base64LineWriter {
   [[nodiscard]] std::expected<void, WriteError> finish();
 
  private:
-  static constexpr std::size_t LINE_CHARS = 78;  // 76 characters and CR LF
-  static constexpr std::size_t BATCH_LINES = 84;
+  static constexpr std::size_t kLineChars = 78;  // 76 characters and CR LF
+  static constexpr std::size_t kBatchLines = 84;
 
   void encode_line(std::span<const std::uint8_t> line) noexcept;
   [[nodiscard]] std::expected<void, WriteError> write_batch();
 
   ByteSink& out_;
-  std::array<std::uint8_t, BASE64_LINE_BYTES> pending_{};
+  std::array<std::uint8_t, kBase64LineBytes> pending_{};
   std::size_t pending_size_ = 0;
-  std::array<char, LINE_CHARS * BATCH_LINES> batch_{};
+  std::array<char, kLineChars * kBatchLines> batch_{};
   std::size_t batch_size_ = 0;
 };
 

@@ -7,13 +7,13 @@
 namespace archive {
 namespace {
 
-constexpr std::size_t QP_LINE_LIMIT = 75;  // characters before a soft break's "="
+constexpr std::size_t kQpLineLimit = 75;  // characters before a soft break's "="
 
 void append_hex_escape(std::string& out, std::uint8_t byte) {
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   out.push_back('=');
-  out.push_back(DIGITS[byte >> 4]);
-  out.push_back(DIGITS[byte & 0x0F]);
+  out.push_back(kDigits[byte >> 4]);
+  out.push_back(kDigits[byte & 0x0F]);
 }
 
 void append_qp_line(std::string& out, std::span<const std::uint8_t> line) {
@@ -23,7 +23,7 @@ void append_qp_line(std::string& out, std::span<const std::uint8_t> line) {
     const bool last = i + 1 == line.size();
     const bool literal = (byte >= 0x21 && byte <= 0x7E && byte != '=') || ((byte == ' ' || byte == '\t') && !last);
     const std::size_t width = literal ? 1 : 3;
-    if (column + width > QP_LINE_LIMIT) {
+    if (column + width > kQpLineLimit) {
       out.append("=\r\n");
       column = 0;
     }
@@ -42,8 +42,8 @@ std::string write_base64_lines(std::span<const std::uint8_t> bytes) {
   const std::size_t characters = base64::encoded_size(bytes.size());
   std::string text;
   text.reserve(characters + characters / 76 * 2 + 2);
-  for (std::size_t pos = 0; pos < bytes.size(); pos += BASE64_LINE_BYTES) {
-    const auto line = bytes.subspan(pos, std::min(BASE64_LINE_BYTES, bytes.size() - pos));
+  for (std::size_t pos = 0; pos < bytes.size(); pos += kBase64LineBytes) {
+    const auto line = bytes.subspan(pos, std::min(kBase64LineBytes, bytes.size() - pos));
     const std::size_t start = text.size();
     text.resize(start + base64::encoded_size(line.size()));
     base64::encode_to(line, text.data() + start);

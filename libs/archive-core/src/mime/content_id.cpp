@@ -45,9 +45,9 @@ std::vector<std::string> collect_cid_references(std::span<const std::uint8_t> ht
   std::string text = text::utf8::to_valid_utf8({reinterpret_cast<const char*>(html.data()), html.size()});
   text::lower_ascii_in_place(text);
   std::vector<std::string> references;
-  constexpr std::string_view MARKER = "cid:";
-  for (std::size_t pos = text.find(MARKER); pos != std::string::npos; pos = text.find(MARKER, pos)) {
-    const std::size_t start = pos + MARKER.size();
+  constexpr std::string_view kMarker = "cid:";
+  for (std::size_t pos = text.find(kMarker); pos != std::string::npos; pos = text.find(kMarker, pos)) {
+    const std::size_t start = pos + kMarker.size();
     std::size_t end = start;
     while (end < text.size() && !ends_reference(text[end])) ++end;
     references.push_back(percent_decode(std::string_view(text).substr(start, end - start)));

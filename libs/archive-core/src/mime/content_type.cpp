@@ -8,7 +8,7 @@
 namespace archive {
 namespace {
 
-constexpr auto TYPES = std::to_array<std::pair<std::string_view, std::string_view>>({
+constexpr auto kTypes = std::to_array<std::pair<std::string_view, std::string_view>>({
     {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
     {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
@@ -39,16 +39,16 @@ constexpr auto TYPES = std::to_array<std::pair<std::string_view, std::string_vie
 }  // namespace
 
 std::string_view content_type_for_extension(std::optional<std::string_view> file_name) noexcept {
-  if (!file_name) return DEFAULT_CONTENT_TYPE;
+  if (!file_name) return kDefaultContentType;
   const std::size_t dot = file_name->rfind('.');
-  if (dot == std::string_view::npos || dot + 1 == file_name->size()) return DEFAULT_CONTENT_TYPE;
+  if (dot == std::string_view::npos || dot + 1 == file_name->size()) return kDefaultContentType;
   const std::string_view extension = file_name->substr(dot + 1);
-  if (extension.size() < 3 || extension.size() > 4) return DEFAULT_CONTENT_TYPE;
+  if (extension.size() < 3 || extension.size() > 4) return kDefaultContentType;
 
-  for (const auto& [known, type] : TYPES) {
+  for (const auto& [known, type] : kTypes) {
     if (text::equals_ascii_case_insensitive(known, extension)) return type;
   }
-  return DEFAULT_CONTENT_TYPE;
+  return kDefaultContentType;
 }
 
 }  // namespace archive

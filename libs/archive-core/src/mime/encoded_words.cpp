@@ -11,7 +11,7 @@
 namespace archive {
 namespace {
 
-constexpr std::size_t CHUNK_LIMIT = 46;  // a chunk reaching this many bytes is closed first
+constexpr std::size_t kChunkLimit = 46;  // a chunk reaching this many bytes is closed first
 
 bool is_control_other_than_tab(char32_t c) { return (c < 0x20 && c != 0x09) || c == 0x7F; }
 
@@ -36,7 +36,7 @@ std::vector<std::string> encode_rfc2047(std::string_view text) {
     const text::utf8::Unit unit = text::utf8::decode_at(text, pos);
     const bool control = unit.valid && is_control_other_than_tab(unit.code_point);
     const std::size_t length = control ? 1 : unit.length;
-    if (chunk.size() + length >= CHUNK_LIMIT) {
+    if (chunk.size() + length >= kChunkLimit) {
       words.push_back(encoded_word(chunk));
       chunk.clear();
     }

@@ -9,7 +9,7 @@
 namespace archive {
 namespace {
 
-constexpr std::size_t LINE_LIMIT = 78;
+constexpr std::size_t kLineLimit = 78;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ std::string fold_header_words(std::string_view name, std::span<const std::string
   const std::size_t name_length = name.size() + 1;
   std::size_t line_length = name_length;
   for (const std::string& word : words) {
-    if (line_length + 1 + word.size() > LINE_LIMIT && line_length > name_length) {
+    if (line_length + 1 + word.size() > kLineLimit && line_length > name_length) {
       line.append("\r\n ");
       line.append(word);
       line_length = 1 + word.size();
@@ -59,7 +59,7 @@ std::string header_with_params(std::string_view name, std::string_view value,
   line.append(value);
   std::size_t line_length = line.size();
   for (const std::string& parameter : parameters) {
-    if (line_length + parameter.size() + 2 > LINE_LIMIT) {
+    if (line_length + parameter.size() + 2 > kLineLimit) {
       line.append(";\r\n ");
       line.append(parameter);
       line_length = parameter.size() + 1;

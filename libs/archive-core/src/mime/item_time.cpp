@@ -9,12 +9,12 @@
 namespace archive {
 namespace {
 
-constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
-constexpr std::int64_t SECONDS_1601_TO_1970 = 11'644'473'600;
-constexpr std::int64_t SECONDS_PER_DAY = 86'400;
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kSeconds1601To1970 = 11'644'473'600;
+constexpr std::int64_t kSecondsPerDay = 86'400;
 
-constexpr std::array<std::string_view, 7> WEEKDAYS = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
@@ -27,9 +27,9 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
 CivilTime civil_from_filetime(std::int64_t filetime) noexcept {
   // Division truncates toward zero, so FILETIME -1 is the same second as FILETIME 0. The
   // range of int64 keeps every intermediate below far from overflow.
-  const std::int64_t seconds = filetime / TICKS_PER_SECOND - SECONDS_1601_TO_1970;
-  const std::int64_t days = floor_div(seconds, SECONDS_PER_DAY);
-  const std::int64_t second_of_day = seconds - days * SECONDS_PER_DAY;
+  const std::int64_t seconds = filetime / kTicksPerSecond - kSeconds1601To1970;
+  const std::int64_t days = floor_div(seconds, kSecondsPerDay);
+  const std::int64_t second_of_day = seconds - days * kSecondsPerDay;
 
   CivilTime time;
   time.hour = static_cast<unsigned>(second_of_day / 3600);
@@ -53,13 +53,13 @@ CivilTime civil_from_filetime(std::int64_t filetime) noexcept {
 
 std::string format_rfc5322_date(std::int64_t filetime) {
   const CivilTime t = civil_from_filetime(filetime);
-  return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", WEEKDAYS[t.weekday], t.day, MONTHS[t.month - 1],
+  return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", kWeekdays[t.weekday], t.day, kMonths[t.month - 1],
                      t.year, t.hour, t.minute, t.second);
 }
 
 std::string format_asctime(std::int64_t filetime) {
   const CivilTime t = civil_from_filetime(filetime);
-  return fmt::format("{} {} {:2} {:02}:{:02}:{:02} {}", WEEKDAYS[t.weekday], MONTHS[t.month - 1], t.day, t.hour,
+  return fmt::format("{} {} {:2} {:02}:{:02}:{:02} {}", kWeekdays[t.weekday], kMonths[t.month - 1], t.day, t.hour,
                      t.minute, t.second, t.year);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using WriteResult = std::expected<void, WriteError>;
 
-constexpr std::string_view CRLF = "\r\n";
+constexpr std::string_view kCrlf = "\r\n";
 
 bool ends_with_lf(const std::vector<std::uint8_t>& bytes) { return !bytes.empty() && bytes.back() == '\n'; }
 
@@ -71,7 +71,7 @@ class PartWriter {
       // The CR LF before the next delimiter belongs to the delimiter; this one keeps a body
       // that ends with a line end ending with one when it is read back.
       if (ends_with_lf(bytes)) {
-        if (auto done = out.write_all(CRLF); !done) return done;
+        if (auto done = out.write_all(kCrlf); !done) return done;
       }
     }
     if (leaf.record_index) {
@@ -124,7 +124,7 @@ class PartWriter {
     if (part_needs_8bit(part)) {
       if (auto done = out.write_all("Content-Transfer-Encoding: 8bit\r\n"); !done) return done;
     }
-    if (auto done = out.write_all(CRLF); !done) return done;
+    if (auto done = out.write_all(kCrlf); !done) return done;
     const std::string delimiter = fmt::format("--{}\r\n", boundary);
     for (const MimePart& child : multipart.children) {
       if (auto done = out.write_all(delimiter); !done) return done;
@@ -137,7 +137,7 @@ class PartWriter {
     if (auto done = out.write_all(raw.headers); !done) return done;
     if (auto done = write_encoding_line(out, has_8bit(raw.bytes) ? "8bit" : "7bit"); !done) return done;
     if (auto done = out.write_all(raw.bytes); !done) return done;
-    return out.write_all(CRLF);
+    return out.write_all(kCrlf);
   }
 
   WriteResult write_body(const MimePart& part, const part_body::Embedded& embedded, ByteSink& out) {
@@ -151,7 +151,7 @@ class PartWriter {
     auto measured_message = std::move(nested).finish();
     if (!measured_message) return std::unexpected(measured_message.error());
     // The CR LF after the message precedes the next delimiter; it is not the message's.
-    if (auto done = out.write_all(CRLF); !done) return done;
+    if (auto done = out.write_all(kCrlf); !done) return done;
     record(embedded.record_index,
            part_outcome::Written{measured_message->bytes, std::move(measured_message->sha256)});
     return {};
@@ -165,9 +165,9 @@ class PartWriter {
 
 std::expected<void, WriteError> write_mime_part(MimeWriteContext& context, const MimePart& part, ByteSink& writer,
                                                 AttachmentStreamer& source) {
-  if (detail::nesting_exceeds(part, MAX_PART_NESTING)) {
+  if (detail::nesting_exceeds(part, kMaxPartNesting)) {
     return std::unexpected(WriteError{
-        WriteErrorKind::Other, fmt::format("MIME part tree is nested more than {} levels deep", MAX_PART_NESTING)});
+        WriteErrorKind::Other, fmt::format("MIME part tree is nested more than {} levels deep", kMaxPartNesting)});
   }
   return PartWriter(context, source).write(part, writer);
 }

@@ -80,17 +80,17 @@ bool nesting_exceeds(const MimePart& root, std::size_t limit) {
 std::uint32_t next_free_boundary_counter(const MimePart& part, std::uint64_t seed, std::uint32_t counter) {
   // Every candidate boundary is the prefix followed by the counter's digits, so a candidate is
   // taken exactly when some occurrence of the prefix is followed by its digits. Each
-  // occurrence rules out at most MAX_DIGITS - 3 counters (one per digit count from 4 up), so
+  // occurrence rules out at most kMaxDigits - 3 counters (one per digit count from 4 up), so
   // among the next (that many x occurrences + 1) counters at least one is free.
   const std::string prefix = fmt::format("=_archive_{:016x}_", seed);
-  constexpr std::size_t MIN_DIGITS = 4;
-  constexpr std::size_t MAX_DIGITS = 10;  // digits of the largest 32-bit counter
-  constexpr std::size_t RULED_OUT_PER_OCCURRENCE = MAX_DIGITS - MIN_DIGITS + 1;
+  constexpr std::size_t kMinDigits = 4;
+  constexpr std::size_t kMaxDigits = 10;  // digits of the largest 32-bit counter
+  constexpr std::size_t kRuledOutPerOccurrence = kMaxDigits - kMinDigits + 1;
 
   const auto for_each_occurrence = [&](const auto& on_tail) {
     for_each_searched_text(part, [&](std::string_view text) {
       for (std::size_t pos = text.find(prefix); pos != std::string_view::npos; pos = text.find(prefix, pos + 1)) {
-        on_tail(text.substr(pos + prefix.size(), MAX_DIGITS));
+        on_tail(text.substr(pos + prefix.size(), kMaxDigits));
       }
     });
   };
@@ -99,7 +99,7 @@ std::uint32_t next_free_boundary_counter(const MimePart& part, std::uint64_t see
   for_each_occurrence([&](std::string_view) { ++occurrences; });
   if (occurrences == 0) return counter + 1;
 
-  const std::size_t window = occurrences * RULED_OUT_PER_OCCURRENCE + 1;
+  const std::size_t window = occurrences * kRuledOutPerOccurrence + 1;
   std::vector<bool> taken(window, false);
   const auto rule_out = [&](std::uint64_t value) {
     if (value > UINT32_MAX) return;
@@ -114,7 +114,7 @@ std::uint32_t next_free_boundary_counter(const MimePart& part, std::uint64_t see
       value = value * 10 + static_cast<std::uint64_t>(tail[length - 1] - '0');
       // Four digits name a counter below 10000 with its leading zeros; more digits name a
       // counter of 10000 or more only without a leading zero.
-      if (length == MIN_DIGITS || (length > MIN_DIGITS && tail[0] != '0')) rule_out(value);
+      if (length == kMinDigits || (length > kMinDigits && tail[0] != '0')) rule_out(value);
     }
   });
   std::size_t offset = 0;

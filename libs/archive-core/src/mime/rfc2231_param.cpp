@@ -8,8 +8,8 @@
 namespace archive {
 namespace {
 
-constexpr std::size_t PLAIN_LIMIT = 70;    // name, value, '=' and two quotes
-constexpr std::size_t SEGMENT_LIMIT = 60;  // bytes of one extended segment
+constexpr std::size_t kPlainLimit = 70;    // name, value, '=' and two quotes
+constexpr std::size_t kSegmentLimit = 60;  // bytes of one extended segment
 
 bool is_plain_value(std::string_view value) {
   return std::ranges::all_of(value, [](char c) {
@@ -20,14 +20,14 @@ bool is_plain_value(std::string_view value) {
 
 bool stands_for_itself(unsigned char byte) {
   if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) return true;
-  constexpr std::string_view OTHERS = "!#$&+-.^_|~`";
-  return OTHERS.find(static_cast<char>(byte)) != std::string_view::npos;
+  constexpr std::string_view kOthers = "!#$&+-.^_|~`";
+  return kOthers.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 }  // namespace
 
 std::vector<std::string> encode_rfc2231_param(std::string_view name, std::string_view value) {
-  if (is_plain_value(value) && name.size() + value.size() + 3 <= PLAIN_LIMIT) {
+  if (is_plain_value(value) && name.size() + value.size() + 3 <= kPlainLimit) {
     return {fmt::format("{}=\"{}\"", name, value)};
   }
 
@@ -43,7 +43,7 @@ std::vector<std::string> encode_rfc2231_param(std::string_view name, std::string
 
   std::vector<std::string> segments;
   for (std::size_t pos = 0; pos < extended.size();) {
-    std::size_t length = std::min(SEGMENT_LIMIT, extended.size() - pos);
+    std::size_t length = std::min(kSegmentLimit, extended.size() - pos);
     // Every '%' opens a complete escape, so at most two bytes are given back here.
     while (length > 1 && (extended[pos + length - 1] == '%' || extended[pos + length - 2] == '%')) --length;
     segments.push_back(extended.substr(pos, length));

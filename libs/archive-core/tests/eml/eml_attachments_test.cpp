@@ -436,15 +436,15 @@ TEST(EmlAttachments, AttachedMessagesNestAndRecordTheirOwnAttachmentsFirst) {
 
 TEST(EmlAttachments, DeepNestingIsBounded) {
   MessageRecord message = simple_item();
-  for (std::size_t level = 0; level < MAX_ATTACHED_MESSAGE_DEPTH + 3; ++level) {
+  for (std::size_t level = 0; level < kMaxAttachedMessageDepth + 3; ++level) {
     MessageRecord outer = simple_item();
     outer.attachments.push_back(embedded(0, std::move(message)));
     message = std::move(outer);
   }
   const Built built = build(message);
-  ASSERT_EQ(built.report.attachments.size(), MAX_ATTACHED_MESSAGE_DEPTH + 1);
+  ASSERT_EQ(built.report.attachments.size(), kMaxAttachedMessageDepth + 1);
   EXPECT_EQ(built.report.attachments.front().outcome, AttachmentOutcome::Failed);
-  EXPECT_EQ(built.report.attachments.front().path.size(), MAX_ATTACHED_MESSAGE_DEPTH + 1);
+  EXPECT_EQ(built.report.attachments.front().path.size(), kMaxAttachedMessageDepth + 1);
   EXPECT_EQ(built.report.attachments.back().outcome, AttachmentOutcome::Converted);
 
   // The deepest tree the builder makes is still one the writer accepts.

@@ -67,13 +67,13 @@ TEST(AttachmentRecord, DefaultsAndOutcomeNamesAndCounts) {
   EXPECT_EQ(record.method, -1);
   EXPECT_FALSE(record.inline_referenced);
 
-  constexpr std::pair<AttachmentOutcome, std::string_view> NAMES[] = {
+  constexpr std::pair<AttachmentOutcome, std::string_view> kNames[] = {
       {AttachmentOutcome::Exact, "Exact"},           {AttachmentOutcome::Converted, "Converted"},
       {AttachmentOutcome::PreservedRaw, "PreservedRaw"}, {AttachmentOutcome::Unsupported, "Unsupported"},
       {AttachmentOutcome::Failed, "Failed"},
   };
   std::vector<AttachmentRecord> records;
-  for (const auto& [outcome, name] : NAMES) {
+  for (const auto& [outcome, name] : kNames) {
     EXPECT_EQ(to_string(outcome), name);
     AttachmentRecord one;
     one.outcome = outcome;

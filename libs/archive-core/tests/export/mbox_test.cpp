@@ -25,15 +25,15 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-constexpr std::int64_t SECONDS_TO_FILETIME = 10'000'000;
-constexpr std::int64_t EPOCH_SECONDS_FROM_1601 = 11'644'473'600;
+constexpr std::int64_t kSecondsToFiletime = 10'000'000;
+constexpr std::int64_t kEpochSecondsFrom1601 = 11'644'473'600;
 constexpr std::int64_t filetime_of_unix(std::int64_t seconds) {
-  return (seconds + EPOCH_SECONDS_FROM_1601) * SECONDS_TO_FILETIME;
+  return (seconds + kEpochSecondsFrom1601) * kSecondsToFiletime;
 }
 
 // One message framed into a memory sink: separator, the given pieces as separate writes, finish.
 std::string framed(const std::vector<std::string_view>& pieces, std::optional<std::string_view> sender = "a@b.example",
-                   std::optional<std::int64_t> time = UNIX_EPOCH_FILETIME) {
+                   std::optional<std::int64_t> time = kUnixEpochFiletime) {
   VectorSink file;
   auto lines = write_mbox_separator(file, sender, time);
   EXPECT_TRUE(lines.has_value());
@@ -46,7 +46,7 @@ std::string framed(const std::vector<std::string_view>& pieces, std::optional<st
   return std::string(file.text());
 }
 
-const std::string EPOCH_SEPARATOR = "From a@b.example Thu Jan  1 00:00:00 1970\n";
+const std::string kEpochSeparator = "From a@b.example Thu Jan  1 00:00:00 1970\n";
 
 TEST(MboxSeparator, FallsBackToMailerDaemonAndTheEpoch) {
   const struct {
@@ -99,21 +99,21 @@ TEST(MboxLineWriter, QuotesFromLinesTheMboxrdWay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(framed({std::string(c.line) + "\n"}), EPOCH_SEPARATOR + c.written + "\n\n");
+    EXPECT_EQ(framed({std::string(c.line) + "\n"}), kEpochSeparator + c.written + "\n\n");
   }
 }
 
 TEST(MboxLineWriter, EndsEveryMessageTheSameWay) {
-  EXPECT_EQ(framed({}), EPOCH_SEPARATOR + "\n") << "an empty message";
-  EXPECT_EQ(framed({"Subject: x\r\n\r\nbody"}), EPOCH_SEPARATOR + "Subject: x\n\nbody\n\n") << "no final line feed";
-  EXPECT_EQ(framed({"Subject: x\r\n\r\nbody\r\n"}), EPOCH_SEPARATOR + "Subject: x\n\nbody\n\n") << "a final line feed";
-  EXPECT_EQ(framed({"From x"}), EPOCH_SEPARATOR + ">From x\n\n") << "an unfinished last line is quoted too";
+  EXPECT_EQ(framed({}), kEpochSeparator + "\n") << "an empty message";
+  EXPECT_EQ(framed({"Subject: x\r\n\r\nbody"}), kEpochSeparator + "Subject: x\n\nbody\n\n") << "no final line feed";
+  EXPECT_EQ(framed({"Subject: x\r\n\r\nbody\r\n"}), kEpochSeparator + "Subject: x\n\nbody\n\n") << "a final line feed";
+  EXPECT_EQ(framed({"From x"}), kEpochSeparator + ">From x\n\n") << "an unfinished last line is quoted too";
 }
 
 TEST(MboxLineWriter, JudgesLinesSplitAcrossWrites) {
-  EXPECT_EQ(framed({"Fr", "om", " me\r", "\nnext"}), EPOCH_SEPARATOR + ">From me\nnext\n\n");
-  EXPECT_EQ(framed({">", ">From", " ", "x\n"}), EPOCH_SEPARATOR + ">>>From x\n\n");
-  EXPECT_EQ(framed({"line\r", "\r", "\n"}), EPOCH_SEPARATOR + "line\r\n\n");
+  EXPECT_EQ(framed({"Fr", "om", " me\r", "\nnext"}), kEpochSeparator + ">From me\nnext\n\n");
+  EXPECT_EQ(framed({">", ">From", " ", "x\n"}), kEpochSeparator + ">>>From x\n\n");
+  EXPECT_EQ(framed({"line\r", "\r", "\n"}), kEpochSeparator + "line\r\n\n");
 
   // Any way of cutting a message into writes gives the same file.
   const std::string message =
@@ -166,7 +166,7 @@ TEST(MboxLineWriter, ReturnsTheFileWritersErrorAndKeepsWhatItTook) {
     ASSERT_TRUE(lines.has_value());
     ASSERT_TRUE(lines->write_all(std::string_view("From x\r\nbody")).has_value());
     ASSERT_TRUE(std::move(*lines).finish().has_value());
-    EXPECT_EQ(file.taken(), EPOCH_SEPARATOR + ">From x\nbody\n\n");
+    EXPECT_EQ(file.taken(), kEpochSeparator + ">From x\nbody\n\n");
   }
   {
     SCOPED_TRACE("the separator cannot be written");
@@ -177,22 +177,22 @@ TEST(MboxLineWriter, ReturnsTheFileWritersErrorAndKeepsWhatItTook) {
   }
   {
     SCOPED_TRACE("a line cannot be written");
-    FailingSink file(EPOCH_SEPARATOR.size() + 4);
+    FailingSink file(kEpochSeparator.size() + 4);
     auto lines = write_mbox_separator(file, "a@b.example", std::nullopt);
     ASSERT_TRUE(lines.has_value());
     const auto taken = lines->write(bytes_of("first line\nsecond\n"));
     ASSERT_FALSE(taken.has_value());
     EXPECT_EQ(taken.error().kind, WriteErrorKind::Other);
-    EXPECT_EQ(file.taken(), EPOCH_SEPARATOR + "firs");
+    EXPECT_EQ(file.taken(), kEpochSeparator + "firs");
   }
   {
     SCOPED_TRACE("the closing line cannot be written");
-    FailingSink file(EPOCH_SEPARATOR.size() + 2);
+    FailingSink file(kEpochSeparator.size() + 2);
     auto lines = write_mbox_separator(file, "a@b.example", std::nullopt);
     ASSERT_TRUE(lines.has_value());
     ASSERT_TRUE(lines->write(bytes_of("x")).has_value());
     EXPECT_FALSE(std::move(*lines).finish().has_value());
-    EXPECT_EQ(file.taken(), EPOCH_SEPARATOR + "x\n");
+    EXPECT_EQ(file.taken(), kEpochSeparator + "x\n");
   }
 }
 

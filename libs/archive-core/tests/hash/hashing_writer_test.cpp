@@ -22,7 +22,7 @@ namespace {
 using testing::bytes_of;
 using testing::ScriptedSink;
 
-constexpr std::string_view EMPTY_SHA256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr std::string_view kEmptySha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
 struct DigestCase {
   std::string_view input;
@@ -30,15 +30,15 @@ struct DigestCase {
 };
 
 // FIPS 180-4 example messages.
-constexpr DigestCase DIGEST_CASES[] = {
-    {"", EMPTY_SHA256},
+constexpr DigestCase kDigestCases[] = {
+    {"", kEmptySha256},
     {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
     {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
      "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
 };
 
 TEST(Sha256, MatchesTheStandardVectorsInAnySplit) {
-  for (const auto& [input, sha256] : DIGEST_CASES) {
+  for (const auto& [input, sha256] : kDigestCases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(sha256_hex(bytes_of(input)).value(), sha256);
     Sha256 split;
@@ -69,7 +69,7 @@ TEST(HashingWriter, EmptyOutputHasTheEmptyDigest) {
   HashingWriter writer(sink);
   const HashingResult result = finish(writer);
   EXPECT_EQ(result.bytes, 0u);
-  EXPECT_EQ(result.sha256, EMPTY_SHA256);
+  EXPECT_EQ(result.sha256, kEmptySha256);
   EXPECT_EQ(result.file, nullptr);
 }
 
@@ -104,7 +104,7 @@ TEST(HashingWriter, InnerFailuresPassThroughAndCountNothingExtra) {
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().kind, WriteErrorKind::WriteZero);
     EXPECT_EQ(done.error().message, "failed to write whole buffer");
-    EXPECT_EQ(finish(writer).sha256, EMPTY_SHA256);
+    EXPECT_EQ(finish(writer).sha256, kEmptySha256);
   }
   {
     // Bytes taken before an error stay counted and hashed.
@@ -198,7 +198,7 @@ TEST_F(BufferedFileSinkTest, OwnedByAHashingWriterAndHandedBackUnflushed) {
   EXPECT_TRUE(read(dir_ / "hashed.bin").empty());  // still in the buffer
   ASSERT_TRUE(result.file->close().has_value());
   EXPECT_EQ(read(dir_ / "hashed.bin"), bytes_of("abc"));
-  EXPECT_EQ(result.sha256, DIGEST_CASES[1].sha256);
+  EXPECT_EQ(result.sha256, kDigestCases[1].sha256);
 }
 
 TEST_F(BufferedFileSinkTest, CreateFailsWithTheReason) {

@@ -18,7 +18,7 @@ struct EncodingCase {
   std::string_view encoded;
 };
 
-constexpr EncodingCase QUOTED_PRINTABLE_CASES[] = {
+constexpr EncodingCase kQuotedPrintableCases[] = {
     {"a=b", "a=3Db\r\n"},
     {"end \n", "end=20\r\n"},
     {"tab\t", "tab=09\r\n"},
@@ -44,7 +44,7 @@ constexpr EncodingCase QUOTED_PRINTABLE_CASES[] = {
 };
 
 TEST(WriteQuotedPrintable, EncodesTheTable) {
-  for (const auto& [input, encoded] : QUOTED_PRINTABLE_CASES) {
+  for (const auto& [input, encoded] : kQuotedPrintableCases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(write_quoted_printable(bytes_of(input)), encoded);
   }
@@ -65,7 +65,7 @@ TEST(WriteQuotedPrintable, LinesNeverPass76AndCountRestartsPerInputLine) {
   EXPECT_EQ(start, encoded.size());
 }
 
-constexpr EncodingCase BASE64_CASES[] = {
+constexpr EncodingCase kBase64Cases[] = {
     {"", ""},
     {"a", "YQ==\r\n"},
     {"ab", "YWI=\r\n"},
@@ -79,20 +79,20 @@ constexpr EncodingCase BASE64_CASES[] = {
 };
 
 TEST(WriteBase64Lines, EncodesTheTable) {
-  for (const auto& [input, encoded] : BASE64_CASES) {
+  for (const auto& [input, encoded] : kBase64Cases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(write_base64_lines(bytes_of(input)), encoded);
   }
 }
 
-constexpr EncodingCase SEVEN_BIT_CASES[] = {
+constexpr EncodingCase kSevenBitCases[] = {
     {"", "\r\n"},       {"abc", "abc\r\n"},     {"abc\r\n", "abc\r\n"},
     {"abc\n", "abc\n\r\n"}, {"\n", "\n\r\n"},   {"a\r", "a\r\r\n"},
     {"\r\n", "\r\n"},
 };
 
 TEST(EncodeBody, SevenAndEightBitGainAClosingCrlf) {
-  for (const auto& [input, encoded] : SEVEN_BIT_CASES) {
+  for (const auto& [input, encoded] : kSevenBitCases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(encode_body(TransferEncoding::SevenBit, bytes_of(input)), encoded);
     EXPECT_EQ(encode_body(TransferEncoding::EightBit, bytes_of(input)), encoded);
@@ -101,7 +101,7 @@ TEST(EncodeBody, SevenAndEightBitGainAClosingCrlf) {
   EXPECT_EQ(encode_body(TransferEncoding::Base64, bytes_of("abc")), "YWJj\r\n");
 }
 
-constexpr EncodingCase CRLF_CASES[] = {
+constexpr EncodingCase kCrlfCases[] = {
     {"", ""},
     {"a\nb", "a\r\nb"},
     {"a\rb", "a\r\nb"},
@@ -113,7 +113,7 @@ constexpr EncodingCase CRLF_CASES[] = {
 };
 
 TEST(NormalizeCrlf, MakesEveryLineEndCrlf) {
-  for (const auto& [input, normalized] : CRLF_CASES) {
+  for (const auto& [input, normalized] : kCrlfCases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(text_of(normalize_crlf(bytes_of(input))), normalized);
   }

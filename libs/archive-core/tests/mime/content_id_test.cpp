@@ -21,7 +21,7 @@ struct TypeCase {
   std::string_view type;
 };
 
-constexpr TypeCase TYPE_CASES[] = {
+constexpr TypeCase kTypeCases[] = {
     {"REPORT.PDF", "application/pdf"},
     {"archive.tar.gz", "application/octet-stream"},
     {"notes.", "application/octet-stream"},
@@ -41,7 +41,7 @@ constexpr TypeCase TYPE_CASES[] = {
 };
 
 TEST(ContentTypeForExtension, LooksUpTheLastExtension) {
-  for (const auto& [name, type] : TYPE_CASES) {
+  for (const auto& [name, type] : kTypeCases) {
     SCOPED_TRACE(name.value_or("(none)"));
     EXPECT_EQ(content_type_for_extension(name), type);
   }
@@ -52,7 +52,7 @@ struct TextCase {
   std::string_view output;
 };
 
-constexpr TextCase PERCENT_CASES[] = {
+constexpr TextCase kPercentCases[] = {
     {"image%20001.png", "image 001.png"},
     {"100%", "100%"},
     {"%zz", "%zz"},
@@ -67,7 +67,7 @@ constexpr TextCase PERCENT_CASES[] = {
 };
 
 TEST(PercentDecode, DecodesEscapesAndRepairsUtf8) {
-  for (const auto& [input, output] : PERCENT_CASES) {
+  for (const auto& [input, output] : kPercentCases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(percent_decode(input), output);
   }
@@ -93,7 +93,7 @@ TEST(CollectCidReferences, FindsReferencesInDocumentOrder) {
   }
 }
 
-constexpr TextCase CONTENT_ID_CASES[] = {
+constexpr TextCase kContentIdCases[] = {
     {" <<Part1.ABC>> ", "part1.abc"},
     {"<>", ""},
     {"\xE3\x80\x80<id@X>\xC2\xA0", "id@x"},
@@ -102,7 +102,7 @@ constexpr TextCase CONTENT_ID_CASES[] = {
 };
 
 TEST(NormalizeContentId, TrimsStripsAndLowers) {
-  for (const auto& [input, output] : CONTENT_ID_CASES) {
+  for (const auto& [input, output] : kContentIdCases) {
     SCOPED_TRACE(input);
     EXPECT_EQ(normalize_content_id(input), output);
   }

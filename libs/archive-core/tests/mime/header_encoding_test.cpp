@@ -21,7 +21,7 @@ struct FoldedCase {
 };
 
 // Values a subject can take and the exact line each becomes.
-constexpr FoldedCase FOLDED_CASES[] = {
+constexpr FoldedCase kFoldedCases[] = {
     {"Hello world", "Subject: Hello world\r\n"},
     {"Hello  world", "Subject: =?UTF-8?B?SGVsbG8gIHdvcmxk?=\r\n"},
     {" Hello", "Subject: =?UTF-8?B?IEhlbGxv?=\r\n"},
@@ -50,7 +50,7 @@ TEST(WriteFoldedHeader, WordsTooLongForALineBecomeEncodedWords) {
 }
 
 TEST(WriteFoldedHeader, MakesTheExpectedLine) {
-  for (const auto& [value, line] : FOLDED_CASES) {
+  for (const auto& [value, line] : kFoldedCases) {
     SCOPED_TRACE(value);
     EXPECT_EQ(write_folded_header("Subject", value), line);
   }

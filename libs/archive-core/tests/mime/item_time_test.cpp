@@ -17,11 +17,11 @@ struct TimeCase {
   std::string_view iso;
 };
 
-constexpr std::int64_t EPOCH_1970 = 116'444'736'000'000'000;
+constexpr std::int64_t kEpoch1970 = 116'444'736'000'000'000;
 
-constexpr TimeCase TIME_CASES[] = {
-    {EPOCH_1970, "Thu, 1 Jan 1970 00:00:00 +0000", "Thu Jan  1 00:00:00 1970", "1970-01-01T00:00:00Z"},
-    {EPOCH_1970 - 1, "Wed, 31 Dec 1969 23:59:59 +0000", "Wed Dec 31 23:59:59 1969", "1969-12-31T23:59:59Z"},
+constexpr TimeCase kTimeCases[] = {
+    {kEpoch1970, "Thu, 1 Jan 1970 00:00:00 +0000", "Thu Jan  1 00:00:00 1970", "1970-01-01T00:00:00Z"},
+    {kEpoch1970 - 1, "Wed, 31 Dec 1969 23:59:59 +0000", "Wed Dec 31 23:59:59 1969", "1969-12-31T23:59:59Z"},
     {0, "Mon, 1 Jan 1601 00:00:00 +0000", "Mon Jan  1 00:00:00 1601", "1601-01-01T00:00:00Z"},
     {-1, "Mon, 1 Jan 1601 00:00:00 +0000", "Mon Jan  1 00:00:00 1601", "1601-01-01T00:00:00Z"},
     {133'536'819'090'000'000, "Thu, 29 Feb 2024 12:05:09 +0000", "Thu Feb 29 12:05:09 2024", "2024-02-29T12:05:09Z"},
@@ -33,7 +33,7 @@ constexpr TimeCase TIME_CASES[] = {
 };
 
 TEST(ItemTime, FormatsTheTable) {
-  for (const auto& [filetime, rfc5322, asctime, iso] : TIME_CASES) {
+  for (const auto& [filetime, rfc5322, asctime, iso] : kTimeCases) {
     SCOPED_TRACE(filetime);
     EXPECT_EQ(format_rfc5322_date(filetime), rfc5322);
     EXPECT_EQ(format_asctime(filetime), asctime);
@@ -43,10 +43,10 @@ TEST(ItemTime, FormatsTheTable) {
 
 TEST(ItemTime, EverySecondOfADayAcrossTheEpochIsInRange) {
   // Whole days before and after 1970 keep the fields in range and the weekday stepping.
-  constexpr std::int64_t TICKS_PER_DAY = 864'000'000'000;
-  unsigned previous_weekday = civil_from_filetime(EPOCH_1970 - 400 * TICKS_PER_DAY).weekday;
+  constexpr std::int64_t kTicksPerDay = 864'000'000'000;
+  unsigned previous_weekday = civil_from_filetime(kEpoch1970 - 400 * kTicksPerDay).weekday;
   for (std::int64_t day = -399; day < 400; ++day) {
-    const CivilTime t = civil_from_filetime(EPOCH_1970 + day * TICKS_PER_DAY + std::int64_t{3'600} * 10'000'000);
+    const CivilTime t = civil_from_filetime(kEpoch1970 + day * kTicksPerDay + std::int64_t{3'600} * 10'000'000);
     EXPECT_EQ(t.weekday, (previous_weekday + 1) % 7);
     EXPECT_EQ(t.hour, 1u);
     EXPECT_GE(t.day, 1u);

@@ -21,16 +21,16 @@ using testing::bytes_of;
 using testing::FakeStreamer;
 using testing::ScriptedSink;
 
-constexpr std::string_view TEXT_HEADERS = "Content-Type: text/plain; charset=utf-8\r\n";
-constexpr std::string_view FILE_HEADERS = "Content-Type: application/octet-stream\r\n";
+constexpr std::string_view kTextHeaders = "Content-Type: text/plain; charset=utf-8\r\n";
+constexpr std::string_view kFileHeaders = "Content-Type: application/octet-stream\r\n";
 
 MimePart leaf(std::string_view body, TransferEncoding encoding,
               std::optional<std::uint64_t> record_index = std::nullopt) {
-  return {part_body::Leaf{record_index, std::string(TEXT_HEADERS), leaf_content::Bytes{bytes_of(body)}, encoding}};
+  return {part_body::Leaf{record_index, std::string(kTextHeaders), leaf_content::Bytes{bytes_of(body)}, encoding}};
 }
 
 MimePart streamed(std::uint64_t declared_size, std::optional<std::uint64_t> record_index = 0) {
-  return {part_body::Leaf{record_index, std::string(FILE_HEADERS),
+  return {part_body::Leaf{record_index, std::string(kFileHeaders),
                           leaf_content::Stream{{AttachmentDataKind::FileData, 0x4242, declared_size}},
                           TransferEncoding::Base64}};
 }
@@ -76,7 +76,7 @@ struct LeafCase {
   std::string_view body;  // everything after the header section
 };
 
-constexpr LeafCase LEAF_CASES[] = {
+constexpr LeafCase kLeafCases[] = {
     {"", TransferEncoding::SevenBit, "\r\n"},
     {"", TransferEncoding::Base64, ""},
     {"", TransferEncoding::QuotedPrintable, "\r\n"},
@@ -89,10 +89,10 @@ constexpr LeafCase LEAF_CASES[] = {
 };
 
 TEST(WriteMimePartLeaf, WritesHeadersEncodingLineAndBody) {
-  for (const auto& [input, encoding, body] : LEAF_CASES) {
+  for (const auto& [input, encoding, body] : kLeafCases) {
     SCOPED_TRACE(input);
     const Written written = write(leaf(input, encoding));
-    EXPECT_EQ(written.text, std::string(TEXT_HEADERS) + "Content-Transfer-Encoding: " +
+    EXPECT_EQ(written.text, std::string(kTextHeaders) + "Content-Transfer-Encoding: " +
                                 std::string(transfer_encoding_token(encoding)) + "\r\n\r\n" + std::string(body));
     EXPECT_TRUE(written.outcomes.empty());
   }
@@ -100,7 +100,7 @@ TEST(WriteMimePartLeaf, WritesHeadersEncodingLineAndBody) {
 
 TEST(WriteMimePartLeaf, HeldAttachmentRecordsUnencodedCountAndDigest) {
   const auto data = testing::noise(1000);
-  MimePart part{part_body::Leaf{7, std::string(FILE_HEADERS), leaf_content::Bytes{data}, TransferEncoding::Base64}};
+  MimePart part{part_body::Leaf{7, std::string(kFileHeaders), leaf_content::Bytes{data}, TransferEncoding::Base64}};
   const Written written = write(part);
   EXPECT_EQ(body_after_headers(written.text), write_base64_lines(data));
   ASSERT_EQ(written.outcomes.size(), 1u);
@@ -162,7 +162,7 @@ TEST(WriteMimePartStream, AlwaysDeclaresBase64) {
   MimePart part = streamed(3);
   std::get<part_body::Leaf>(part.body).encoding = TransferEncoding::SevenBit;  // a broken invariant
   FakeStreamer source(bytes_of("abc"));
-  EXPECT_EQ(write(part, source).text, std::string(FILE_HEADERS) + "Content-Transfer-Encoding: base64\r\n\r\nYWJj\r\n");
+  EXPECT_EQ(write(part, source).text, std::string(kFileHeaders) + "Content-Transfer-Encoding: base64\r\n\r\nYWJj\r\n");
 }
 
 TEST(WriteMimePartStream, WithoutRecordIndexRecordsNothingEvenOnFailure) {
@@ -206,7 +206,7 @@ TEST(WriteMimePartMultipart, WritesHeaderSectionDelimitersAndCloseDelimiter) {
     return children;
   }()));
   const std::string b = "=_archive_000000000000002a_0001";
-  const std::string child_head = std::string(TEXT_HEADERS) + "Content-Transfer-Encoding: 7bit\r\n\r\n";
+  const std::string child_head = std::string(kTextHeaders) + "Content-Transfer-Encoding: 7bit\r\n\r\n";
   EXPECT_EQ(written.text, "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n--" + b + "\r\n" + child_head +
                               "one\r\n--" + b + "\r\n" + child_head + "two\r\n--" + b + "--\r\n");
 }
@@ -378,7 +378,7 @@ TEST(WriteMimePartEmbedded, EightBitHeaderBlockMarksThePart8bit) {
 
 TEST(WriteMimePart, RefusesATreeNestedTooDeepBeforeWritingAnything) {
   MimePart part = leaf("deep", TransferEncoding::SevenBit);
-  for (std::size_t level = 1; level < MAX_PART_NESTING + 1; ++level) {
+  for (std::size_t level = 1; level < kMaxPartNesting + 1; ++level) {
     std::vector<MimePart> children;
     children.push_back(std::move(part));
     part = level % 2 ? multipart("mixed", std::move(children))

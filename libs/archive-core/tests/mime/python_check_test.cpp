@@ -47,10 +47,10 @@ std::vector<std::uint8_t> write_message(const MimeMessage& message, AttachmentSt
 
 // Lines stay within 78 characters where the words allow; a first encoded word (up to 72
 // characters) always stays beside its header name, so "Subject: " and one word make 81.
-constexpr int LINE_LIMIT = 78;
-constexpr int SUBJECT_WITH_ENCODED_WORD = 9 + 72;
+constexpr int kLineLimit = 78;
+constexpr int kSubjectWithEncodedWord = 9 + 72;
 
-void expect_clean(const nlohmann::json& report, int line_limit = LINE_LIMIT) {
+void expect_clean(const nlohmann::json& report, int line_limit = kLineLimit) {
   ASSERT_FALSE(report.contains("error")) << report.dump();
   EXPECT_EQ(report["defects"], nlohmann::json::array()) << report.dump();
   EXPECT_EQ(report["bare_line_ends"], 0);
@@ -105,7 +105,7 @@ TEST(PythonCheck, MixedMessageWithBodiesStreamAndAttachedMessage) {
   MimeWriteContext context{.seed = 0x1234'5678'9ABC'DEF0};
   const auto bytes = write_message(message, source, context);
   const nlohmann::json report = testing::check_with_python(bytes);
-  expect_clean(report, SUBJECT_WITH_ENCODED_WORD);
+  expect_clean(report, kSubjectWithEncodedWord);
   ASSERT_EQ(report["parts"].size(), 7u) << report.dump();
   const auto& parts = report["parts"];
   EXPECT_EQ(parts[0]["payload_hex"], hex_of(bytes_of(seven_text))) ;
@@ -128,7 +128,7 @@ TEST(PythonCheck, HeaderTextsDecodeBackToTheirValues) {
   MimeWriteContext context;
   const auto bytes = write_message(message, none, context);
   const nlohmann::json report = testing::check_with_python(bytes);
-  expect_clean(report, SUBJECT_WITH_ENCODED_WORD);
+  expect_clean(report, kSubjectWithEncodedWord);
   EXPECT_EQ(report["headers"]["Subject"], subject);
 }
 
@@ -154,7 +154,7 @@ TEST(PythonCheck, DisplayNameGroupsReadBackWithoutDefects) {
       {"\xC3\x89quipe", std::nullopt},
   };
   const nlohmann::json report = check_headers(write_address_header("To", to).line);
-  expect_clean(report, SUBJECT_WITH_ENCODED_WORD);
+  expect_clean(report, kSubjectWithEncodedWord);
   const nlohmann::json groups = report["address_groups"]["To"];
   ASSERT_EQ(groups.size(), to.size()) << report.dump();
   for (std::size_t index = 0; index < to.size(); ++index) {

@@ -17,7 +17,7 @@
 namespace archive {
 
 /// The FILETIME of 1970-01-01 00:00:00 UTC, the separator date of a message without a time.
-inline constexpr std::int64_t UNIX_EPOCH_FILETIME = 116444736000000000;
+inline constexpr std::int64_t kUnixEpochFiletime = 116444736000000000;
 
 /// archive::mbox_separator_line
 ///

@@ -23,7 +23,7 @@ namespace archive {
 
 class BufferedFileSink final : public ByteSink {
  public:
-  static constexpr std::size_t BUFFER_SIZE = 8192;
+  static constexpr std::size_t kBufferSize = 8192;
 
   /// Creates (or truncates) the file at `path` for writing. Fails with the system's reason.
   [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> create(
@@ -36,7 +36,7 @@ class BufferedFileSink final : public ByteSink {
   using ByteSink::write_all;
 
   /// Copies what fits into the buffer; otherwise writes the buffer out first and then either
-  /// buffers the bytes or, for a write of BUFFER_SIZE bytes or more, writes them through.
+  /// buffers the bytes or, for a write of kBufferSize bytes or more, writes them through.
   /// Returns how many bytes were taken. Fails after `close`.
   [[nodiscard]] std::expected<std::size_t, WriteError> write(std::span<const std::uint8_t> bytes) override;
 
@@ -58,7 +58,7 @@ class BufferedFileSink final : public ByteSink {
   [[nodiscard]] std::expected<std::size_t, WriteError> write_to_file(std::span<const std::uint8_t> bytes);
 
   FileHandle file_;
-  std::array<std::uint8_t, BUFFER_SIZE> buffer_{};
+  std::array<std::uint8_t, kBufferSize> buffer_{};
   std::size_t buffered_ = 0;  // bytes of buffer_ not yet written, always at the front
 };
 

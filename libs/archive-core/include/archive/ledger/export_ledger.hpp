@@ -37,7 +37,7 @@ class ExportLedger {
  public:
   /// At most this many entries of each report list are kept in memory; the rest are counted
   /// and streamed to the detail files only.
-  static constexpr std::size_t KEPT_ENTRIES = 2000;
+  static constexpr std::size_t kKeptEntries = 2000;
 
   /// archive::ExportLedger::create
   ///

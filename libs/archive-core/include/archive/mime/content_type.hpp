@@ -12,9 +12,9 @@
 
 namespace archive {
 
-inline constexpr std::string_view DEFAULT_CONTENT_TYPE = "application/octet-stream";
+inline constexpr std::string_view kDefaultContentType = "application/octet-stream";
 
-/// A static content type text for the file name; DEFAULT_CONTENT_TYPE without a name, without
+/// A static content type text for the file name; kDefaultContentType without a name, without
 /// an extension or for an extension not in the table.
 [[nodiscard]] std::string_view content_type_for_extension(std::optional<std::string_view> file_name) noexcept;
 

@@ -24,11 +24,11 @@
 namespace archive {
 
 /// Deepest part nesting the writer accepts; a built tree stays far below it.
-inline constexpr std::size_t MAX_PART_NESTING = 128;
+inline constexpr std::size_t kMaxPartNesting = 128;
 
 /// Writes `part` and everything below it. Returns the first error of `writer`, after which
 /// nothing more is written (outcomes appended so far stay in the context), or an error of kind
-/// Other for a tree nested deeper than MAX_PART_NESTING, before anything is written. Attachment
+/// Other for a tree nested deeper than kMaxPartNesting, before anything is written. Attachment
 /// data that cannot be read completely is not an error: the part ends after the bytes that
 /// arrived and its outcome says Failed.
 [[nodiscard]] std::expected<void, WriteError> write_mime_part(MimeWriteContext& context, const MimePart& part,

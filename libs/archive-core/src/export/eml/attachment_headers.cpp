@@ -17,7 +17,7 @@
 namespace archive::eml_detail {
 namespace {
 
-constexpr std::string_view OLE_CONTENT_TYPE = "application/octet-stream";
+constexpr std::string_view kOleContentType = "application/octet-stream";
 
 bool is_type_char(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -71,7 +71,7 @@ std::vector<std::string> name_parameters(std::string_view parameter, const std::
 
 std::string attachment_content_type(const Attachment& attachment, bool is_ole, const std::optional<std::string>& name,
                                     EmlReport& report) {
-  if (is_ole) return std::string(OLE_CONTENT_TYPE);
+  if (is_ole) return std::string(kOleContentType);
   if (!attachment.mime_tag) return type_from_name(name);
   std::string tag(text::trim_white_space(*attachment.mime_tag));
   if (!is_valid_mime_tag(tag)) {

@@ -18,7 +18,7 @@
 namespace archive::eml_detail {
 namespace {
 
-constexpr std::string_view NO_FILE_NAME = "source attachment has no file name";
+constexpr std::string_view kNoFileName = "source attachment has no file name";
 
 // One attachment's turn: its record, and where its part goes.
 class AttachmentBuilder {
@@ -103,16 +103,16 @@ class AttachmentBuilder {
       return;
     }
     record.outcome = AttachmentOutcome::Exact;
-    if (!record.name) record.detail = std::string(NO_FILE_NAME);
+    if (!record.name) record.detail = std::string(kNoFileName);
     place(std::move(part), true, record);
   }
 
   void add_message(const MessageRecord& message, AttachmentRecord& record) {
     // The item model bounds nesting already; a deeper record is refused rather than recursed.
-    if (record.path.size() > MAX_ATTACHED_MESSAGE_DEPTH) {
+    if (record.path.size() > kMaxAttachedMessageDepth) {
       record.outcome = AttachmentOutcome::Failed;
       record.detail =
-          fmt::format("attached message nested more than {} levels deep was not written", MAX_ATTACHED_MESSAGE_DEPTH);
+          fmt::format("attached message nested more than {} levels deep was not written", kMaxAttachedMessageDepth);
       return;
     }
     auto nested = std::make_unique<MimeMessage>(build_eml_tree(message, report_, record.path, streamer_));

@@ -20,7 +20,7 @@
 namespace archive::eml_detail {
 namespace {
 
-constexpr std::string_view TEXT_PLAIN_HEADERS = "Content-Type: text/plain; charset=utf-8\r\n";
+constexpr std::string_view kTextPlainHeaders = "Content-Type: text/plain; charset=utf-8\r\n";
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -30,7 +30,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 TransferEncoding body_encoding(std::span<const std::uint8_t> bytes) {
   const bool ascii =
       std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x01 && byte <= 0x7F; });
-  return ascii && lines_shorter_than(bytes, MAX_LINE_WITH_CR) ? TransferEncoding::SevenBit
+  return ascii && lines_shorter_than(bytes, kMaxLineWithCr) ? TransferEncoding::SevenBit
                                                               : TransferEncoding::QuotedPrintable;
 }
 
@@ -75,7 +75,7 @@ MessageBodies build_message_bodies(const BodyParts& stored, EmlReport& report, b
   std::vector<std::string> labels;
   if (selection.text) {
     labels.push_back(fmt::format("text:{}", to_string(selection.text_origin)));
-    bodies.text = body_leaf(std::string(TEXT_PLAIN_HEADERS), bytes_of(*selection.text));
+    bodies.text = body_leaf(std::string(kTextPlainHeaders), bytes_of(*selection.text));
   }
   if (selection.html) {
     labels.push_back(fmt::format("html:{}", to_string(selection.html_origin)));
@@ -119,7 +119,7 @@ MimePart assemble_part_tree(MessageBodies bodies, std::vector<MimePart> inline_p
   if (attached_parts.empty()) {
     if (body) return std::move(*body);
     return MimePart{part_body::Leaf{.record_index = std::nullopt,
-                                    .headers = std::string(TEXT_PLAIN_HEADERS),
+                                    .headers = std::string(kTextPlainHeaders),
                                     .content = leaf_content::Bytes{},
                                     .encoding = TransferEncoding::SevenBit}};
   }

@@ -60,7 +60,7 @@ struct RecipientHeader {
   std::string_view lower_name;
 };
 
-constexpr std::array<RecipientHeader, 3> RECIPIENT_HEADERS = {{
+constexpr std::array<RecipientHeader, 3> kRecipientHeaders = {{
     {RecipientKind::To, "To", "to"},
     {RecipientKind::Cc, "Cc", "cc"},
     {RecipientKind::Bcc, "Bcc", "bcc"},
@@ -69,7 +69,7 @@ constexpr std::array<RecipientHeader, 3> RECIPIENT_HEADERS = {{
 void append_recipients(const MessageRecord& item, const KeptNames& kept, std::string& block, EmlReport& report,
                        std::size_t& group_count) {
   const bool to_or_cc_kept = kept.contains("to") || kept.contains("cc");
-  for (const RecipientHeader& header : RECIPIENT_HEADERS) {
+  for (const RecipientHeader& header : kRecipientHeaders) {
     if ((header.kind != RecipientKind::Bcc && to_or_cc_kept) || kept.contains(header.lower_name)) continue;
     std::vector<AddressEntry> entries;
     for (const Recipient& recipient : item.recipients) {

@@ -8,7 +8,7 @@
 namespace archive::eml_detail {
 
 /// A line of 998 bytes plus its CR: the longest piece between line feeds a part may hold.
-inline constexpr std::size_t MAX_LINE_WITH_CR = 999;
+inline constexpr std::size_t kMaxLineWithCr = 999;
 
 /// True when every piece of `bytes` cut at LF (the piece after the last LF included) is
 /// shorter than `limit` bytes.

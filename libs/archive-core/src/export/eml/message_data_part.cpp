@@ -76,7 +76,7 @@ MimePart base64_leaf(std::optional<std::uint64_t> record_index, std::string head
 MessageDataPart build_message_data_part(MessageData input, AttachmentRecord& record, EmlReport& report,
                                         AttachmentStreamer& streamer) {
   const std::uint64_t record_index = report.attachments.size();
-  if (input.declared_size >= MESSAGE_DATA_READ_LIMIT) {
+  if (input.declared_size >= kMessageDataReadLimit) {
     report.notes.push_back(
         fmt::format("{} attachment larger than {} MB written as application/octet-stream", input.content_type, 64));
     record.outcome = AttachmentOutcome::Converted;
@@ -111,11 +111,11 @@ MessageDataPart build_message_data_part(MessageData input, AttachmentRecord& rec
   };
 
   const bool nul = holds_nul(bytes);
-  const bool clean = !nul && has_only_crlf_line_ends(bytes) && lines_shorter_than(bytes, MAX_LINE_WITH_CR);
+  const bool clean = !nul && has_only_crlf_line_ends(bytes) && lines_shorter_than(bytes, kMaxLineWithCr);
   std::optional<std::vector<std::uint8_t>> normalised;
   if (!nul && !clean) {
     normalised = normalize_crlf(bytes);
-    if (!lines_shorter_than(*normalised, MAX_LINE_WITH_CR)) normalised.reset();
+    if (!lines_shorter_than(*normalised, kMaxLineWithCr)) normalised.reset();
   }
   if (!clean && !normalised) {
     return opaque(fmt::format(

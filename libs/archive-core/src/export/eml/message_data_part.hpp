@@ -17,7 +17,7 @@
 namespace archive::eml_detail {
 
 /// Declared sizes from this on are not read in: 64 MiB and one byte.
-inline constexpr std::uint64_t MESSAGE_DATA_READ_LIMIT = 0x4000001;
+inline constexpr std::uint64_t kMessageDataReadLimit = 0x4000001;
 
 /// The built part, where there is one, and whether it goes among the inline parts.
 struct MessageDataPart {

@@ -23,7 +23,7 @@ struct HeaderEntry {
 };
 
 // The writer makes these itself; stored copies would contradict the tree it writes.
-constexpr std::array<std::string_view, 7> MIME_HEADER_NAMES = {"content-type",        "content-id",
+constexpr std::array<std::string_view, 7> kMimeHeaderNames = {"content-type",        "content-id",
                                                                "content-length",      "content-description",
                                                                "content-disposition", "content-transfer-encoding",
                                                                "mime-version"};
@@ -76,7 +76,7 @@ SplitHeaders split_headers(std::string_view stored) {
 }
 
 bool is_mime_header(std::string_view name) {
-  return std::find(MIME_HEADER_NAMES.begin(), MIME_HEADER_NAMES.end(), name) != MIME_HEADER_NAMES.end();
+  return std::find(kMimeHeaderNames.begin(), kMimeHeaderNames.end(), name) != kMimeHeaderNames.end();
 }
 
 }  // namespace

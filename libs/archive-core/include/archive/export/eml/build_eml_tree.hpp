@@ -24,7 +24,7 @@ namespace archive {
 
 /// Deepest attached message the builder reconstructs; the item model stops far earlier, so
 /// this only guards against a record built by hand or by a damaged reader.
-inline constexpr std::size_t MAX_ATTACHED_MESSAGE_DEPTH = 32;
+inline constexpr std::size_t kMaxAttachedMessageDepth = 32;
 
 /// archive::build_eml_tree
 ///
