@@ -3,9 +3,18 @@
 // The three 256-byte tables are the format's published encoding table: part R encodes a
 // permuted byte, part I (its inverse) decodes it, and part S is an involution, which is what
 // makes the cyclic encoding its own inverse.
+//
+// Decoding every data block through a table is the largest cost of reading an archive, so the
+// permutation is decoded 64 bytes at a time where the processor can look bytes up in a 128-byte
+// table held in two registers (AVX-512 VBMI), and 8 bytes at a time elsewhere.
 #include "pff/block_encoding.hpp"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace pff {
 namespace {
@@ -76,11 +85,60 @@ constexpr bool inverse_of(const std::array<std::uint8_t, 256>& a, const std::arr
 static_assert(inverse_of(kTableI, kTableR), "decoding table must undo the encoding table");
 static_assert(inverse_of(kTableS, kTableS), "the middle table must be an involution");
 
+/// Eight bytes per step: one load and one store of a word around eight table look-ups.
+void permute_decode_words(const std::uint8_t* in, std::uint8_t* out, std::size_t size) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in + i, 8);
+    std::uint64_t decoded = 0;
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+      decoded |= std::uint64_t{kTableI[(word >> shift) & 0xFFu]} << shift;
+    }
+    std::memcpy(out + i, &decoded, 8);
+  }
+  for (; i < size; ++i) out[i] = kTableI[in[i]];
+}
+
+#if defined(__x86_64__)
+#define PFF_HAVE_VBMI_DECODE 1
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] __m512i decode_64(__m512i x, const __m512i table[4]) noexcept {
+  // Bits 0 to 6 pick a byte from a 128-byte half of the table; bit 7 picks the half.
+  const __m512i low = _mm512_permutex2var_epi8(table[0], x, table[1]);
+  const __m512i high = _mm512_permutex2var_epi8(table[2], x, table[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void permute_decode_vbmi(const std::uint8_t* in, std::uint8_t* out,
+                                                                         std::size_t size) noexcept {
+  const __m512i table[4] = {_mm512_loadu_si512(kTableI.data()), _mm512_loadu_si512(kTableI.data() + 64),
+                            _mm512_loadu_si512(kTableI.data() + 128), _mm512_loadu_si512(kTableI.data() + 192)};
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) _mm512_storeu_si512(out + i, decode_64(_mm512_loadu_si512(in + i), table));
+  if (i < size) {
+    const __mmask64 tail = (__mmask64{1} << (size - i)) - 1;  // size - i < 64
+    _mm512_mask_storeu_epi8(out + i, tail, decode_64(_mm512_maskz_loadu_epi8(tail, in + i), table));
+  }
+}
+
+bool have_vbmi() noexcept {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
+#endif
+
 }  // namespace
 
-void permute_decode(std::span<std::uint8_t> bytes) noexcept {
-  for (auto& b : bytes) b = kTableI[b];
+void permute_decode_into(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) noexcept {
+  if (in.empty()) return;
+#if defined(PFF_HAVE_VBMI_DECODE)
+  if (have_vbmi()) return permute_decode_vbmi(in.data(), out.data(), in.size());
+#endif
+  permute_decode_words(in.data(), out.data(), in.size());
 }
+
+void permute_decode(std::span<std::uint8_t> bytes) noexcept { permute_decode_into(bytes, bytes); }
 
 void permute_encode(std::span<std::uint8_t> bytes) noexcept {
   for (auto& b : bytes) b = kTableR[b];

@@ -1,10 +1,12 @@
-// file_handle.cpp - positional reads with pread, so no shared file position is involved.
+// file_handle.cpp - positional reads with pread, so no shared file position is involved, and
+// the read-ahead window in front of them.
 #include "file_handle.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -71,6 +73,24 @@ std::expected<void, std::string> FileHandle::read_exact_at(std::uint64_t offset,
   if (!got) return std::unexpected(got.error());
   if (*got < out.size()) return std::unexpected(std::string("unexpected end of file"));
   return {};
+}
+
+std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const FileHandle& file,
+                                                                          std::uint64_t offset, std::size_t size,
+                                                                          std::uint64_t file_end) {
+  if (!holds(offset, size)) {
+    const std::uint64_t available = offset < file_end ? file_end - offset : 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kSize, size), available));
+    // Grown once to the largest read asked for and kept, so refills neither allocate nor clear.
+    if (bytes_.size() < wanted) bytes_.resize(wanted);
+    start_ = offset;
+    length_ = 0;
+    auto got = file.read_some_at(offset, std::span<std::uint8_t>(bytes_).first(wanted));
+    if (!got) return std::unexpected(got.error());
+    length_ = *got;
+    if (!holds(offset, size)) return std::unexpected(std::string("unexpected end of file"));
+  }
+  return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(offset - start_), size);
 }
 
 }  // namespace pff::detail

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pff::detail {
 
@@ -36,6 +37,32 @@ class FileHandle {
  private:
   explicit FileHandle(int fd) noexcept : fd_(fd) {}
   int fd_ = -1;
+};
+
+/// A read-ahead window over a `FileHandle`. Blocks of a node usually lie next to each other,
+/// so one 64 KiB read serves many small block reads and saves a system call for each; the
+/// bytes are handed out as views, so a block can be checked and decoded straight out of it.
+class ReadWindow {
+ public:
+  static constexpr std::size_t kSize = 64 * 1024;
+
+  /// The `size` bytes at `offset`, valid until the next call. When they are not in the window
+  /// it is refilled from `offset` with up to max(kSize, size) bytes, never past `file_end` (the
+  /// file size taken at open); the end of the file before `size` bytes is an error.
+  [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
+                                                                              std::uint64_t offset,
+                                                                              std::size_t size,
+                                                                              std::uint64_t file_end);
+
+  /// Whether the window holds the `size` bytes at `offset`.
+  [[nodiscard]] bool holds(std::uint64_t offset, std::size_t size) const noexcept {
+    return offset >= start_ && size <= length_ && offset - start_ <= length_ - size;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;  // bytes [start_, start_ + length_) of the file
+  std::uint64_t start_ = 0;
+  std::size_t length_ = 0;
 };
 
 }  // namespace pff::detail
