@@ -107,7 +107,9 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
   }
   if (inflated_size == cb) return cb;
 
-  auto inflated = detail::inflate_bounded(data, inflated_size);
+  // A trailer that understates the size does not make the block unreadable: what inflates is
+  // returned with the length problem, up to the most any trailer could declare.
+  auto inflated = detail::inflate_bounded(data, detail::kMaxInflatedBlockSize);
   if (!inflated) {
     return std::unexpected(fmt::format("block {} is compressed and would not inflate: {}", bid, inflated.error()));
   }
