@@ -78,13 +78,8 @@ void BM_ReadEveryItem(benchmark::State& state) {
     state.SkipWithError("open failed");
     return;
   }
-  auto file = pff::PstFile::open(archive_path());
-  if (!file) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  pff::NodeScan scan;
-  file->scan_nodes(scan);
+  auto scanned = bench_support::open_and_scan(state, archive_path());
+  if (!scanned) return;
   const std::vector<std::uint32_t> ids = source->item_ids();
   bench_support::Beside beside;
   std::uint64_t bytes = 0;
@@ -102,7 +97,7 @@ void BM_ReadEveryItem(benchmark::State& state) {
       benchmark::DoNotOptimize(record);
     }
     beside.measure_elapsed(ids.size(), std::chrono::steady_clock::now() - start);
-    beside.baseline(state, [&] { return open_item_contexts(*file, scan.items); });
+    beside.baseline(state, [&] { return open_item_contexts(scanned->file, scanned->scan.items); });
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["warnings"] = static_cast<double>(warnings);

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pff/pst_file.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
 namespace bench_support {
@@ -121,6 +123,24 @@ inline std::size_t copy_into(std::vector<std::uint8_t>& scratch, const void* byt
   benchmark::DoNotOptimize(scratch.data());
   benchmark::ClobberMemory();
   return size;
+}
+
+/// An archive opened with its node B-tree walked.
+struct ScannedFile {
+  pff::PstFile file;
+  pff::NodeScan scan;
+};
+
+/// Opens and walks `path`; nothing, with the benchmark marked skipped, when it does not open.
+inline std::optional<ScannedFile> open_and_scan(benchmark::State& state, const std::filesystem::path& path) {
+  auto file = pff::PstFile::open(path);
+  if (!file) {
+    state.SkipWithError("open failed");
+    return std::nullopt;
+  }
+  ScannedFile scanned{std::move(*file), {}};
+  scanned.file.scan_nodes(scanned.scan);
+  return scanned;
 }
 
 /// A synthetic archive in the temporary folder for one run (a tiny one under --smoke),

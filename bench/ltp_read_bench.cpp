@@ -61,13 +61,10 @@ std::uint64_t stream_all(pff::PstFile& file, const std::vector<pff::NbtEntry>& n
 }
 
 void open_every_context(benchmark::State& state, bool defer_bodies) {
-  auto file = pff::PstFile::open(archive_path());
-  if (!file) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  pff::NodeScan scan;
-  file->scan_nodes(scan);
+  auto scanned = bench_support::open_and_scan(state, archive_path());
+  if (!scanned) return;
+  pff::PstFile* file = &scanned->file;
+  const pff::NodeScan& scan = scanned->scan;
   std::vector<pff::NbtEntry> nodes = scan.folders;
   nodes.insert(nodes.end(), scan.items.begin(), scan.items.end());
   const std::uint64_t data_bytes = stream_all(*file, nodes);

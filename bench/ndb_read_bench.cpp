@@ -102,13 +102,10 @@ void BM_OpenAndWalkNodes(benchmark::State& state) {
 }
 
 void BM_ReadEveryItemsData(benchmark::State& state) {
-  auto file = pff::PstFile::open(archive().path);
-  if (!file) {
-    state.SkipWithError("open failed");
-    return;
-  }
-  pff::NodeScan scan;
-  file->scan_nodes(scan);
+  auto scanned = bench_support::open_and_scan(state, archive().path);
+  if (!scanned) return;
+  pff::PstFile* file = &scanned->file;
+  const pff::NodeScan& scan = scanned->scan;
   PlainReader plain(archive().path);
   if (!plain.ok()) {
     state.SkipWithError("open failed");
