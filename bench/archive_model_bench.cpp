@@ -85,7 +85,7 @@ void BM_ReadEveryItem(benchmark::State& state) {
   std::uint64_t bytes = 0;
   std::uint64_t warnings = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench_support::ThreadCpuClock::now();
     for (const std::uint32_t nid : ids) {
       auto record = source->read_item(nid);
       if (!record) {
@@ -96,7 +96,7 @@ void BM_ReadEveryItem(benchmark::State& state) {
       warnings += record->warnings.size();
       benchmark::DoNotOptimize(record);
     }
-    beside.measure_elapsed(ids.size(), std::chrono::steady_clock::now() - start);
+    beside.measure_elapsed(ids.size(), bench_support::ThreadCpuClock::now() - start);
     beside.baseline(state, [&] { return open_item_contexts(scanned->file, scanned->scan.items); });
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -51,10 +53,25 @@ inline int run_benchmarks(CommandLine line) {
   return 0;
 }
 
+/// The calling thread's processor time (user and system), so that time spent waiting for a
+/// processor on a busy machine counts against neither a figure nor its baseline.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+  }
+};
+
 /// A figure beside a baseline measured in the same run. The machine is shared and noisy, so a
 /// figure alone says little; each iteration times one pass of the measured work and one pass
-/// of a plain operation on the same bytes (a read, a copy, a hash), and the counters give both
-/// throughputs and their ratio.
+/// of a plain operation on the same bytes (a read, a copy, a hash), both in the thread's
+/// processor time, and the counters give both throughputs and their ratio.
 ///
 ///   bench_support::Beside beside;
 ///   for (auto _ : state) {
@@ -72,7 +89,7 @@ class Beside {
   }
 
   /// Counts one pass of the measured work timed by the caller (where the pass can fail midway).
-  void measure_elapsed(std::uint64_t amount, std::chrono::steady_clock::duration elapsed) {
+  void measure_elapsed(std::uint64_t amount, ThreadCpuClock::duration elapsed) {
     measured_.add(static_cast<double>(amount), elapsed);
   }
 
@@ -100,11 +117,11 @@ class Beside {
     double seconds = 0;
     template <typename Pass>
     void time(Pass& pass) {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = ThreadCpuClock::now();
       const auto handled = static_cast<double>(pass());
-      add(handled, std::chrono::steady_clock::now() - start);
+      add(handled, ThreadCpuClock::now() - start);
     }
-    void add(double handled, std::chrono::steady_clock::duration elapsed) {
+    void add(double handled, ThreadCpuClock::duration elapsed) {
       amount += handled;
       seconds += std::chrono::duration<double>(elapsed).count();
     }

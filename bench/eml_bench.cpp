@@ -153,7 +153,7 @@ void write_items(benchmark::State& state, const std::vector<archive::MessageReco
   bench_support::Beside beside;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench_support::ThreadCpuClock::now();
     std::uint64_t pass = 0;
     for (std::size_t position = 0; position < items.size(); ++position) {
       archive::DiscardingSink discard;
@@ -167,7 +167,7 @@ void write_items(benchmark::State& state, const std::vector<archive::MessageReco
       benchmark::DoNotOptimize(result);
     }
     bytes += pass;
-    beside.measure_elapsed(pass, std::chrono::steady_clock::now() - start);
+    beside.measure_elapsed(pass, bench_support::ThreadCpuClock::now() - start);
     beside.baseline(state, [&] {
       std::size_t copied = 0;
       for (const auto& output : outputs) copied += bench_support::copy_into(scratch, output.data(), output.size());

@@ -87,7 +87,7 @@ void run(benchmark::State& state, std::size_t size, bool hash_output) {
   const archive::MimePart part = streamed_leaf(size);
   bench_support::Beside beside;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench_support::ThreadCpuClock::now();
     MemoryStreamer source(bytes);
     archive::DiscardingSink discard;
     archive::MimeWriteContext context{.seed = 0x2A};
@@ -106,7 +106,7 @@ void run(benchmark::State& state, std::size_t size, bool hash_output) {
       break;
     }
     benchmark::DoNotOptimize(context.outcomes);
-    beside.measure_elapsed(size, std::chrono::steady_clock::now() - start);
+    beside.measure_elapsed(size, bench_support::ThreadCpuClock::now() - start);
     beside.baseline(state, [&] { return sha256_alone(bytes); });
   }
   const auto processed = static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size);

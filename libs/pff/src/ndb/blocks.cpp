@@ -87,21 +87,21 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
       layout.block_trailer_size == 24 ? read_le_unchecked<std::uint16_t>(trailer, trailer::kInflatedSize) : cb;
   const auto stored_crc = read_le_unchecked<std::uint32_t>(trailer, trailer::kCrc);
   const std::span<const std::uint8_t> stored = raw->first(cb);
-  const std::uint32_t computed = pst_checksum(stored);
+  const CryptMethod crypt = bid_is_internal(bid) ? CryptMethod::None : crypt_method_;
+  if (buffer.size() < cb) buffer.resize(cb);
+  const std::span<std::uint8_t> data = std::span<std::uint8_t>(buffer).first(cb);
+  // Permuted blocks, most of an archive, are checked and decoded in the same pass.
+  const std::uint32_t computed =
+      crypt == CryptMethod::Permute ? permute_decode_checked(stored, data) : pst_checksum(stored);
   if (stored_crc != computed) {
     problems_.record(fmt::format("block {} at offset {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})", bid,
                                  entry.ib, stored_crc, computed));
   }
 
-  const CryptMethod crypt = bid_is_internal(bid) ? CryptMethod::None : crypt_method_;
   if (crypt == CryptMethod::Unknown) {
     return std::unexpected(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_));
   }
-  if (buffer.size() < cb) buffer.resize(cb);
-  const std::span<std::uint8_t> data = std::span<std::uint8_t>(buffer).first(cb);
-  if (crypt == CryptMethod::Permute) {
-    permute_decode_into(stored, data);
-  } else {
+  if (crypt != CryptMethod::Permute) {
     std::copy(stored.begin(), stored.end(), data.begin());
     if (crypt == CryptMethod::Cyclic) cyclic_decode(data, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu));
   }

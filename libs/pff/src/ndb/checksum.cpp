@@ -1,17 +1,18 @@
-// checksum.cpp - the PST CRC through libdeflate's CRC-32 (carry-less multiplication where the
-// processor has it, about three times zlib's speed on 8 KiB blocks).
-//
-// libdeflate, like zlib, computes ~crc32_raw(~init, data); the format's CRC is crc32_raw(0, data)
-// with no final inversion, so we hand it the inverted running value and invert its answer.
+// checksum.cpp - the PST CRC: folded on 512-bit registers where the processor can, else through
+// libdeflate's CRC-32 (carry-less multiplication on 128 bits, about three times zlib's speed).
 #include "pff/checksum.hpp"
 
-#include <libdeflate.h>
+#include "crc_fold.hpp"
 
 namespace pff {
 
 std::uint32_t pst_checksum_update(std::uint32_t running, std::span<const std::uint8_t> bytes) noexcept {
-  if (bytes.empty()) return running;
-  return ~libdeflate_crc32(~running, bytes.data(), bytes.size());
+#if defined(PFF_AVX512_KERNELS)
+  if (bytes.size() >= detail::kMinFoldSize && detail::have_avx512_kernels()) {
+    return detail::crc_fold(running, bytes.data(), bytes.size(), detail::IgnorePieces{});
+  }
+#endif
+  return detail::crc_plain(running, bytes.data(), bytes.size());
 }
 
 std::uint32_t pst_checksum(std::span<const std::uint8_t> bytes) noexcept {

@@ -1,6 +1,7 @@
 // block_encoding_test.cpp - the fast paths of the block checks against plain references: the
 // permutation decoded many bytes at a time (whole words, vector registers, and the tails of
-// both) and the CRC through libdeflate, over every length up to a few vector widths.
+// both), the CRC folded on vector registers or through libdeflate, and both in one pass, over
+// every length up to several vector widths.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,6 +61,18 @@ TEST(BlockEncoding, PermuteDecodeMapsEveryByteValue) {
   pff::permute_encode(encoded);
   pff::permute_decode(encoded);
   EXPECT_EQ(encoded, values);
+}
+
+TEST(BlockEncoding, CheckedDecodeGivesTheStoredBytesChecksum) {
+  const Bytes all = pseudo_random(700, 5);
+  for (std::size_t length = 0; length <= all.size(); ++length) {
+    const Bytes plain(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length));
+    Bytes encoded = plain;
+    pff::permute_encode(encoded);
+    Bytes decoded(length, 0xAA);
+    EXPECT_EQ(pff::permute_decode_checked(encoded, decoded), bitwise_crc(0, encoded)) << "length " << length;
+    EXPECT_EQ(decoded, plain) << "length " << length;
+  }
 }
 
 TEST(Checksum, MatchesTheBitwiseCrcAndChainsAtEveryLength) {
