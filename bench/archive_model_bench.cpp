@@ -3,7 +3,10 @@
 //
 // Writes the synthetic archive (100,000 message items, permutation-encoded) once, then measures
 // `ArchiveSource::open` (folders, named ids, item order) and `read_item` over every item in
-// item order (items/s, and MB/s of body text read). `--smoke` runs once on a tiny archive.
+// item order (items/s, and MB/s of body text read). Each beside the layer below: opening is
+// compared with opening the file and walking its nodes (`PstFile::open`, `scan_nodes`), in
+// opens per second; reading items with opening the same items' property contexts, in items per
+// second. `--smoke` runs once on a tiny archive.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "archive/source/archive_source.hpp"
+#include "pff/property_context.hpp"
+#include "pff/pst_file.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
 #include "bench_support.hpp"
@@ -24,18 +29,47 @@ std::filesystem::path& archive_path() {
   return path;
 }
 
+/// The baseline of opening: the file opened and its node B-tree walked; 1 when it opened.
+int open_and_scan() {
+  auto file = pff::PstFile::open(archive_path());
+  if (!file) return 0;
+  pff::NodeScan scan;
+  file->scan_nodes(scan);
+  benchmark::DoNotOptimize(scan);
+  return 1;
+}
+
 void BM_OpenArchiveSource(benchmark::State& state) {
+  bench_support::Beside beside;
   std::uint64_t items = 0;
   for (auto _ : state) {
-    auto source = archive::ArchiveSource::open(archive_path());
-    if (!source) {
+    bool opened = true;
+    beside.measure([&] {
+      auto source = archive::ArchiveSource::open(archive_path());
+      opened = source.has_value();
+      if (source) items = source->item_ids().size();
+      benchmark::DoNotOptimize(source);
+      return 1;
+    });
+    if (!opened) {
       state.SkipWithError("open failed");
       return;
     }
-    items = source->item_ids().size();
-    benchmark::DoNotOptimize(source);
+    beside.baseline(state, open_and_scan);
   }
   state.counters["items"] = static_cast<double>(items);
+  beside.report(state, "opens", 1);
+}
+
+/// The baseline of reading: the property context of every item, opened in the same order.
+std::size_t open_item_contexts(pff::PstFile& file, const std::vector<pff::NbtEntry>& items) {
+  std::size_t opened = 0;
+  for (const pff::NbtEntry& node : items) {
+    auto pc = pff::PropertyContext::open_node(file, node);
+    if (pc) ++opened;
+    benchmark::DoNotOptimize(pc);
+  }
+  return opened;
 }
 
 void BM_ReadEveryItem(benchmark::State& state) {
@@ -44,11 +78,14 @@ void BM_ReadEveryItem(benchmark::State& state) {
     state.SkipWithError("open failed");
     return;
   }
+  auto scanned = bench_support::open_and_scan(state, archive_path());
+  if (!scanned) return;
   const std::vector<std::uint32_t> ids = source->item_ids();
-  std::uint64_t items = 0;
+  bench_support::Beside beside;
   std::uint64_t bytes = 0;
   std::uint64_t warnings = 0;
   for (auto _ : state) {
+    const auto start = bench_support::ThreadCpuClock::now();
     for (const std::uint32_t nid : ids) {
       auto record = source->read_item(nid);
       if (!record) {
@@ -58,13 +95,14 @@ void BM_ReadEveryItem(benchmark::State& state) {
       if (record->bodies.body) bytes += record->bodies.body->size();
       warnings += record->warnings.size();
       benchmark::DoNotOptimize(record);
-      ++items;
     }
+    beside.measure_elapsed(ids.size(), bench_support::ThreadCpuClock::now() - start);
+    beside.baseline(state, [&] { return open_item_contexts(scanned->file, scanned->scan.items); });
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.counters["items/s"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate);
   state.counters["warnings"] = static_cast<double>(warnings);
   state.counters["problems"] = static_cast<double>(source->pst().problems().total());
+  beside.report(state, "items", 1);
 }
 
 BENCHMARK(BM_OpenArchiveSource)->Unit(benchmark::kMillisecond);

@@ -1,17 +1,24 @@
 // bench_support.hpp - what every benchmark's main shares: the --smoke switch, running what is
-// registered, and the synthetic archive written for one run.
+// registered, the synthetic archive written for one run, and the baseline measured beside each
+// figure.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pff/pst_file.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
 namespace bench_support {
@@ -44,6 +51,113 @@ inline int run_benchmarks(CommandLine line) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+/// The calling thread's processor time (user and system), so that time spent waiting for a
+/// processor on a busy machine counts against neither a figure nor its baseline.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+  }
+};
+
+/// A figure beside a baseline measured in the same run. The machine is shared and noisy, so a
+/// figure alone says little; each iteration times one pass of the measured work and one pass
+/// of a plain operation on the same bytes (a read, a copy, a hash), both in the thread's
+/// processor time, and the counters give both throughputs and their ratio.
+///
+///   bench_support::Beside beside;
+///   for (auto _ : state) {
+///     beside.measure([&] { return decode_all(); });    // returns the amount handled
+///     beside.baseline(state, [&] { return copy_all(); });
+///   }
+///   beside.report(state);  // "MB/s", "baseline_MB/s", "%_of_baseline"
+class Beside {
+ public:
+  /// Times one pass of the measured work; `pass` returns the amount it handled (bytes unless
+  /// `report` is given another unit).
+  template <typename Pass>
+  void measure(Pass&& pass) {
+    measured_.time(pass);
+  }
+
+  /// Counts one pass of the measured work timed by the caller (where the pass can fail midway).
+  void measure_elapsed(std::uint64_t amount, ThreadCpuClock::duration elapsed) {
+    measured_.add(static_cast<double>(amount), elapsed);
+  }
+
+  /// Times one pass of the baseline, outside the benchmark's own timer.
+  template <typename Pass>
+  void baseline(benchmark::State& state, Pass&& pass) {
+    state.PauseTiming();
+    baseline_.time(pass);
+    state.ResumeTiming();
+  }
+
+  /// Sets the counters "<unit>/s", "baseline_<unit>/s" and "%_of_baseline"; `scale` is the
+  /// amount in one unit (10^6 bytes for MB).
+  void report(benchmark::State& state, const std::string& unit = "MB", double scale = 1e6) const {
+    const double measured = measured_.rate() / scale;
+    const double baseline = baseline_.rate() / scale;
+    state.counters[unit + "/s"] = measured;
+    state.counters["baseline_" + unit + "/s"] = baseline;
+    state.counters["%_of_baseline"] = baseline > 0 ? 100.0 * measured / baseline : 0.0;
+  }
+
+ private:
+  struct Tally {
+    double amount = 0;
+    double seconds = 0;
+    template <typename Pass>
+    void time(Pass& pass) {
+      const auto start = ThreadCpuClock::now();
+      const auto handled = static_cast<double>(pass());
+      add(handled, ThreadCpuClock::now() - start);
+    }
+    void add(double handled, ThreadCpuClock::duration elapsed) {
+      amount += handled;
+      seconds += std::chrono::duration<double>(elapsed).count();
+    }
+    [[nodiscard]] double rate() const { return seconds > 0 ? amount / seconds : 0.0; }
+  };
+  Tally measured_;
+  Tally baseline_;
+};
+
+/// Copies `bytes` into `scratch` (grown as needed) and returns the count: the plain-copy
+/// baseline of the benchmarks that turn bytes into other bytes.
+inline std::size_t copy_into(std::vector<std::uint8_t>& scratch, const void* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  if (scratch.size() < size) scratch.resize(size);
+  std::memcpy(scratch.data(), bytes, size);
+  benchmark::DoNotOptimize(scratch.data());
+  benchmark::ClobberMemory();
+  return size;
+}
+
+/// An archive opened with its node B-tree walked.
+struct ScannedFile {
+  pff::PstFile file;
+  pff::NodeScan scan;
+};
+
+/// Opens and walks `path`; nothing, with the benchmark marked skipped, when it does not open.
+inline std::optional<ScannedFile> open_and_scan(benchmark::State& state, const std::filesystem::path& path) {
+  auto file = pff::PstFile::open(path);
+  if (!file) {
+    state.SkipWithError("open failed");
+    return std::nullopt;
+  }
+  ScannedFile scanned{std::move(*file), {}};
+  scanned.file.scan_nodes(scanned.scan);
+  return scanned;
 }
 
 /// A synthetic archive in the temporary folder for one run (a tiny one under --smoke),

@@ -4,7 +4,8 @@
 // headers, several recipients and, for most of them, a few small attachments (an inline
 // image, a document, now and then an attached message), goes through `write_eml` one item
 // after another on one thread, as a bulk export does. Figures: items per second ("items")
-// and output bytes per second ("MB", 10^6 bytes).
+// and output bytes per second ("MB", 10^6 bytes), beside a plain copy of the same output bytes
+// (written once beforehand), item by item.
 //
 //   eml_bench            the real figures (build in Release)
 //   eml_bench --smoke    a tiny batch, once; what CI runs
@@ -18,6 +19,7 @@
 
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/io/discarding_sink.hpp"
+#include "archive/io/vector_sink.hpp"
 
 #include "bench_support.hpp"
 
@@ -128,26 +130,54 @@ archive::MessageRecord make_item(std::size_t index) {
   return item;
 }
 
+std::uint64_t eml_seed(const archive::MessageRecord& item, std::size_t position) {
+  return (std::uint64_t{item.nid} << 20) | position;
+}
+
+/// Each item's EML, written once, for the copying baseline.
+std::vector<std::vector<std::uint8_t>> written_outputs(const std::vector<archive::MessageRecord>& items) {
+  NoArchive streamer;
+  std::vector<std::vector<std::uint8_t>> outputs;
+  for (std::size_t position = 0; position < items.size(); ++position) {
+    archive::VectorSink sink;
+    (void)archive::write_eml(items[position], streamer, eml_seed(items[position], position), sink);
+    outputs.push_back(sink.take());
+  }
+  return outputs;
+}
+
 void write_items(benchmark::State& state, const std::vector<archive::MessageRecord>& items) {
   NoArchive streamer;
+  const std::vector<std::vector<std::uint8_t>> outputs = written_outputs(items);
+  std::vector<std::uint8_t> scratch;
+  bench_support::Beside beside;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
+    const auto start = bench_support::ThreadCpuClock::now();
+    std::uint64_t pass = 0;
     for (std::size_t position = 0; position < items.size(); ++position) {
       archive::DiscardingSink discard;
       const auto& item = items[position];
-      archive::EmlWriteResult result =
-          archive::write_eml(item, streamer, (std::uint64_t{item.nid} << 20) | position, discard);
+      archive::EmlWriteResult result = archive::write_eml(item, streamer, eml_seed(item, position), discard);
       if (!result.outcome) {
         state.SkipWithError("an item was not written");
         return;
       }
-      bytes += result.outcome->bytes;
+      pass += result.outcome->bytes;
       benchmark::DoNotOptimize(result);
     }
+    bytes += pass;
+    beside.measure_elapsed(pass, bench_support::ThreadCpuClock::now() - start);
+    beside.baseline(state, [&] {
+      std::size_t copied = 0;
+      for (const auto& output : outputs) copied += bench_support::copy_into(scratch, output.data(), output.size());
+      return copied;
+    });
   }
   const auto written_items = static_cast<double>(state.iterations()) * static_cast<double>(items.size());
   state.counters["items"] = benchmark::Counter(written_items, benchmark::Counter::kIsRate);
   state.counters["MB"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  beside.report(state);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 //
 // Two inputs: in-memory items with realistic plain-text and HTML bodies, recipients and
 // attachments (always), and every item of the real sample archive read once into memory (when
-// the sample is there). Each iteration builds the documents of all items. `--smoke` builds a few
-// items once, for CI.
+// the sample is there). Each iteration builds the documents of all items, beside a plain copy
+// of the text the documents hold (built once beforehand). `--smoke` builds a few items once,
+// for CI.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -119,19 +120,45 @@ std::size_t indexed_bytes(const service::IndexDoc& doc) {
          doc.attachments.size();
 }
 
+service::IndexDoc index_doc(const archive::MessageRecord& item) {
+  return service::build_index_doc(item, 0x8022, "Inbox/Projects");
+}
+
+/// The baseline: copies each document's indexed text fields.
+std::size_t copy_documents_text(const std::vector<service::IndexDoc>& docs, std::vector<std::uint8_t>& scratch) {
+  std::size_t copied = 0;
+  for (const service::IndexDoc& doc : docs) {
+    for (const std::string* field : {&doc.subject, &doc.sender_text, &doc.recipients, &doc.body, &doc.attachments}) {
+      copied += bench_support::copy_into(scratch, field->data(), field->size());
+    }
+  }
+  return copied;
+}
+
 void build_documents(benchmark::State& state, const std::vector<archive::MessageRecord>& items) {
+  std::vector<service::IndexDoc> docs;
+  for (const archive::MessageRecord& item : items) docs.push_back(index_doc(item));
+  std::vector<std::uint8_t> scratch;
+  bench_support::Beside beside;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    for (const archive::MessageRecord& item : items) {
-      const service::IndexDoc doc = service::build_index_doc(item, 0x8022, "Inbox/Projects");
-      bytes += indexed_bytes(doc);
-      benchmark::DoNotOptimize(doc.body.data());
-    }
+    beside.measure([&] {
+      std::size_t pass = 0;
+      for (const archive::MessageRecord& item : items) {
+        const service::IndexDoc doc = index_doc(item);
+        pass += indexed_bytes(doc);
+        benchmark::DoNotOptimize(doc.body.data());
+      }
+      bytes += pass;
+      return pass;
+    });
+    beside.baseline(state, [&] { return copy_documents_text(docs, scratch); });
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["docs/s"] = benchmark::Counter(iterations * static_cast<double>(items.size()), benchmark::Counter::kIsRate);
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["docs"] = static_cast<double>(items.size());
+  beside.report(state);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 //
 // Writes the synthetic archive (100,000 message items with their folders, permutation-encoded)
 // once, then opens the property context of every item and folder node (contexts/s): whole,
-// bodies included, and as folder listings do, with the large body values left unread.
-// `--smoke` runs once on a tiny archive.
+// bodies included, and as folder listings do, with the large body values left unread. Beside
+// the layer below: streaming the same nodes' data blocks (for_each_data_block), in MB/s of the
+// nodes' data. `--smoke` runs once on a tiny archive.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,25 +46,45 @@ bool open_all(benchmark::State& state, pff::PstFile& file, const std::vector<pff
   return true;
 }
 
-void open_every_context(benchmark::State& state, bool defer_bodies) {
-  auto file = pff::PstFile::open(archive_path());
-  if (!file) {
-    state.SkipWithError("open failed");
-    return;
+/// The baseline: every node's data blocks streamed, as bytes; 0 on the first failure.
+std::uint64_t stream_all(pff::PstFile& file, const std::vector<pff::NbtEntry>& nodes) {
+  std::uint64_t bytes = 0;
+  for (const pff::NbtEntry& node : nodes) {
+    auto streamed = file.for_each_data_block(node.bid_data, [&](std::span<const std::uint8_t> block) {
+      bytes += block.size();
+      benchmark::DoNotOptimize(block.data());
+      return pff::BlockSinkResult{};
+    });
+    if (!streamed) return 0;
   }
-  pff::NodeScan scan;
-  file->scan_nodes(scan);
+  return bytes;
+}
+
+void open_every_context(benchmark::State& state, bool defer_bodies) {
+  auto scanned = bench_support::open_and_scan(state, archive_path());
+  if (!scanned) return;
+  pff::PstFile* file = &scanned->file;
+  const pff::NodeScan& scan = scanned->scan;
   std::vector<pff::NbtEntry> nodes = scan.folders;
   nodes.insert(nodes.end(), scan.items.begin(), scan.items.end());
+  const std::uint64_t data_bytes = stream_all(*file, nodes);
+  bench_support::Beside beside;
   std::uint64_t contexts = 0;
   std::uint64_t properties = 0;
   for (auto _ : state) {
-    if (!open_all(state, *file, nodes, defer_bodies, contexts, properties)) return;
+    bool opened = true;
+    beside.measure([&] {
+      opened = open_all(state, *file, nodes, defer_bodies, contexts, properties);
+      return data_bytes;
+    });
+    if (!opened) return;
+    beside.baseline(state, [&] { return stream_all(*file, nodes); });
   }
   state.counters["contexts/s"] = benchmark::Counter(static_cast<double>(contexts), benchmark::Counter::kIsRate);
   state.counters["properties/context"] =
       contexts == 0 ? 0.0 : static_cast<double>(properties) / static_cast<double>(contexts);
   state.counters["problems"] = static_cast<double>(file->problems().total());
+  beside.report(state);
 }
 
 void BM_OpenEveryPropertyContext(benchmark::State& state) { open_every_context(state, false); }

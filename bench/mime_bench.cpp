@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include "archive/hash/hashing_writer.hpp"
 #include "archive/io/discarding_sink.hpp"
@@ -65,10 +66,28 @@ archive::MimePart streamed_leaf(std::size_t size) {
       archive::TransferEncoding::Base64}};
 }
 
+/// The baseline: SHA-256 of the attachment through libcrypto, fed the same chunks.
+std::size_t sha256_alone(std::span<const std::uint8_t> bytes) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (context == nullptr) return 0;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  bool ok = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+  for (std::size_t pos = 0; ok && pos < bytes.size(); pos += CHUNK_SIZE) {
+    ok = EVP_DigestUpdate(context, bytes.data() + pos, std::min(CHUNK_SIZE, bytes.size() - pos)) == 1;
+  }
+  ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
+  EVP_MD_CTX_free(context);
+  benchmark::DoNotOptimize(digest);
+  return ok ? bytes.size() : 0;
+}
+
 void run(benchmark::State& state, std::size_t size, bool hash_output) {
   const std::vector<std::uint8_t> bytes = attachment_bytes(size);
   const archive::MimePart part = streamed_leaf(size);
+  bench_support::Beside beside;
   for (auto _ : state) {
+    const auto start = bench_support::ThreadCpuClock::now();
     MemoryStreamer source(bytes);
     archive::DiscardingSink discard;
     archive::MimeWriteContext context{.seed = 0x2A};
@@ -87,10 +106,13 @@ void run(benchmark::State& state, std::size_t size, bool hash_output) {
       break;
     }
     benchmark::DoNotOptimize(context.outcomes);
+    beside.measure_elapsed(size, bench_support::ThreadCpuClock::now() - start);
+    beside.baseline(state, [&] { return sha256_alone(bytes); });
   }
   const auto processed = static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size);
   state.SetBytesProcessed(processed);
   state.counters["MB"] = benchmark::Counter(static_cast<double>(processed) / 1e6, benchmark::Counter::kIsRate);
+  beside.report(state);
 }
 
 }  // namespace

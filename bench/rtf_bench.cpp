@@ -1,8 +1,9 @@
 // rtf_bench.cpp - throughput of compressed-RTF decoding and RTF to text/HTML conversion.
 //
 // Builds a large synthetic RTF body in memory (a native one and an HTML-encapsulating one),
-// compresses it with the test encoder, and reports MB/s of RTF produced or read. `--smoke` runs
-// every benchmark once on a tiny input so CI can check that the binary still works.
+// compresses it with the test encoder, and reports MB/s of RTF produced or read, each beside a
+// memcpy of the same number of bytes (the RTF produced, or read). `--smoke` runs every
+// benchmark once on a tiny input so CI can check that the binary still works.
 //
 // The select_body figures include first-touch page faults: its buffers of this size go back to
 // the system between iterations, so on a virtual machine they can read a third of the others.
@@ -64,36 +65,48 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+/// Runs `pass` (over `rtf`'s bytes) beside a memcpy of as many bytes.
+template <typename Pass>
+void beside_memcpy(benchmark::State& state, const std::string& rtf, Pass pass) {
+  bench_support::Beside beside;
+  std::vector<std::uint8_t> scratch(rtf.size());  // touched before timing, so no page faults
+  for (auto _ : state) {
+    beside.measure([&] {
+      pass();
+      return rtf.size();
+    });
+    beside.baseline(state, [&] { return bench_support::copy_into(scratch, rtf.data(), rtf.size()); });
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rtf.size()));
+  beside.report(state);
+}
+
 void register_benchmarks(const std::shared_ptr<const Inputs>& inputs, bool smoke) {
   auto decompress = [inputs](benchmark::State& state) {
-    for (auto _ : state) {
+    beside_memcpy(state, inputs->native, [&] {
       auto rtf = archive::decompress_rtf(inputs->native_compressed);
       if (!rtf) state.SkipWithError(rtf.error().to_string().c_str());
       benchmark::DoNotOptimize(rtf);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inputs->native.size()));
+    });
   };
   auto native_to_text = [inputs](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(archive::rtf_to_text(bytes_of(inputs->native)));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inputs->native.size()));
+    beside_memcpy(state, inputs->native,
+                  [&] { benchmark::DoNotOptimize(archive::rtf_to_text(bytes_of(inputs->native))); });
   };
   auto html_to_html = [inputs](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(archive::rtf_to_text(bytes_of(inputs->html)));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inputs->html.size()));
+    beside_memcpy(state, inputs->html, [&] { benchmark::DoNotOptimize(archive::rtf_to_text(bytes_of(inputs->html))); });
   };
   auto select_native = [inputs](benchmark::State& state) {
     archive::BodyParts parts;
     parts.rtf_compressed = inputs->native_compressed;
     parts.has_rtf = true;
-    for (auto _ : state) benchmark::DoNotOptimize(archive::select_body(parts));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inputs->native.size()));
+    beside_memcpy(state, inputs->native, [&] { benchmark::DoNotOptimize(archive::select_body(parts)); });
   };
   auto select_html = [inputs](benchmark::State& state) {
     archive::BodyParts parts;
     parts.rtf_compressed = inputs->html_compressed;
     parts.has_rtf = true;
-    for (auto _ : state) benchmark::DoNotOptimize(archive::select_body(parts));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inputs->html.size()));
+    beside_memcpy(state, inputs->html, [&] { benchmark::DoNotOptimize(archive::select_body(parts)); });
   };
 
   std::vector<benchmark::internal::Benchmark*> all = {

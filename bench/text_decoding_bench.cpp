@@ -4,7 +4,8 @@
 // PST files carry most: windows-1252 (8-bit strings), UTF-8 (HTML bodies), UTF-16LE (PT_UNICODE
 // strings) and GBK (Chinese 8-bit strings and bodies), each on ASCII-heavy text (mail: markup,
 // addresses, English) and on text mostly outside ASCII, as whole bodies of 1 MiB and as many short
-// property-sized strings through the PST entry points.
+// property-sized strings through the PST entry points. Each beside a memcpy of the same bytes
+// (string by string for the short strings).
 //
 // Run a Release build by hand for figures: build/release/bench/text_decoding_bench
 // `--smoke` runs every benchmark a few iterations on small inputs and exits (CI runs it as a test).
@@ -118,20 +119,34 @@ Bytes gbk(std::size_t size, int chinese_percent, std::uint32_t seed) {
   return out;
 }
 
-void report(benchmark::State& state, std::size_t bytes_per_iteration) {
-  const auto total =
-      static_cast<double>(state.iterations()) * static_cast<double>(bytes_per_iteration);
-  state.SetBytesProcessed(static_cast<std::int64_t>(total));
-  state.counters["MB/s"] = benchmark::Counter(total / 1e6, benchmark::Counter::kIsRate);
+/// Decodes every string in `strings` with `decode` each iteration, beside a memcpy of each.
+template <typename Decode>
+void bench_strings(benchmark::State& state, const std::vector<Bytes>& strings, Decode decode) {
+  bench_support::Beside beside;
+  Bytes scratch;
+  std::size_t bytes_per_iteration = 0;
+  for (const auto& s : strings) bytes_per_iteration += s.size();
+  for (auto _ : state) {
+    beside.measure([&] {
+      for (const auto& s : strings) {
+        auto result = decode(s);
+        benchmark::DoNotOptimize(result.text.data());
+      }
+      benchmark::ClobberMemory();
+      return bytes_per_iteration;
+    });
+    beside.baseline(state, [&] {
+      for (const auto& s : strings) bench_support::copy_into(scratch, s.data(), s.size());
+      return bytes_per_iteration;
+    });
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes_per_iteration));
+  beside.report(state);
 }
 
 void bench_decode(benchmark::State& state, const Bytes& input, text::Encoding encoding) {
-  for (auto _ : state) {
-    auto result = text::decode(input, encoding);
-    benchmark::DoNotOptimize(result.text.data());
-    benchmark::ClobberMemory();
-  }
-  report(state, input.size());
+  bench_strings(state, {input}, [encoding](const Bytes& s) { return text::decode(s, encoding); });
 }
 
 /// Property-sized strings (20 to 200 bytes) cut from a body, decoded one by one.
@@ -151,33 +166,13 @@ std::vector<Bytes> cut(const Bytes& body, std::size_t count, bool even) {
   return out;
 }
 
-std::size_t total_size(const std::vector<Bytes>& strings) {
-  std::size_t total = 0;
-  for (const auto& s : strings) total += s.size();
-  return total;
-}
-
 void bench_8bit_strings(benchmark::State& state, const std::vector<Bytes>& strings,
                         std::uint32_t code_page) {
-  for (auto _ : state) {
-    for (const auto& s : strings) {
-      auto result = text::decode_8bit_string(s, code_page);
-      benchmark::DoNotOptimize(result.text.data());
-    }
-    benchmark::ClobberMemory();
-  }
-  report(state, total_size(strings));
+  bench_strings(state, strings, [code_page](const Bytes& s) { return text::decode_8bit_string(s, code_page); });
 }
 
 void bench_utf16_strings(benchmark::State& state, const std::vector<Bytes>& strings) {
-  for (auto _ : state) {
-    for (const auto& s : strings) {
-      auto result = text::decode_utf16le(s);
-      benchmark::DoNotOptimize(result.text.data());
-    }
-    benchmark::ClobberMemory();
-  }
-  report(state, total_size(strings));
+  bench_strings(state, strings, [](const Bytes& s) { return text::decode_utf16le(s); });
 }
 
 struct Inputs {

@@ -2,7 +2,7 @@
 //
 // The file format uses the reflected CRC-32 polynomial 0xEDB88320 with a starting value of 0
 // and no final inversion. It is not zlib's CRC-32 (which starts at 0xFFFFFFFF and inverts),
-// although zlib's fast implementation computes it for us with the inversions undone.
+// although libdeflate's fast CRC-32 computes it for us with the inversions undone.
 #pragma once
 
 #include <cstdint>

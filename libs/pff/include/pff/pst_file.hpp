@@ -114,6 +114,9 @@ class PstFile {
   /// Reads exactly `out.size()` bytes at `offset`.
   [[nodiscard]] std::expected<void, std::string> read_exact_at(std::uint64_t offset,
                                                                std::span<std::uint8_t> out);
+  /// The `size` bytes at `offset` as a view into the read-ahead window, valid until the next read.
+  [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> read_view_at(std::uint64_t offset,
+                                                                                      std::size_t size);
   void ensure_block_index();
   /// Reads block `bid` into `buffer` (grown as needed, never shrunk) and returns the length of
   /// its data at the start of `buffer`.

@@ -3,9 +3,19 @@
 // The three 256-byte tables are the format's published encoding table: part R encodes a
 // permuted byte, part I (its inverse) decodes it, and part S is an involution, which is what
 // makes the cyclic encoding its own inverse.
+//
+// Decoding every data block through a table was the largest cost of reading an archive, so the
+// permutation is decoded 64 bytes at a time where the processor has AVX-512 with byte permutes
+// (a 128-byte table lives in two registers) and carry-less multiplication, and 8 bytes at a
+// time elsewhere. On the former the stored bytes' checksum is folded from the same registers,
+// so a block is read once for both.
 #include "pff/block_encoding.hpp"
 
 #include <array>
+#include <cstring>
+
+#include "crc_fold.hpp"
+#include "pff/checksum.hpp"
 
 namespace pff {
 namespace {
@@ -76,10 +86,93 @@ constexpr bool inverse_of(const std::array<std::uint8_t, 256>& a, const std::arr
 static_assert(inverse_of(kTableI, kTableR), "decoding table must undo the encoding table");
 static_assert(inverse_of(kTableS, kTableS), "the middle table must be an involution");
 
+/// Eight bytes per step: one load and one store of a word around eight table look-ups.
+void permute_decode_words(const std::uint8_t* in, std::uint8_t* out, std::size_t size) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in + i, 8);
+    std::uint64_t decoded = 0;
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+      decoded |= std::uint64_t{kTableI[(word >> shift) & 0xFFu]} << shift;
+    }
+    std::memcpy(out + i, &decoded, 8);
+  }
+  for (; i < size; ++i) out[i] = kTableI[in[i]];
+}
+
+#if defined(PFF_AVX512_KERNELS)
+/// Bits 0 to 6 pick a byte from a 128-byte half of the table; bit 7 picks the half.
+struct DecodeTable {
+  __m512i quarter[4];
+
+  [[PFF_AVX512_TARGET]] static DecodeTable load() noexcept {
+    return {{_mm512_loadu_si512(kTableI.data()), _mm512_loadu_si512(kTableI.data() + 64),
+             _mm512_loadu_si512(kTableI.data() + 128), _mm512_loadu_si512(kTableI.data() + 192)}};
+  }
+
+  [[PFF_AVX512_TARGET]] __m512i decode(__m512i x) const noexcept {
+    const __m512i low = _mm512_permutex2var_epi8(quarter[0], x, quarter[1]);
+    const __m512i high = _mm512_permutex2var_epi8(quarter[2], x, quarter[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+  }
+
+  /// Decodes the last `size` < 64 bytes with masked loads and stores.
+  [[PFF_AVX512_TARGET]] void decode_tail(const std::uint8_t* in, std::uint8_t* out, std::size_t size) const noexcept {
+    if (size == 0) return;
+    const __mmask64 tail = (__mmask64{1} << size) - 1;
+    _mm512_mask_storeu_epi8(out, tail, decode(_mm512_maskz_loadu_epi8(tail, in)));
+  }
+};
+
+/// Stores each 64-byte piece `crc_fold` loads, decoded.
+struct DecodeInto {
+  const DecodeTable& table;
+  std::uint8_t* out;
+  [[PFF_AVX512_TARGET]] void operator()(__m512i stored, std::size_t at) const noexcept {
+    _mm512_storeu_si512(out + at, table.decode(stored));
+  }
+};
+
+[[PFF_AVX512_TARGET]] void permute_decode_avx512(const std::uint8_t* in, std::uint8_t* out, std::size_t size) noexcept {
+  const DecodeTable table = DecodeTable::load();
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) _mm512_storeu_si512(out + i, table.decode(_mm512_loadu_si512(in + i)));
+  table.decode_tail(in + i, out + i, size - i);
+}
+
+/// Decodes and folds the checksum from the same loads; `size` >= 64.
+[[PFF_AVX512_TARGET]] std::uint32_t permute_decode_checked_avx512(const std::uint8_t* in, std::uint8_t* out,
+                                                                  std::size_t size) noexcept {
+  const DecodeTable table = DecodeTable::load();
+  const std::uint32_t checksum = detail::crc_fold(0, in, size, DecodeInto{table, out});
+  const std::size_t whole = size - size % 64;
+  table.decode_tail(in + whole, out + whole, size - whole);
+  return checksum;
+}
+#endif
+
 }  // namespace
 
-void permute_decode(std::span<std::uint8_t> bytes) noexcept {
-  for (auto& b : bytes) b = kTableI[b];
+void permute_decode_into(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) noexcept {
+  if (in.empty()) return;
+#if defined(PFF_AVX512_KERNELS)
+  if (detail::have_avx512_kernels()) return permute_decode_avx512(in.data(), out.data(), in.size());
+#endif
+  permute_decode_words(in.data(), out.data(), in.size());
+}
+
+void permute_decode(std::span<std::uint8_t> bytes) noexcept { permute_decode_into(bytes, bytes); }
+
+std::uint32_t permute_decode_checked(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) noexcept {
+#if defined(PFF_AVX512_KERNELS)
+  if (in.size() >= detail::kMinFoldSize && detail::have_avx512_kernels()) {
+    return permute_decode_checked_avx512(in.data(), out.data(), in.size());
+  }
+#endif
+  const std::uint32_t checksum = pst_checksum(in);
+  permute_decode_into(in, out);
+  return checksum;
 }
 
 void permute_encode(std::span<std::uint8_t> bytes) noexcept {

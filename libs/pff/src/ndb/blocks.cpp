@@ -1,6 +1,8 @@
 // blocks.cpp - turning a block id into checked, decoded and inflated bytes.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "inflate.hpp"
 #include "pff/block_encoding.hpp"
 #include "pff/byte_cursor.hpp"
@@ -70,12 +72,11 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
     return std::unexpected(fmt::format("block {} runs to offset {} but the file ends at {}", bid,
                                        sum_text(entry.ib, on_disk), file_size_));
   }
-  const auto disk_size = static_cast<std::size_t>(on_disk);
-  if (buffer.size() < disk_size) buffer.resize(disk_size);
-  const std::span<std::uint8_t> raw = std::span<std::uint8_t>(buffer).first(disk_size);
-  if (auto read = read_exact_at(entry.ib, raw); !read) return std::unexpected(read.error());
+  // Checked and decoded straight out of the read window: one pass copies and decodes.
+  auto raw = read_view_at(entry.ib, static_cast<std::size_t>(on_disk));
+  if (!raw) return std::unexpected(std::move(raw.error()));
 
-  const std::span<const std::uint8_t> trailer = std::span<const std::uint8_t>(raw).last(layout.block_trailer_size);
+  const std::span<const std::uint8_t> trailer = raw->last(layout.block_trailer_size);
   const auto trailer_bid = read_le_unchecked<std::uint64_t>(trailer, trailer::kBid);
   if (bid_key(trailer_bid) != bid_key(bid)) {
     return std::unexpected(fmt::format("block at offset {} identifies as {} but the index called it {}", entry.ib,
@@ -85,25 +86,30 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
   const std::size_t inflated_size =
       layout.block_trailer_size == 24 ? read_le_unchecked<std::uint16_t>(trailer, trailer::kInflatedSize) : cb;
   const auto stored_crc = read_le_unchecked<std::uint32_t>(trailer, trailer::kCrc);
-  const std::span<std::uint8_t> data = raw.first(cb);
-  const std::uint32_t computed = pst_checksum(data);
+  const std::span<const std::uint8_t> stored = raw->first(cb);
+  const CryptMethod crypt = bid_is_internal(bid) ? CryptMethod::None : crypt_method_;
+  if (buffer.size() < cb) buffer.resize(cb);
+  const std::span<std::uint8_t> data = std::span<std::uint8_t>(buffer).first(cb);
+  // Permuted blocks, most of an archive, are checked and decoded in the same pass.
+  const std::uint32_t computed =
+      crypt == CryptMethod::Permute ? permute_decode_checked(stored, data) : pst_checksum(stored);
   if (stored_crc != computed) {
     problems_.record(fmt::format("block {} at offset {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})", bid,
                                  entry.ib, stored_crc, computed));
   }
 
-  if (!bid_is_internal(bid)) {
-    switch (crypt_method_) {
-      case CryptMethod::None: break;
-      case CryptMethod::Permute: permute_decode(data); break;
-      case CryptMethod::Cyclic: cyclic_decode(data, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu)); break;
-      case CryptMethod::Unknown:
-        return std::unexpected(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_));
-    }
+  if (crypt == CryptMethod::Unknown) {
+    return std::unexpected(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_));
+  }
+  if (crypt != CryptMethod::Permute) {
+    std::copy(stored.begin(), stored.end(), data.begin());
+    if (crypt == CryptMethod::Cyclic) cyclic_decode(data, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu));
   }
   if (inflated_size == cb) return cb;
 
-  auto inflated = detail::inflate_bounded(data, inflated_size);
+  // A trailer that understates the size does not make the block unreadable: what inflates is
+  // returned with the length problem, up to the most any trailer could declare.
+  auto inflated = detail::inflate_bounded(data, detail::kMaxInflatedBlockSize);
   if (!inflated) {
     return std::unexpected(fmt::format("block {} is compressed and would not inflate: {}", bid, inflated.error()));
   }

@@ -1,27 +1,18 @@
-// checksum.cpp - the PST CRC through zlib's CRC-32.
-//
-// zlib computes ~crc32_raw(~init, data); the format's CRC is crc32_raw(0, data) with no final
-// inversion, so we hand zlib the inverted running value and invert its answer.
+// checksum.cpp - the PST CRC: folded on 512-bit registers where the processor can, else through
+// libdeflate's CRC-32 (carry-less multiplication on 128 bits, about three times zlib's speed).
 #include "pff/checksum.hpp"
 
-#include <zlib.h>
-
-#include <algorithm>
-#include <climits>
+#include "crc_fold.hpp"
 
 namespace pff {
 
 std::uint32_t pst_checksum_update(std::uint32_t running, std::span<const std::uint8_t> bytes) noexcept {
-  uLong crc = static_cast<uLong>(~running & 0xFFFFFFFFu);
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const auto chunk = static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
-    crc = crc32(crc, data, chunk);
-    data += chunk;
-    left -= chunk;
+#if defined(PFF_AVX512_KERNELS)
+  if (bytes.size() >= detail::kMinFoldSize && detail::have_avx512_kernels()) {
+    return detail::crc_fold(running, bytes.data(), bytes.size(), detail::IgnorePieces{});
   }
-  return static_cast<std::uint32_t>(~crc & 0xFFFFFFFFu);
+#endif
+  return detail::crc_plain(running, bytes.data(), bytes.size());
 }
 
 std::uint32_t pst_checksum(std::span<const std::uint8_t> bytes) noexcept {

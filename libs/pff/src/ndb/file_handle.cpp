@@ -1,10 +1,12 @@
-// file_handle.cpp - positional reads with pread, so no shared file position is involved.
+// file_handle.cpp - positional reads with pread, so no shared file position is involved, and
+// the read-ahead window in front of them.
 #include "file_handle.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <system_error>
@@ -71,6 +73,35 @@ std::expected<void, std::string> FileHandle::read_exact_at(std::uint64_t offset,
   if (!got) return std::unexpected(got.error());
   if (*got < out.size()) return std::unexpected(std::string("unexpected end of file"));
   return {};
+}
+
+std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const FileHandle& file,
+                                                                          std::uint64_t offset, std::size_t size,
+                                                                          std::uint64_t file_end) {
+  if (!windows_[recent_].holds(offset, size)) {
+    recent_ = 1 - recent_;
+    Window& window = windows_[recent_];
+    if (!window.holds(offset, size)) {
+      // Up to the end of the file, and not into the bytes the other window holds just ahead:
+      // a data tree's blocks followed by the tree block are then read once, not twice.
+      const Window& other = windows_[1 - recent_];
+      std::uint64_t available = offset < file_end ? file_end - offset : 0;
+      if (other.length > 0 && other.start > offset && other.start - offset >= size) {
+        available = std::min(available, other.start - offset);
+      }
+      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kSize, size), available));
+      // Grown once to the largest read asked for and kept, so refills neither allocate nor clear.
+      if (window.bytes.size() < wanted) window.bytes.resize(wanted);
+      window.start = offset;
+      window.length = 0;
+      auto got = file.read_some_at(offset, std::span<std::uint8_t>(window.bytes).first(wanted));
+      if (!got) return std::unexpected(got.error());
+      window.length = *got;
+      if (!window.holds(offset, size)) return std::unexpected(std::string("unexpected end of file"));
+    }
+  }
+  const Window& window = windows_[recent_];
+  return std::span<const std::uint8_t>(window.bytes).subspan(static_cast<std::size_t>(offset - window.start), size);
 }
 
 }  // namespace pff::detail

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pff::detail {
 
@@ -36,6 +37,42 @@ class FileHandle {
  private:
   explicit FileHandle(int fd) noexcept : fd_(fd) {}
   int fd_ = -1;
+};
+
+/// Read-ahead over a `FileHandle`: two windows of 64 KiB. Blocks of a node usually lie next to
+/// each other, so one read serves many small block reads and saves a system call for each; the
+/// second window keeps a data tree's blocks, written before the tree block that lists them,
+/// from pushing out the tree block's neighbourhood (and back). The bytes are handed out as
+/// views, so a block can be checked and decoded straight out of a window.
+class ReadWindow {
+ public:
+  static constexpr std::size_t kSize = 64 * 1024;
+
+  /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
+  /// one used less recently is refilled from `offset` with up to max(kSize, size) bytes, never
+  /// past `file_end` (the file size taken at open) nor into the other window's bytes ahead; the
+  /// end of the file before `size` bytes is an error.
+  [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
+                                                                              std::uint64_t offset,
+                                                                              std::size_t size,
+                                                                              std::uint64_t file_end);
+
+  /// Whether a window holds the `size` bytes at `offset`.
+  [[nodiscard]] bool holds(std::uint64_t offset, std::size_t size) const noexcept {
+    return windows_[0].holds(offset, size) || windows_[1].holds(offset, size);
+  }
+
+ private:
+  struct Window {
+    std::vector<std::uint8_t> bytes;  // bytes [start, start + length) of the file
+    std::uint64_t start = 0;
+    std::size_t length = 0;
+    [[nodiscard]] bool holds(std::uint64_t offset, std::size_t size) const noexcept {
+      return offset >= start && size <= length && offset - start <= length - size;
+    }
+  };
+  Window windows_[2];
+  std::size_t recent_ = 0;  // the window that served the last view
 };
 
 }  // namespace pff::detail

@@ -104,7 +104,7 @@ std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& 
   if (h.size() < header::kSize) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
 
   PstFile file;
-  file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened), {}, 0});
+  file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened), {}});
   file.format_ = facts->format;
   file.version_ = facts->version;
   file.ost_ = facts->ost;
@@ -125,25 +125,19 @@ PstFile::~PstFile() = default;
 
 std::expected<void, std::string> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
   Handle& h = *handle_;
-  const auto in_window = [&h](std::uint64_t at, std::size_t size) {
-    return at >= h.window_start && size <= h.window.size() && at - h.window_start <= h.window.size() - size;
-  };
-  if (!in_window(offset, out.size())) {
-    if (out.size() >= Handle::kWindowSize / 2) return h.file.read_exact_at(offset, out);
-    // Refill the window from `offset`, up to the end of the file as measured at open.
-    const std::uint64_t available = offset < file_size_ ? file_size_ - offset : 0;
-    h.window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Handle::kWindowSize, available)));
-    h.window_start = offset;
-    auto got = h.file.read_some_at(offset, h.window);
-    if (!got) {
-      h.window.clear();
-      return std::unexpected(got.error());
-    }
-    h.window.resize(*got);
-    if (!in_window(offset, out.size())) return std::unexpected(std::string("unexpected end of file"));
+  // A large read would only push the window's bytes out; it goes to the file directly.
+  if (out.size() >= detail::ReadWindow::kSize / 2 && !h.window.holds(offset, out.size())) {
+    return h.file.read_exact_at(offset, out);
   }
-  std::copy_n(h.window.begin() + static_cast<std::ptrdiff_t>(offset - h.window_start), out.size(), out.begin());
+  auto bytes = read_view_at(offset, out.size());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  std::copy(bytes->begin(), bytes->end(), out.begin());
   return {};
+}
+
+std::expected<std::span<const std::uint8_t>, std::string> PstFile::read_view_at(std::uint64_t offset,
+                                                                               std::size_t size) {
+  return handle_->window.view(handle_->file, offset, size, file_size_);
 }
 
 }  // namespace pff

@@ -2,21 +2,15 @@
 // of the node-database layer.
 #pragma once
 
-#include <vector>
-
 #include "file_handle.hpp"
 #include "pff/pst_file.hpp"
 
 namespace pff {
 
-/// The file and a small read-ahead window. Blocks of a node usually lie next to each other, so
-/// one 64 KiB read serves many small block reads and saves a system call for each.
+/// The file and its read-ahead window.
 struct PstFile::Handle {
-  static constexpr std::size_t kWindowSize = 64 * 1024;
-
   detail::FileHandle file;
-  std::vector<std::uint8_t> window;  // bytes [window_start, window_start + window.size())
-  std::uint64_t window_start = 0;
+  detail::ReadWindow window;
 };
 
 }  // namespace pff

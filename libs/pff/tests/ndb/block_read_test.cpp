@@ -2,7 +2,10 @@
 // two encodings and the unknown one, and offsets that run past the file or past 2^64.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ndb_test_support.hpp"
 #include "pff/block_encoding.hpp"
@@ -48,6 +51,37 @@ TEST(ReadBlock, RoundTripOfBothFormatsAndAllEncodings) {
       }
     }
   }
+}
+
+TEST(ReadBlock, BlocksReadInAnyOrderAcrossTheReadAheadWindows) {
+  // Some 300 KiB of blocks, several read-ahead windows' worth, read forwards, backwards, in
+  // strides and alternating between the two ends, through views and as owned copies.
+  pst_writer::ArchiveBuilder builder({.format = pff::PstFormat::Unicode, .crypt_byte = 1});
+  std::vector<std::pair<pff::Bid, Bytes>> blocks;
+  for (std::size_t i = 0; i < 48; ++i) {
+    Bytes data = numbered_bytes(100 + (i * 2654435761u) % 8000, static_cast<std::uint8_t>(i));
+    const pff::Bid bid = builder.add_block(data);
+    blocks.emplace_back(bid, std::move(data));
+  }
+  const FileImage image = builder.build();
+  ASSERT_OPENS(file, image);
+  const std::size_t n = blocks.size();
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < n; ++i) order.push_back(i);
+  for (std::size_t i = n; i-- > 0;) order.push_back(i);
+  for (std::size_t i = 0; i < n; ++i) order.push_back((i * 7) % n);
+  for (std::size_t i = 0; i < n / 2; ++i) {
+    order.push_back(i);
+    order.push_back(n - 1 - i);
+  }
+  for (const std::size_t i : order) {
+    const auto& [bid, data] = blocks[i];
+    const auto view = file.read_block_view(bid);
+    ASSERT_TRUE(view.has_value()) << view.error();
+    EXPECT_TRUE(std::equal(view->begin(), view->end(), data.begin(), data.end())) << "block " << i;
+    EXPECT_EQ(file.read_block(bid), data) << "block " << i;
+  }
+  EXPECT_THAT(file.problems().texts(), IsEmpty());
 }
 
 TEST(ReadBlock, StoredBytesAreEncodedUnlessTheFileSaysNone) {

@@ -1,5 +1,6 @@
 // compressed_block_test.cpp - zlib blocks of the 4 KiB format: stored or inflated by the
-// trailer's inflated size, short output as a problem, long output refused without growing.
+// trailer's inflated size, short or long output returned with a problem, and output past the
+// largest size a trailer can declare refused without growing.
 #include <fmt/format.h>
 
 #include "ndb_test_support.hpp"
@@ -64,23 +65,40 @@ TEST(CompressedBlock, FewerBytesThanDeclaredIsAProblem) {
               ElementsAre(fmt::format("block {} inflated to 1000 bytes, its trailer said 1200", bid)));
 }
 
-TEST(CompressedBlock, MoreBytesThanDeclaredIsRefused) {
+TEST(CompressedBlock, MoreBytesThanDeclaredAreReturnedWithAProblem) {
+  struct Case {
+    const char* name;
+    std::size_t real_size;
+    std::uint16_t declared;
+  };
+  for (const Case c : {Case{"one byte more", 1001, 1000}, Case{"ten times more", 10000, 1000},
+                       Case{"the largest size a trailer can declare", 0xFFFF, 1000}}) {
+    SCOPED_TRACE(c.name);
+    const auto [image, bid, data] = compressed_block(compressible(c.real_size), {.inflated_size = c.declared});
+    ASSERT_OPENS(file, image);
+    EXPECT_EQ(file.read_block(bid), data);
+    EXPECT_THAT(file.problems().texts(), ElementsAre(fmt::format("block {} inflated to {} bytes, its trailer said {}",
+                                                                 bid, c.real_size, c.declared)));
+    EXPECT_EQ(file.data_size(bid), c.real_size);
+  }
+}
+
+TEST(CompressedBlock, OutputPastTheLargestDeclarableSizeIsRefused) {
   struct Case {
     const char* name;
     std::size_t real_size;
     std::uint16_t declared;
   };
   // The last case is a bomb: 4 MiB of zeros in a few kilobytes, declared as the largest size.
-  for (const Case c : {Case{"one byte more", 1001, 1000}, Case{"ten times more", 10000, 1000},
-                       Case{"a bomb", std::size_t{4} << 20, 0xFFFF}}) {
+  for (const Case c : {Case{"one byte past", 0x10000, 1000}, Case{"a bomb", std::size_t{4} << 20, 0xFFFF}}) {
     SCOPED_TRACE(c.name);
-    Bytes data = c.real_size > 0xFFFF ? Bytes(c.real_size, 0) : compressible(c.real_size);
-    const auto [image, bid, unused] = compressed_block(std::move(data), {.inflated_size = c.declared});
+    const auto [image, bid, unused] = compressed_block(Bytes(c.real_size, 0), {.inflated_size = c.declared});
     ASSERT_OPENS(file, image);
-    const auto result = file.read_block(bid);
-    EXPECT_THAT(result, HasErrorThat(StartsWith(fmt::format("block {} is compressed and would not inflate: ", bid))));
-    EXPECT_THAT(result, HasErrorThat(HasSubstr("exceeds")));
-    EXPECT_THAT(result, HasErrorThat(HasSubstr(fmt::format("{}", c.declared))));
+    EXPECT_THAT(file.read_block(bid),
+                HasErrorThat(fmt::format(
+                    "block {} is compressed and would not inflate: output exceeds the 65535 bytes a block can declare",
+                    bid)));
+    EXPECT_THAT(file.problems().texts(), IsEmpty());
   }
 }
 
