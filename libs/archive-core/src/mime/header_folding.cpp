@@ -44,9 +44,11 @@ std::string write_folded_header(std::string_view name, std::string_view value) {
   }
   if (words.empty()) return std::string(name) + ":\r\n";
   // Folding would turn runs of spaces and edge spaces into single ones; words keep them. A word
-  // too long for a line is cut into encoded words with the rest.
-  const bool too_long = std::ranges::any_of(words, [](const std::string& word) { return word.size() > kMaxPlainWord; });
-  if (too_long || value.find("  ") != std::string_view::npos || value.front() == ' ' || value.back() == ' ') {
+  // too long for a line is cut into encoded words with the rest, and so is a word that readers
+  // would decode as an encoded word of its own ("=?utf-8?q?x?=" must read back as stored).
+  const bool must_encode = std::ranges::any_of(
+      words, [](const std::string& word) { return word.size() > kMaxPlainWord || word.starts_with("=?"); });
+  if (must_encode || value.find("  ") != std::string_view::npos || value.front() == ' ' || value.back() == ' ') {
     return fold_header_words(name, encode_rfc2047(value));
   }
   return fold_header_words(name, words);

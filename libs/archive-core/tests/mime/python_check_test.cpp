@@ -120,16 +120,23 @@ TEST(PythonCheck, MixedMessageWithBodiesStreamAndAttachedMessage) {
 }
 
 TEST(PythonCheck, HeaderTextsDecodeBackToTheirValues) {
-  const std::string subject = "Grüße — a subject long enough to need several encoded words, with ünïcödé all along the way";
-  MimeMessage message;
-  message.header_block = write_folded_header("Subject", subject) + "MIME-Version: 1.0\r\n";
-  message.root = text_leaf("text/plain", "", TransferEncoding::SevenBit);
-  testing::FakeStreamer none({});
-  MimeWriteContext context;
-  const auto bytes = write_message(message, none, context);
-  const nlohmann::json report = testing::check_with_python(bytes);
-  expect_clean(report, kSubjectWithEncodedWord);
-  EXPECT_EQ(report["headers"]["Subject"], subject);
+  const std::string subjects[] = {
+      "Grüße — a subject long enough to need several encoded words, with ünïcödé all along the way",
+      // Plain ASCII that a reader would decode if written bare.
+      "=?utf-8?q?x?=",
+      "Re: =?iso-8859-1?q?caf=E9?= notes",
+  };
+  for (const std::string& subject : subjects) {
+    MimeMessage message;
+    message.header_block = write_folded_header("Subject", subject) + "MIME-Version: 1.0\r\n";
+    message.root = text_leaf("text/plain", "", TransferEncoding::SevenBit);
+    testing::FakeStreamer none({});
+    MimeWriteContext context;
+    const auto bytes = write_message(message, none, context);
+    const nlohmann::json report = testing::check_with_python(bytes);
+    expect_clean(report, kSubjectWithEncodedWord);
+    EXPECT_EQ(report["headers"]["Subject"], subject);
+  }
 }
 
 MimeMessage message_with_headers(std::string header_block) {
