@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
+
+#include "read_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -48,13 +48,6 @@ bool collect(const fs::path& argument, std::vector<fs::path>& out) {
   return !ec;
 }
 
-bool read_whole(const fs::path& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,13 +63,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no inputs given\n");
     return 1;
   }
-  std::vector<std::uint8_t> bytes;
   for (const fs::path& input : inputs) {
-    if (!read_whole(input, bytes)) {
+    const auto bytes = quillmere_fuzz::read_file(input);
+    if (!bytes) {
       std::fprintf(stderr, "replay: cannot read %s\n", input.c_str());
       return 1;
     }
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    LLVMFuzzerTestOneInput(bytes->data(), bytes->size());
   }
   std::printf("replay: %zu inputs ran\n", inputs.size());
   return 0;

@@ -2,13 +2,12 @@
 #include "block_patcher.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "pff/block_encoding.hpp"
 #include "pff/checksum.hpp"
 #include "pff/pst_file.hpp"
+#include "read_file.hpp"
 
 namespace quillmere_fuzz {
 namespace {
@@ -42,11 +41,9 @@ std::expected<BlockPatcher, std::string> BlockPatcher::load(const std::filesyste
   auto pst = pff::PstFile::open(path);
   if (!pst) return std::unexpected("cannot open " + path.string() + ": " + pst.error().to_string());
   BlockPatcher patcher;
-  {
-    std::ifstream in(path, std::ios::binary);
-    patcher.image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || patcher.image_.size() != pst->file_size()) return std::unexpected("cannot read " + path.string());
-  }
+  auto image = read_file(path);
+  if (!image || image->size() != pst->file_size()) return std::unexpected("cannot read " + path.string());
+  patcher.image_ = std::move(*image);
   patcher.layout_ = &pst->layout();
   patcher.crypt_ = pst->crypt_method();
   const pff::PageLayout& layout = *patcher.layout_;
