@@ -117,8 +117,9 @@ FileImage ArchiveBuilder::build() const {
   for (const PendingBlock& block : blocks_) {
     out.pad_to(pages.block_alignment);
     const std::uint64_t ib = out.position();
-    const std::uint16_t cb = append_block(out.tail(), block.data, block.bid, ib, options_.crypt_byte, pages,
-                                          block.storage);
+    BlockStorage storage = block.storage;
+    if (options_.zlib_data_blocks && !pff::bid_is_internal(block.bid)) storage.zlib = true;
+    const std::uint16_t cb = append_block(out.tail(), block.data, block.bid, ib, options_.crypt_byte, pages, storage);
     const std::uint64_t on_disk = pages.block_size_on_disk(cb);
     map.blocks.insert_or_assign(pff::bid_key(block.bid),
                                 BlockPlacement{block.bid, ib, cb, on_disk, ib + on_disk - pages.block_trailer_size});

@@ -7,6 +7,7 @@
 
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
+#include "pff/pst_file.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 #include "pst_writer/temp_file.hpp"
@@ -94,6 +95,35 @@ TEST(ArchiveBuilder, XxblockWhenOneXblockIsNotEnough) {
   EXPECT_EQ(body[1], 2);
   EXPECT_EQ(pff::read_le_unchecked<std::uint16_t>(body, 2), 3);
   EXPECT_EQ(pff::read_le_unchecked<std::uint32_t>(body, 4), 95u);
+}
+
+TEST(ArchiveBuilder, ZlibDataBlocksInflateBackAndInternalBlocksStayStored) {
+  pst_writer::ArchiveBuilder builder({.format = pff::PstFormat::Unicode4k, .crypt_byte = 2, .zlib_data_blocks = true});
+  Bytes data(9000, 0x41);
+  for (std::size_t i = 0; i < data.size(); i += 7) data[i] = static_cast<std::uint8_t>(i);
+  const pff::Bid top = builder.add_data(data);  // an XBLOCK over two data blocks
+  builder.add_node({.nid = pst_writer::make_nid(4, 0x100), .bid_data = top});
+  const pst_writer::FileImage image = builder.build();
+  const auto& pages = image.layout().pages();
+  for (const auto& [key, block] : image.layout().blocks) {
+    const auto trailer = image.bytes().subspan(block.trailer_offset, pages.block_trailer_size);
+    const auto inflated = pff::read_le_unchecked<std::uint16_t>(trailer, pff::trailer::kInflatedSize);
+    if (pff::bid_is_internal(block.bid)) {
+      EXPECT_EQ(inflated, block.cb);
+    } else {
+      EXPECT_LT(block.cb, inflated) << "data block " << block.bid << " is stored compressed";
+    }
+  }
+  auto file = image.write_temp_file();
+  ASSERT_TRUE(file) << file.error();
+  auto pst = pff::PstFile::open(file->path());
+  ASSERT_TRUE(pst);
+  auto blocks = pst->read_node_data(top);
+  ASSERT_TRUE(blocks) << blocks.error();
+  Bytes joined;
+  for (const auto& block : *blocks) joined.insert(joined.end(), block.begin(), block.end());
+  EXPECT_EQ(joined, data);
+  EXPECT_TRUE(pst->problems().empty()) << pst->problems().texts().front();
 }
 
 TEST(TempFile, DeletesItself) {

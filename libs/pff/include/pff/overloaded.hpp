@@ -8,5 +8,8 @@ template <class... Visitors>
 struct overloaded : Visitors... {
   using Visitors::operator()...;
 };
+// Spelled out for compilers without class template argument deduction for aggregates (clang 16).
+template <class... Visitors>
+overloaded(Visitors...) -> overloaded<Visitors...>;
 
 }  // namespace pff

@@ -43,6 +43,9 @@ struct ArchiveOptions {
   std::size_t data_tree_fanout = 0;
   /// Entries per SLBLOCK written by `add_subnode_tree`; 0: as many as fit.
   std::size_t subnode_leaf_fanout = 0;
+  /// 4 KiB format only: store every data block as a zlib stream, as if each block had asked
+  /// for it (internal blocks never are compressed).
+  bool zlib_data_blocks = false;
   HeaderFields header;
 };
 

@@ -29,8 +29,10 @@ class Boxed {
     if (this != &other) ptr_ = std::make_unique<T>(*other.ptr_);
     return *this;
   }
-  Boxed& operator=(Boxed&&) noexcept = default;
-  ~Boxed() = default;
+  // Defined below MessageRecord: a destructor defaulted here would be instantiated where
+  // Attachment's members are, while MessageRecord is still incomplete (clang does so).
+  Boxed& operator=(Boxed&&) noexcept;
+  ~Boxed();
 
   [[nodiscard]] const T& operator*() const noexcept { return *ptr_; }
   [[nodiscard]] T& operator*() noexcept { return *ptr_; }
@@ -214,5 +216,10 @@ struct MessageRecord {
   /// A deep copy, attached messages included.
   [[nodiscard]] MessageRecord clone() const { return *this; }
 };
+
+template <typename T>
+Boxed<T>& Boxed<T>::operator=(Boxed&&) noexcept = default;
+template <typename T>
+Boxed<T>::~Boxed() = default;
 
 }  // namespace archive
