@@ -1,5 +1,6 @@
 // embedded_message_test.cpp - attached messages: what they inherit, the nesting limit, objects
 // that point back at a message above them, the per-item budget, and unreadable ones.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -155,24 +156,25 @@ TEST(EmbeddedMessage, OneItemOpensAtMostAThousandAttachedMessages) {
 }
 
 TEST(EmbeddedMessage, BudgetCountsAttachedMessagesAtEveryLevel) {
-  // 11 attachments, each a message holding 100 attached messages: 11 + 1100 > 1000.
+  // 11 attachments, each a message holding 100 attached messages: 11 + 1100 > 1000. Every
+  // message is stored apart, so the item copies no more than the file holds.
   std::optional<TestArchive> keep;
   keep.emplace();
-  pm::MessageDraft leaf;
-  leaf.subject = "leaf";
-  const pm::WrittenObject leaf_object =
-      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(leaf));
-  pm::MessageDraft middle;
-  for (std::uint32_t i = 0; i < 100; ++i) {
-    middle.extra_attachment_objects.push_back(
-        {pst_writer::make_nid(0x05, i + 1), leaf_object.bid_data, leaf_object.bid_sub});
-  }
-  const pm::WrittenObject middle_object =
-      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(middle));
   pm::MessageDraft top;
-  for (std::uint32_t i = 0; i < 11; ++i) {
+  for (std::uint32_t m = 0; m < 11; ++m) {
+    pm::MessageDraft middle;
+    for (std::uint32_t i = 0; i < 100; ++i) {
+      pm::MessageDraft leaf;
+      leaf.subject = "leaf";
+      const pm::WrittenObject leaf_object =
+          pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(leaf));
+      middle.extra_attachment_objects.push_back(
+          {pst_writer::make_nid(0x05, i + 1), leaf_object.bid_data, leaf_object.bid_sub});
+    }
+    const pm::WrittenObject middle_object =
+        pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(middle));
     top.extra_attachment_objects.push_back(
-        {pst_writer::make_nid(0x05, i + 1), middle_object.bid_data, middle_object.bid_sub});
+        {pst_writer::make_nid(0x05, m + 1), middle_object.bid_data, middle_object.bid_sub});
   }
   keep->add_item(kFirstItem, top);
   auto record = keep->open().read_item(kFirstItem);
@@ -207,6 +209,51 @@ TEST(EmbeddedMessage, BudgetCountsAttachedMessagesAtEveryLevel) {
   };
   count(*record);
   EXPECT_EQ(warned, 1u);
+}
+
+TEST(EmbeddedMessage, SharedAttachedMessagesStopAtWhatTheFileHolds) {
+  // One stored message attached 11 x 100 times: reading each again would copy the same bytes
+  // over and over, so the item's byte budget (the file's size) ends it well before 1000.
+  std::optional<TestArchive> keep;
+  keep.emplace();
+  pm::MessageDraft leaf;
+  leaf.subject = "leaf";
+  const pm::WrittenObject leaf_object =
+      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(leaf));
+  pm::MessageDraft middle;
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    middle.extra_attachment_objects.push_back(
+        {pst_writer::make_nid(0x05, i + 1), leaf_object.bid_data, leaf_object.bid_sub});
+  }
+  const pm::WrittenObject middle_object =
+      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(middle));
+  pm::MessageDraft top;
+  for (std::uint32_t i = 0; i < 11; ++i) {
+    top.extra_attachment_objects.push_back(
+        {pst_writer::make_nid(0x05, i + 1), middle_object.bid_data, middle_object.bid_sub});
+  }
+  keep->add_item(kFirstItem, top);
+  auto record = keep->open().read_item(kFirstItem);
+  ASSERT_TRUE(record) << record.error();
+  std::size_t opened = 0;
+  std::size_t refused = 0;
+  std::function<void(const MessageRecord&)> walk = [&](const MessageRecord& message) {
+    for (const Attachment& attachment : message.attachments) {
+      if (const MessageRecord* child = embedded(attachment)) {
+        ++opened;
+        walk(*child);
+      } else if (const std::string* reason = unreadable(attachment)) {
+        EXPECT_THAT(*reason, ::testing::StartsWith("value of 8 bytes not read: this read has already copied "));
+        ++refused;
+      }
+    }
+  };
+  walk(*record);
+  EXPECT_GT(opened, 0u);
+  EXPECT_LT(opened, kMaxEmbeddedMessagesPerItem);
+  EXPECT_GT(refused, 0u);
+  ASSERT_FALSE(record->warnings.empty());
+  EXPECT_THAT(record->warnings.back(), ::testing::EndsWith(" bytes the file can hold"));
 }
 
 TEST(EmbeddedMessage, UnreadableAttachedMessageBecomesTheAttachmentsContent) {

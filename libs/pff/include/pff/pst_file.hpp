@@ -60,6 +60,11 @@ class PstFile {
   [[nodiscard]] std::uint8_t raw_crypt_byte() const noexcept { return raw_crypt_byte_; }
   [[nodiscard]] std::uint64_t file_size() const noexcept { return file_size_; }
   [[nodiscard]] std::uint64_t header_file_eof() const noexcept { return header_file_eof_; }
+  /// The most bytes the file's blocks can decode to: blocks do not overlap, an uncompressed
+  /// block holds no more than it occupies, and in the 4 KiB format a compressed block of one
+  /// alignment unit inflates to at most 65,535 bytes. Reads bound what they copy by it
+  /// (read_budget.hpp).
+  [[nodiscard]] std::uint64_t decoded_capacity() const noexcept;
   [[nodiscard]] const PageLayout& layout() const noexcept { return *layout_; }
   [[nodiscard]] BlockRef node_btree_root() const noexcept { return node_root_; }
   [[nodiscard]] BlockRef block_btree_root() const noexcept { return block_root_; }

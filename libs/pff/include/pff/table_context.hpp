@@ -19,6 +19,7 @@
 #include "pff/nodes.hpp"
 #include "pff/property_map.hpp"
 #include "pff/property_source.hpp"
+#include "pff/read_budget.hpp"
 
 namespace pff {
 
@@ -53,7 +54,13 @@ class TableContext {
   std::vector<TableColumn> columns;
   std::vector<Row> rows;
 
+  /// Opens the table; its cell values are copied within a budget of their own, of what the
+  /// file can hold.
   [[nodiscard]] static std::expected<TableContext, std::string> open(PstFile& pst, Bid bid_data, Bid bid_sub);
+  /// The same, copying cell values within `budget` (shared by an item read); a cell the budget
+  /// refuses is `Unreadable` with its refusal text.
+  [[nodiscard]] static std::expected<TableContext, std::string> open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                     ReadBudget& budget);
 };
 
 /// One recipient-table row as the message record needs it.
@@ -74,5 +81,8 @@ struct RecipientRow {
 /// for attachments reads the tree once).
 [[nodiscard]] std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(
     PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page);
+/// The same, copying cell values within `budget`.
+[[nodiscard]] std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(
+    PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page, ReadBudget& budget);
 
 }  // namespace pff

@@ -9,6 +9,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/heap.hpp"
 #include "pff/pst_file.hpp"
+#include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text/utf8.hpp"
 
@@ -32,6 +33,13 @@ PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t> v) {
 
 std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                                   std::span<const std::uint16_t> deferred) {
+  ReadBudget budget(pst.decoded_capacity());
+  return open(pst, bid_data, bid_sub, deferred, budget);
+}
+
+std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                  std::span<const std::uint16_t> deferred,
+                                                                  ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
@@ -46,7 +54,7 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
     return std::unexpected(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size));
   }
 
-  detail::SubnodeValues subnodes(pst, bid_sub);
+  detail::SubnodeValues subnodes(pst, bid_sub, budget);
   Map values;
   const std::size_t count = leaves->size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -63,12 +71,11 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
       if (reference == 0) {
         value = PropValue::from_bytes(type, {});
       } else if ((reference & 0x1F) == 0) {
-        auto bytes = heap->get(reference);
-        value = bytes ? PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))
-                      : PropValue{PropValue::Unreadable{std::move(bytes.error())}};
+        value = detail::heap_value(*heap, reference, type, budget);
       } else {
-        auto map = subnodes.map();
-        if (!map) return std::unexpected(std::move(map.error()));
+        // A reference to the map, never a copy: a context may hold thousands of such values.
+        const auto& map = subnodes.map();
+        if (!map) return std::unexpected(map.error());
         const bool defer = std::find(deferred.begin(), deferred.end(), id) != deferred.end();
         value = subnodes.value(reference, type, defer);
       }

@@ -16,23 +16,48 @@ PropValue SubnodeValues::value(std::uint32_t nid, std::uint16_t type, bool defer
   const auto found = subnodes->find(nid);
   if (found == subnodes->end()) return {PropValue::MissingSubnode{nid}};
   const Bid data = found->second.bid_data;
-  if (defer) {
-    auto size = pst_.data_size(data);
-    if (!size) return {PropValue::Unreadable{std::move(size.error())}};
-    return {PropValue::Deferred{data, *size}};
+  if (!defer) return stored_value(nid, data, type);
+  auto size = sizes_.find(nid);
+  if (size == sizes_.end()) size = sizes_.emplace(nid, pst_.data_size(data)).first;
+  if (!size->second) return {PropValue::Unreadable{size->second.error()}};
+  return {PropValue::Deferred{data, *size->second}};
+}
+
+PropValue SubnodeValues::stored_value(std::uint32_t nid, Bid bid_data, std::uint16_t type) {
+  const auto earlier = seen_.find(nid);
+  if (earlier == seen_.end()) {
+    auto joined = read_joined(bid_data);
+    if (!joined) {
+      seen_.emplace(nid, Seen{joined.error(), 0, std::nullopt});
+      return {PropValue::Unreadable{std::move(joined.error())}};
+    }
+    const std::uint64_t size = joined->size();
+    seen_.emplace(nid, Seen{std::nullopt, size, std::nullopt});
+    if (!budget_.take(size)) return {PropValue::Unreadable{budget_.refusal_text(size)}};
+    return PropValue::from_bytes(type, std::move(*joined));
   }
-  auto blocks = pst_.read_node_data(data);
-  if (!blocks) return {PropValue::Unreadable{std::move(blocks.error())}};
+  Seen& seen = earlier->second;
+  if (seen.error) return {PropValue::Unreadable{*seen.error}};
+  if (!budget_.take(seen.size)) return {PropValue::Unreadable{budget_.refusal_text(seen.size)}};
+  if (!seen.bytes) {
+    auto joined = read_joined(bid_data);
+    // The same blocks read a moment ago: a failure now is the disk's, not the file's.
+    if (!joined) return {PropValue::Unreadable{std::move(joined.error())}};
+    seen.bytes = std::move(*joined);
+  }
+  return PropValue::from_bytes(type, *seen.bytes);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> SubnodeValues::read_joined(Bid bid_data) {
+  auto blocks = pst_.read_node_data(bid_data);
+  if (!blocks) return std::unexpected(std::move(blocks.error()));
+  if (blocks->size() == 1) return std::move(blocks->front());
+  std::size_t total = 0;
+  for (const auto& block : *blocks) total += block.size();
   std::vector<std::uint8_t> joined;
-  if (blocks->size() == 1) {
-    joined = std::move(blocks->front());
-  } else {
-    std::size_t total = 0;
-    for (const auto& block : *blocks) total += block.size();
-    joined.reserve(total);
-    for (const auto& block : *blocks) joined.insert(joined.end(), block.begin(), block.end());
-  }
-  return PropValue::from_bytes(type, std::move(joined));
+  joined.reserve(total);
+  for (const auto& block : *blocks) joined.insert(joined.end(), block.begin(), block.end());
+  return joined;
 }
 
 }  // namespace pff::detail

@@ -8,6 +8,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/heap.hpp"
 #include "pff/pst_file.hpp"
+#include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text_bridge.hpp"
 
@@ -30,18 +31,14 @@ T cell_number(std::span<const std::uint8_t> cell) {
   return read_le<T>(cell, 0).value_or(0);
 }
 
-PropValue cell_value(const Heap& heap, detail::SubnodeValues& subnodes, std::uint16_t type,
+PropValue cell_value(const Heap& heap, detail::SubnodeValues& subnodes, ReadBudget& budget, std::uint16_t type,
                      std::span<const std::uint8_t> cell) {
   if (is_reference_type(type)) {
     // A cell too narrow for a reference cannot be resolved; keep what it holds.
     if (cell.size() < 4) return {PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
     const auto reference = read_le_unchecked<std::uint32_t>(cell, 0);
     if (reference == 0) return PropValue::from_bytes(type, {});
-    if ((reference & 0x1F) == 0) {
-      auto bytes = heap.get(reference);
-      if (!bytes) return {PropValue::Unreadable{std::move(bytes.error())}};
-      return PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
-    }
+    if ((reference & 0x1F) == 0) return detail::heap_value(heap, reference, type, budget);
     return subnodes.value(reference, type, false);
   }
   switch (type) {
@@ -63,6 +60,12 @@ PropValue cell_value(const Heap& heap, detail::SubnodeValues& subnodes, std::uin
 }  // namespace
 
 std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub) {
+  ReadBudget budget(pst.decoded_capacity());
+  return open(pst, bid_data, bid_sub, budget);
+}
+
+std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                            ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
@@ -120,7 +123,7 @@ std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bi
     row_blocks.emplace_back(matrix->begin(), matrix->end());
   }
 
-  detail::SubnodeValues subnodes(pst, bid_sub);
+  detail::SubnodeValues subnodes(pst, bid_sub, budget);
   const std::size_t bitmap_bytes = width - bitmap_start;
   for (const auto& block : row_blocks) {
     const std::span<const std::uint8_t> bytes(block);
@@ -134,7 +137,7 @@ std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bi
         if (std::size_t{column.offset} + column.size > width || byte >= bitmap_bytes) continue;
         if ((row_bytes[bitmap_start + byte] & (0x80u >> (column.bit % 8))) == 0) continue;
         const auto cell = row_bytes.subspan(column.offset, column.size);
-        row.props.values().insert_or_assign(column.prop_id, cell_value(*heap, subnodes, column.prop_type, cell));
+        row.props.values().insert_or_assign(column.prop_id, cell_value(*heap, subnodes, budget, column.prop_type, cell));
       }
       table.rows.push_back(std::move(row));
     }
@@ -169,6 +172,13 @@ std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFi
 
 std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
                                                                            std::optional<std::uint32_t> code_page) {
+  ReadBudget budget(pst.decoded_capacity());
+  return read_recipient_table(pst, subnodes, code_page, budget);
+}
+
+std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
+                                                                           std::optional<std::uint32_t> code_page,
+                                                                           ReadBudget& budget) {
   constexpr std::uint32_t kRecipientTableType = 0x12;
   const SubnodeRef* chosen = nullptr;
   std::uint32_t chosen_nid = 0;
@@ -180,7 +190,7 @@ std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFi
   }
   std::vector<RecipientRow> recipients;
   if (chosen == nullptr) return recipients;
-  auto table = TableContext::open(pst, chosen->bid_data, chosen->bid_sub);
+  auto table = TableContext::open(pst, chosen->bid_data, chosen->bid_sub, budget);
   if (!table) return std::unexpected(std::move(table.error()));
   recipients.reserve(table->rows.size());
   auto non_empty = [](std::optional<std::string> text) {

@@ -38,6 +38,12 @@ void PstFile::ensure_block_index() {
   block_index_ = std::move(index);
 }
 
+std::uint64_t PstFile::decoded_capacity() const noexcept {
+  if (!layout_->four_k) return file_size_;
+  constexpr std::uint64_t kLargestInflatedBlock = 65535;
+  return (file_size_ / layout_->block_alignment + 1) * kLargestInflatedBlock;
+}
+
 std::size_t PstFile::block_index_size() {
   ensure_block_index();
   return block_index_->size();
