@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +22,20 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr std::uint64_t kMaxPeakBytes = 256u << 20;
+// Processor time, not wall time: the bound is on the work done, which a busy machine does not
+// change as much as it changes the wall clock. The bound is a second in an optimised build; the
+// unoptimised debug build does the same work about three times slower.
+#ifdef __OPTIMIZE__
 constexpr std::chrono::milliseconds kMaxTime{1000};
+#else
+constexpr std::chrono::milliseconds kMaxTime{3000};
+#endif
+
+std::chrono::nanoseconds processor_time() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 std::filesystem::path regression_input(const char* name) {
   return std::filesystem::path(QUILLMERE_SOURCE_DIR) / "fuzz" / "regressions" / "archive" / name;
@@ -89,9 +104,9 @@ TEST_P(HostileArchive, EveryItemReadsInBoundedTimeAndMemoryWithWarnings) {
   const HostileCase& c = GetParam();
   SCOPED_TRACE(c.shape);
   allocation_counter::restart_peak();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = processor_time();
   const ReadAll seen = read_everything(regression_input(c.file));
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(processor_time() - start);
   const std::uint64_t peak = allocation_counter::peak_since_restart();
   RecordProperty("elapsed_ms", static_cast<int>(elapsed.count()));
   RecordProperty("peak_bytes", std::to_string(peak));

@@ -26,8 +26,9 @@ class ReadBudget {
   /// counted and the answer is false.
   [[nodiscard]] bool take(std::uint64_t bytes) noexcept;
 
-  /// The `Unreadable` text of a value of `bytes` that `take` refused.
-  [[nodiscard]] std::string refusal_text(std::uint64_t bytes) const;
+  /// The `Unreadable` text of a value of `bytes` that `take` refused. Refusals come in runs of
+  /// one size (thousands of cells naming one value), so the last text is kept and reused.
+  [[nodiscard]] const std::string& refusal_text(std::uint64_t bytes);
 
   [[nodiscard]] std::uint64_t limit() const noexcept { return limit_; }
   [[nodiscard]] std::uint64_t used() const noexcept { return used_; }
@@ -38,6 +39,9 @@ class ReadBudget {
   std::uint64_t limit_;
   std::uint64_t used_ = 0;
   std::uint64_t refused_ = 0;
+  std::string refusal_;  // the last refusal text, for a value of refusal_bytes_ with used_ copied
+  std::uint64_t refusal_bytes_ = 0;
+  std::uint64_t refusal_used_ = 0;
 };
 
 }  // namespace pff
