@@ -115,7 +115,10 @@ std::optional<HtmlBytes> html_bytes(const PropertyContext& pc, std::optional<std
       html.code_page = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*cpid) & 0xFFFFFFFFu);
     }
   } else if (const auto* s8 = value->get_if<PropValue::String8>()) {
-    html.bytes = s8->bytes;
+    // Without the terminator, as the decoder would drop it for this code page: a UTF-16 body
+    // keeps the zero byte of its last unit.
+    const auto stored = text::trim_8bit_string(s8->bytes, item_code_page);
+    html.bytes.assign(stored.begin(), stored.end());
     html.code_page = item_code_page;
   } else if (const auto* unicode = value->get_if<PropValue::Unicode>()) {
     html.bytes.assign(unicode->text.begin(), unicode->text.end());

@@ -70,7 +70,7 @@ TEST(TableContextOpen, DecodesCellsOfEveryType) {
       {0x0009, {V::Int{1LL << 40}}},
       {0x000A, {V::Time{0x01D9000000000000}}},
       {0x000B, {V::Unicode{"Ann"}}},
-      {0x000C, {V::String8{{'a', 'b'}}}},
+      {0x000C, {V::String8{{'a', 'b', 0}}}},
       {0x000D, {V::Bytes{big}}},
       {0x000E, {V::Object{0x8045, 12}}},
       {0x000F, {V::Raw{0x101F, numbered_bytes(6)}}},
