@@ -52,7 +52,7 @@ void BM_ReadEveryItem(benchmark::State& state) {
     for (const std::uint32_t nid : ids) {
       auto record = source->read_item(nid);
       if (!record) {
-        state.SkipWithError(record.error().c_str());
+        state.SkipWithError(record.error().text.c_str());
         return;
       }
       if (record->bodies.body) bytes += record->bodies.body->size();

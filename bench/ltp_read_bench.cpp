@@ -35,7 +35,7 @@ bool open_all(benchmark::State& state, pff::PstFile& file, const std::vector<pff
     auto pc = defer_bodies ? pff::PropertyContext::open(file, node.bid_data, node.bid_sub, kBodyIds)
                            : pff::PropertyContext::open_node(file, node);
     if (!pc) {
-      state.SkipWithError(pc.error().c_str());
+      state.SkipWithError(pc.error().text.c_str());
       return false;
     }
     properties += pc->values().size();
@@ -52,7 +52,7 @@ void open_every_context(benchmark::State& state, bool defer_bodies) {
     return;
   }
   pff::NodeScan scan;
-  file->scan_nodes(scan);
+  (void)file->scan_nodes(scan);  // a synthetic file in the page cache: no I/O error to report
   std::vector<pff::NbtEntry> nodes = scan.folders;
   nodes.insert(nodes.end(), scan.items.begin(), scan.items.end());
   std::uint64_t contexts = 0;

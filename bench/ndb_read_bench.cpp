@@ -37,7 +37,7 @@ void BM_OpenAndWalkNodes(benchmark::State& state) {
       return;
     }
     pff::NodeScan scan;
-    file->scan_nodes(scan);
+    (void)file->scan_nodes(scan);  // a synthetic file in the page cache: no I/O error to report
     nodes += scan.items.size() + scan.folders.size() + scan.contents_tables.size();
     benchmark::DoNotOptimize(scan);
   }
@@ -51,7 +51,7 @@ void BM_ReadEveryItemsData(benchmark::State& state) {
     return;
   }
   pff::NodeScan scan;
-  file->scan_nodes(scan);
+  (void)file->scan_nodes(scan);  // a synthetic file in the page cache: no I/O error to report
   std::uint64_t bytes = 0;
   std::uint64_t items = 0;
   for (auto _ : state) {
@@ -62,7 +62,7 @@ void BM_ReadEveryItemsData(benchmark::State& state) {
         return pff::BlockSinkResult{};
       });
       if (!streamed) {
-        state.SkipWithError(streamed.error().c_str());
+        state.SkipWithError(streamed.error().text.c_str());
         return;
       }
       ++items;

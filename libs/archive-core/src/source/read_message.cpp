@@ -185,16 +185,23 @@ std::optional<KindDetails> kind_details(ItemKind kind, const PropertyContext& pc
   }
 }
 
-std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst, const NamedIds& named,
-                                                              std::uint64_t bid_data, std::uint64_t bid_sub,
-                                                              std::uint32_t nid, std::uint64_t depth,
-                                                              ItemRead& item_read);
+pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const NamedIds& named, std::uint64_t bid_data,
+                                                   std::uint64_t bid_sub, std::uint32_t nid, std::uint64_t depth,
+                                                   ItemRead& item_read);
 
-AttachmentContent object_content(pff::PstFile& pst, const NamedIds& named, const AttachMethod& method,
+/// True when `result` failed because the disk did: such a failure ends the whole item read
+/// (every other read error becomes a warning, an absent field or one attachment's content).
+template <typename T>
+bool failed_on_disk(const pff::ReadResult<T>& result) {
+  return !result && result.error().is_io();
+}
+
+pff::ReadResult<AttachmentContent> object_content(pff::PstFile& pst, const NamedIds& named, const AttachMethod& method,
                                  std::uint32_t object_nid, std::uint64_t attachment_bid_sub, std::uint32_t item_nid,
                                  std::uint64_t depth, ItemRead& item_read, std::vector<std::string>& warnings) {
   auto subnodes = pst.read_subnode_tree(attachment_bid_sub);
-  if (!subnodes) return content::Unreadable{fmt::format("attachment subnode tree: {}", subnodes.error())};
+  if (failed_on_disk(subnodes)) return std::unexpected(subnodes.error());
+  if (!subnodes) return content::Unreadable{fmt::format("attachment subnode tree: {}", subnodes.error().text)};
   const auto found = subnodes->find(object_nid);
   if (found == subnodes->end()) {
     return content::Missing{
@@ -222,15 +229,17 @@ AttachmentContent object_content(pff::PstFile& pst, const NamedIds& named, const
     }
     --item_read.embedded_left;
     auto child = read_message_within(pst, named, object_data, object_sub, item_nid, child_depth, item_read);
-    if (!child) return content::Unreadable{fmt::format("embedded message: {}", child.error())};
+    if (failed_on_disk(child)) return std::unexpected(child.error());
+    if (!child) return content::Unreadable{fmt::format("embedded message: {}", child.error().text)};
     return content::EmbeddedMessage{Boxed<MessageRecord>(std::move(*child))};
   }
   auto size = pst.data_size(object_data);
-  if (!size) return content::Unreadable{fmt::format("object data: {}", size.error())};
+  if (failed_on_disk(size)) return std::unexpected(size.error());
+  if (!size) return content::Unreadable{fmt::format("object data: {}", size.error().text)};
   return content::OleObject{NodeData{object_data}, *size};
 }
 
-Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32_t object_nid,
+pff::ReadResult<Attachment> read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32_t object_nid,
                            const pff::SubnodeRef& object, std::uint64_t position,
                            std::optional<std::uint32_t> item_code_page, std::uint32_t item_nid, std::uint64_t depth,
                            ItemRead& item_read, std::vector<std::string>& warnings) {
@@ -238,8 +247,10 @@ Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32
   attachment.index = position;
   constexpr std::array<std::uint16_t, 1> kDeferred{id::kAttachData};
   auto opened = PropertyContext::open(pst, object.bid_data, object.bid_sub, kDeferred, item_read.bytes);
+  if (failed_on_disk(opened)) return std::unexpected(opened.error());
   if (!opened) {
-    attachment.content = content::Unreadable{fmt::format("attachment object 0x{}: {}", hex(object_nid), opened.error())};
+    attachment.content =
+        content::Unreadable{fmt::format("attachment object 0x{}: {}", hex(object_nid), opened.error().text)};
     return attachment;
   }
   const PropertyContext& pc = *opened;
@@ -270,8 +281,10 @@ Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32
       attachment.content = content::File{NodeData{deferred->bid_data}, deferred->size};
     }
   } else if (const auto* object_value = data->get_if<PropValue::Object>()) {
-    attachment.content = object_content(pst, named, attachment.method, object_value->nid, object.bid_sub, item_nid,
-                                        depth, item_read, warnings);
+    auto content = object_content(pst, named, attachment.method, object_value->nid, object.bid_sub, item_nid, depth,
+                                  item_read, warnings);
+    if (!content) return std::unexpected(std::move(content.error()));
+    attachment.content = std::move(*content);
   } else if (const auto* missing = data->get_if<PropValue::MissingSubnode>()) {
     attachment.content = content::Missing{fmt::format("attachment data subnode 0x{} is missing", hex(missing->nid))};
   } else if (const auto* unreadable = data->get_if<PropValue::Unreadable>()) {
@@ -294,12 +307,15 @@ Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32
   return attachment;
 }
 
-void read_attachments(pff::PstFile& pst, const NamedIds& named,
-                      const std::expected<pff::SubnodeMap, std::string>& map, MessageRecord& record,
-                      ItemRead& item_read) {
+/// Reads the attachments into `record`; fails only with an I/O error.
+pff::ReadResult<void> read_attachments(pff::PstFile& pst, const NamedIds& named,
+                                       const pff::ReadResult<pff::SubnodeMap>& map, MessageRecord& record,
+                                       ItemRead& item_read) {
+  if (failed_on_disk(map)) return std::unexpected(map.error());
   if (!map) {
-    record.warnings.push_back(fmt::format("subnode tree unreadable; attachments cannot be enumerated: {}", map.error()));
-    return;
+    record.warnings.push_back(
+        fmt::format("subnode tree unreadable; attachments cannot be enumerated: {}", map.error().text));
+    return {};
   }
   std::vector<std::pair<std::uint32_t, pff::SubnodeRef>> objects;
   std::optional<std::pair<std::uint32_t, pff::SubnodeRef>> table;
@@ -311,8 +327,9 @@ void read_attachments(pff::PstFile& pst, const NamedIds& named,
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (table) {
     auto opened = pff::TableContext::open(pst, table->second.bid_data, table->second.bid_sub, item_read.bytes);
+    if (failed_on_disk(opened)) return std::unexpected(opened.error());
     if (!opened) {
-      record.warnings.push_back(fmt::format("attachment table unreadable: {}", opened.error()));
+      record.warnings.push_back(fmt::format("attachment table unreadable: {}", opened.error().text));
     } else if (opened->rows.size() != objects.size()) {
       record.warnings.push_back(fmt::format("attachment table lists {} attachments but {} attachment objects exist",
                                             opened->rows.size(), objects.size()));
@@ -320,16 +337,17 @@ void read_attachments(pff::PstFile& pst, const NamedIds& named,
   }
   record.attachments.reserve(objects.size());
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    record.attachments.push_back(read_attachment(pst, named, objects[i].first, objects[i].second, i,
-                                                 record.code_page, record.nid, record.depth, item_read,
-                                                 record.warnings));
+    auto attachment = read_attachment(pst, named, objects[i].first, objects[i].second, i, record.code_page,
+                                      record.nid, record.depth, item_read, record.warnings);
+    if (!attachment) return std::unexpected(std::move(attachment.error()));
+    record.attachments.push_back(std::move(*attachment));
   }
+  return {};
 }
 
-std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst, const NamedIds& named,
-                                                              std::uint64_t bid_data, std::uint64_t bid_sub,
-                                                              std::uint32_t nid, std::uint64_t depth,
-                                                              ItemRead& item_read) {
+pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const NamedIds& named, std::uint64_t bid_data,
+                                                   std::uint64_t bid_sub, std::uint32_t nid, std::uint64_t depth,
+                                                   ItemRead& item_read) {
   auto opened = PropertyContext::open(pst, bid_data, bid_sub, {}, item_read.bytes);
   if (!opened) return std::unexpected(std::move(opened.error()));
   const PropertyContext& pc = *opened;
@@ -345,12 +363,14 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   }
   // Recipients and attachments both start from the message's subnode tree: read it once.
   const auto subnodes = pst.read_subnode_tree(bid_sub);
+  if (failed_on_disk(subnodes)) return std::unexpected(subnodes.error());
   auto rows = subnodes ? pff::read_recipient_table(pst, *subnodes, cp, item_read.bytes)
-                       : std::expected<std::vector<pff::RecipientRow>, std::string>(std::unexpected(subnodes.error()));
+                       : pff::ReadResult<std::vector<pff::RecipientRow>>(std::unexpected(subnodes.error()));
+  if (failed_on_disk(rows)) return std::unexpected(rows.error());
   if (rows) {
     record.recipients = read_recipients(*rows);
   } else {
-    record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error()));
+    record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error().text));
   }
   record.bodies.html = html_bytes(pc, cp);
   if (auto rtf = pc.get_bytes(id::kRtfCompressed); rtf && !rtf->empty()) {
@@ -365,8 +385,9 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   record.details = kind_details(record.kind, pc, named, cp);
 
   item_read.ancestors.push_back(pff::bid_key(bid_data));
-  read_attachments(pst, named, subnodes, record, item_read);
+  auto attachments = read_attachments(pst, named, subnodes, record, item_read);
   item_read.ancestors.pop_back();
+  if (!attachments) return std::unexpected(std::move(attachments.error()));
 
   if (auto subject = pc.get_string(id::kSubject, cp); subject && !subject->text.empty()) {
     record.subject = std::string(pff::strip_subject_prefix(subject->text));
@@ -400,7 +421,7 @@ std::optional<Address> read_address(const PropertyContext& pc, std::optional<std
   return address;
 }
 
-std::expected<MessageRecord, std::string> read_message(pff::PstFile& pst, const NamedIds& named_ids,
+pff::ReadResult<MessageRecord> read_message(pff::PstFile& pst, const NamedIds& named_ids,
                                                        std::uint64_t bid_data, std::uint64_t bid_sub,
                                                        std::uint32_t nid, std::uint64_t depth) {
   ItemRead item_read(pst);

@@ -75,15 +75,15 @@ ReadAll read_everything(const std::filesystem::path& path) {
     return seen;
   }
   for (const auto& [nid, folder] : source->folders()) {
-    if (auto table = source->open_contents_table(nid); table && !*table) seen.failures.push_back(table->error());
+    if (auto table = source->open_contents_table(nid); table && !*table) seen.failures.push_back(table->error().text);
   }
   for (const std::uint32_t nid : source->item_ids()) {
     ++seen.items;
     auto properties = source->open_item_properties(nid);
-    if (!properties) seen.failures.push_back(properties.error());
+    if (!properties) seen.failures.push_back(properties.error().text);
     auto record = source->read_item(nid);
     if (!record) {
-      seen.failures.push_back(record.error());
+      seen.failures.push_back(record.error().text);
       continue;
     }
     seen.warnings.insert(seen.warnings.end(), record->warnings.begin(), record->warnings.end());

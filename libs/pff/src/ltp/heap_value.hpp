@@ -16,7 +16,7 @@ namespace pff::detail {
 [[nodiscard]] inline PropValue heap_value(const Heap& heap, std::uint32_t hid, std::uint16_t type,
                                           ReadBudget& budget) {
   auto bytes = heap.get(hid);
-  if (!bytes) return {PropValue::Unreadable{std::move(bytes.error())}};
+  if (!bytes) return {PropValue::Unreadable{std::move(bytes.error().text)}};
   if (!budget.take(bytes->size())) return {PropValue::Unreadable{budget.refusal_text(bytes->size())}};
   return PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
 }

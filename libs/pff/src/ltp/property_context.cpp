@@ -31,13 +31,13 @@ PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t> v) {
 
 }  // namespace
 
-std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                                   std::span<const std::uint16_t> deferred) {
   ReadBudget budget(pst.decoded_capacity());
   return open(pst, bid_data, bid_sub, deferred, budget);
 }
 
-std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                                   std::span<const std::uint16_t> deferred,
                                                                   ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
@@ -45,13 +45,13 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
   auto heap = Heap::create(std::move(*blocks));
   if (!heap) return std::unexpected(std::move(heap.error()));
   if (heap->client_signature() != kClientPropertyContext) {
-    return std::unexpected(
-        fmt::format("heap holds client type 0x{:02X}, not a property context", heap->client_signature()));
+    return std::unexpected(ReadError::damage(
+        fmt::format("heap holds client type 0x{:02X}, not a property context", heap->client_signature())));
   }
   auto leaves = read_bth_leaves(*heap, heap->user_root());
   if (!leaves) return std::unexpected(std::move(leaves.error()));
   if (leaves->key_size != 2) {
-    return std::unexpected(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size));
+    return std::unexpected(ReadError::damage(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size)));
   }
 
   detail::SubnodeValues subnodes(pst, bid_sub, budget);
@@ -77,7 +77,9 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
         const auto& map = subnodes.map();
         if (!map) return std::unexpected(map.error());
         const bool defer = std::find(deferred.begin(), deferred.end(), id) != deferred.end();
-        value = subnodes.value(reference, type, defer);
+        auto stored = subnodes.value(reference, type, defer);
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        value = std::move(*stored);
       }
     }
     values.insert_or_assign(id, std::move(value));
@@ -85,11 +87,11 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
   return PropertyContext(std::move(values));
 }
 
-std::expected<PropertyContext, std::string> PropertyContext::open_node(PstFile& pst, const NbtEntry& node) {
+ReadResult<PropertyContext> PropertyContext::open_node(PstFile& pst, const NbtEntry& node) {
   return open(pst, node.bid_data, node.bid_sub, {});
 }
 
-std::expected<PropertyContext, std::string> PropertyContext::open_bids(PstFile& pst, Bid bid_data, Bid bid_sub) {
+ReadResult<PropertyContext> PropertyContext::open_bids(PstFile& pst, Bid bid_data, Bid bid_sub) {
   return open(pst, bid_data, bid_sub, {});
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <system_error>
 
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
@@ -123,13 +125,22 @@ PstFile::PstFile(PstFile&&) noexcept = default;
 PstFile& PstFile::operator=(PstFile&&) noexcept = default;
 PstFile::~PstFile() = default;
 
-std::expected<void, std::string> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+ReadResult<void> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (reads_before_failure_) {
+    if (*reads_before_failure_ == 0) return std::unexpected(ReadError::io(std::generic_category().message(EIO)));
+    --*reads_before_failure_;
+  }
+  // Every failure below is the system's: the caller checked that the bytes lie inside the file
+  // as it was at open, so even a short read means the file changed or the disk failed.
   Handle& h = *handle_;
   const auto in_window = [&h](std::uint64_t at, std::size_t size) {
     return at >= h.window_start && size <= h.window.size() && at - h.window_start <= h.window.size() - size;
   };
   if (!in_window(offset, out.size())) {
-    if (out.size() >= Handle::kWindowSize / 2) return h.file.read_exact_at(offset, out);
+    if (out.size() >= Handle::kWindowSize / 2) {
+      if (auto read = h.file.read_exact_at(offset, out); !read) return std::unexpected(ReadError::io(read.error()));
+      return {};
+    }
     // Refill the window from `offset`, up to the end of the file as measured at open.
     const std::uint64_t available = offset < file_size_ ? file_size_ - offset : 0;
     h.window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Handle::kWindowSize, available)));
@@ -137,10 +148,10 @@ std::expected<void, std::string> PstFile::read_exact_at(std::uint64_t offset, st
     auto got = h.file.read_some_at(offset, h.window);
     if (!got) {
       h.window.clear();
-      return std::unexpected(got.error());
+      return std::unexpected(ReadError::io(got.error()));
     }
     h.window.resize(*got);
-    if (!in_window(offset, out.size())) return std::unexpected(std::string("unexpected end of file"));
+    if (!in_window(offset, out.size())) return std::unexpected(ReadError::io("unexpected end of file"));
   }
   std::copy_n(h.window.begin() + static_cast<std::ptrdiff_t>(offset - h.window_start), out.size(), out.begin());
   return {};
