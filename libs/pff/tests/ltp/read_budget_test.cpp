@@ -57,14 +57,21 @@ PropertyContextWriter shared_value_context(std::size_t count, bool heap) {
   return pc;
 }
 
+/// A test archive with one 1000-byte data node, named `kSharedSubnode` in the subnode tree of
+/// the context under test.
+struct SharedValueArchive {
+  TestArchive archive;
+  pff::Bid shared_data = archive.builder.add_data(numbered_bytes(kValueSize));
+  pst_writer::SubnodeEntry shared[1] = {{kSharedSubnode, shared_data, 0}};
+};
+
 TEST(ReadBudget, SharedPropertyValuesAreCopiedWhileTheBudgetLasts) {
   for (const bool heap : {false, true}) {
     SCOPED_TRACE(heap ? "heap" : "subnode");
-    TestArchive archive;
-    const auto shared_data = archive.builder.add_data(numbered_bytes(kValueSize));
-    const pst_writer::SubnodeEntry shared[] = {{kSharedSubnode, shared_data, 0}};
+    SharedValueArchive shared;
+    TestArchive& archive = shared.archive;
     const pff::NbtEntry node = archive.add(kTestNode, shared_value_context(6, heap),
-                                           heap ? std::span<const pst_writer::SubnodeEntry>{} : shared);
+                                           heap ? std::span<const pst_writer::SubnodeEntry>{} : shared.shared);
     ASSERT_ARCHIVE_OPENS(file, archive);
     // The heap's own value (0x0001) is one more copy.
     pff::ReadBudget budget(2 * kValueSize + kValueSize / 2);
@@ -84,25 +91,23 @@ TEST(ReadBudget, SharedPropertyValuesAreCopiedWhileTheBudgetLasts) {
 }
 
 TEST(ReadBudget, ADeferredSharedValueCopiesNothing) {
-  TestArchive archive;
-  const auto shared_data = archive.builder.add_data(numbered_bytes(kValueSize));
-  const pst_writer::SubnodeEntry shared[] = {{kSharedSubnode, shared_data, 0}};
-  const pff::NbtEntry node = archive.add(kTestNode, shared_value_context(3, false), shared);
+  SharedValueArchive shared;
+  TestArchive& archive = shared.archive;
+  const pff::NbtEntry node = archive.add(kTestNode, shared_value_context(3, false), shared.shared);
   ASSERT_ARCHIVE_OPENS(file, archive);
   pff::ReadBudget budget(0);
   const std::uint16_t deferred[] = {0x1000, 0x1001, 0x1002};
   auto got = pff::PropertyContext::open(file, node.bid_data, node.bid_sub, deferred, budget);
   ASSERT_THAT(got, Succeeds());
-  for (const std::uint16_t id : deferred) EXPECT_EQ(*got->find(id), (V{V::Deferred{shared_data, kValueSize}}));
+  for (const std::uint16_t id : deferred) EXPECT_EQ(*got->find(id), (V{V::Deferred{shared.shared_data, kValueSize}}));
   EXPECT_EQ(budget.refused(), 0u);
 }
 
 TEST(ReadBudget, ValuesPastWhatTheFileCanHoldAreUnreadableByDefault) {
   // Forty copies of a 1000-byte value are more than this small file holds.
-  TestArchive archive;
-  const auto shared_data = archive.builder.add_data(numbered_bytes(kValueSize));
-  const pst_writer::SubnodeEntry shared[] = {{kSharedSubnode, shared_data, 0}};
-  const pff::NbtEntry node = archive.add(kTestNode, shared_value_context(40, false), shared);
+  SharedValueArchive shared;
+  TestArchive& archive = shared.archive;
+  const pff::NbtEntry node = archive.add(kTestNode, shared_value_context(40, false), shared.shared);
   ASSERT_ARCHIVE_OPENS(file, archive);
   ASSERT_LT(file.file_size(), 40 * kValueSize);
   auto got = pff::PropertyContext::open_node(file, node);
@@ -116,16 +121,15 @@ TEST(ReadBudget, ValuesPastWhatTheFileCanHoldAreUnreadableByDefault) {
 }
 
 TEST(ReadBudget, SharedTableCellsAreCopiedWhileTheBudgetLasts) {
-  TestArchive archive;
-  const auto shared_data = archive.builder.add_data(numbered_bytes(kValueSize));
-  const pst_writer::SubnodeEntry shared[] = {{kSharedSubnode, shared_data, 0}};
+  SharedValueArchive shared;
+  TestArchive& archive = shared.archive;
   TableContextWriter table(TcLayout::automatic({{0x3001, pff::ptype::kBinary}, {0x3002, pff::ptype::kBinary}}));
   for (std::uint32_t row = 0; row < 3; ++row) {
     table.add_row({.row_id = row,
                    .cells = {Property::reference(0x3001, pff::ptype::kBinary, kSharedSubnode),
                              Property::reference(0x3002, pff::ptype::kBinary, kSharedSubnode)}});
   }
-  const pff::NbtEntry node = archive.add(kTestNode, table, shared);
+  const pff::NbtEntry node = archive.add(kTestNode, table, shared.shared);
   ASSERT_ARCHIVE_OPENS(file, archive);
   pff::ReadBudget budget(3 * kValueSize);
   auto got = pff::TableContext::open(file, node.bid_data, node.bid_sub, budget);
