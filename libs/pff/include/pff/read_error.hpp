@@ -12,6 +12,8 @@
 //   if (!blocks && blocks.error().kind == pff::ReadErrorKind::Io) return std::unexpected(blocks.error());
 #pragma once
 
+#include <fmt/core.h>
+
 #include <cstdint>
 #include <expected>
 #include <iosfwd>
@@ -49,3 +51,11 @@ using ReadResult = std::expected<T, ReadError>;
 std::ostream& operator<<(std::ostream& out, const ReadError& error);
 
 }  // namespace pff
+
+/// Formats the text, so messages quote a read error as they quoted its text before.
+template <>
+struct fmt::formatter<pff::ReadError> : fmt::formatter<std::string_view> {
+  auto format(const pff::ReadError& error, fmt::format_context& context) const {
+    return fmt::formatter<std::string_view>::format(error.text, context);
+  }
+};
