@@ -24,8 +24,8 @@ using ::testing::HasSubstr;
 constexpr std::uint64_t kMaxPeakBytes = 256u << 20;
 // Processor time, not wall time: the bound is on the work done, which a busy machine does not
 // change as much as it changes the wall clock. The bound is a second in an optimised build; the
-// unoptimised debug build does the same work about three times slower.
-#ifdef __OPTIMIZE__
+// unoptimised debug build and the sanitizer build do the same work about three times slower.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
 constexpr std::chrono::milliseconds kMaxTime{1000};
 #else
 constexpr std::chrono::milliseconds kMaxTime{3000};

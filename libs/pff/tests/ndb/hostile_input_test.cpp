@@ -49,7 +49,12 @@ std::size_t read_everything(std::span<const std::uint8_t> bytes) {
   pff::NodeScan scan;
   EXPECT_TRUE(file.scan_nodes(scan).has_value());
   std::size_t operations = 1;
-  for (const pff::BbtEntry& entry : file.collect_block_entries().value()) {
+  const auto entries = file.collect_block_entries();
+  if (!entries) {
+    ADD_FAILURE() << "damage never fails the block walk: " << entries.error();
+    return operations;
+  }
+  for (const pff::BbtEntry& entry : *entries) {
     (void)file.read_block(entry.bid);
     ++operations;
   }
