@@ -34,7 +34,7 @@ int open_and_scan() {
   auto file = pff::PstFile::open(archive_path());
   if (!file) return 0;
   pff::NodeScan scan;
-  file->scan_nodes(scan);
+  if (!file->scan_nodes(scan)) return 0;
   benchmark::DoNotOptimize(scan);
   return 1;
 }
@@ -89,7 +89,7 @@ void BM_ReadEveryItem(benchmark::State& state) {
     for (const std::uint32_t nid : ids) {
       auto record = source->read_item(nid);
       if (!record) {
-        state.SkipWithError(record.error().c_str());
+        state.SkipWithError(record.error().text.c_str());
         return;
       }
       if (record->bodies.body) bytes += record->bodies.body->size();

@@ -156,7 +156,10 @@ inline std::optional<ScannedFile> open_and_scan(benchmark::State& state, const s
     return std::nullopt;
   }
   ScannedFile scanned{std::move(*file), {}};
-  scanned.file.scan_nodes(scanned.scan);
+  if (auto walked = scanned.file.scan_nodes(scanned.scan); !walked) {
+    state.SkipWithError(walked.error().text.c_str());
+    return std::nullopt;
+  }
   return scanned;
 }
 

@@ -36,7 +36,7 @@ bool open_all(benchmark::State& state, pff::PstFile& file, const std::vector<pff
     auto pc = defer_bodies ? pff::PropertyContext::open(file, node.bid_data, node.bid_sub, kBodyIds)
                            : pff::PropertyContext::open_node(file, node);
     if (!pc) {
-      state.SkipWithError(pc.error().c_str());
+      state.SkipWithError(pc.error().text.c_str());
       return false;
     }
     properties += pc->values().size();

@@ -85,7 +85,10 @@ void BM_OpenAndWalkNodes(benchmark::State& state) {
         return std::uint64_t{0};
       }
       pff::NodeScan scan;
-      file->scan_nodes(scan);
+      if (!file->scan_nodes(scan)) {
+        opened = false;
+        return std::uint64_t{0};
+      }
       walked = scan.items.size() + scan.folders.size() + scan.contents_tables.size();
       benchmark::DoNotOptimize(scan);
       return walked * kNodeEntrySize;
@@ -128,7 +131,7 @@ void BM_ReadEveryItemsData(benchmark::State& state) {
           return pff::BlockSinkResult{};
         });
         if (!streamed) {
-          failure = streamed.error();
+          failure = streamed.error().text;
           break;
         }
         ++items;

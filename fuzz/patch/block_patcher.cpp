@@ -47,7 +47,9 @@ std::expected<BlockPatcher, std::string> BlockPatcher::load(const std::filesyste
   patcher.layout_ = &pst->layout();
   patcher.crypt_ = pst->crypt_method();
   const pff::PageLayout& layout = *patcher.layout_;
-  for (const pff::BbtEntry& entry : pst->collect_block_entries()) {
+  auto entries = pst->collect_block_entries();
+  if (!entries) return std::unexpected("cannot list the blocks of " + path.string() + ": " + entries.error().text);
+  for (const pff::BbtEntry& entry : *entries) {
     const std::uint64_t on_disk = layout.block_size_on_disk(entry.cb);
     if (entry.cb == 0 || entry.ib > patcher.image_.size() || on_disk > patcher.image_.size() - entry.ib) continue;
     const auto trailer = std::span<const std::uint8_t>(patcher.image_)

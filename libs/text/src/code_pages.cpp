@@ -101,33 +101,58 @@ std::span<const std::uint8_t> trim_zero_units(std::span<const std::uint8_t> byte
 
 }  // namespace
 
-DecodedText decode_8bit_string(std::span<const std::uint8_t> bytes,
-                               std::optional<std::uint32_t> code_page) {
-  DecodedText result;
+namespace {
+
+/// What a stored 8-bit string in `code_page` is decoded as: the encoding (a byte-order mark's,
+/// else the code page's, else windows-1252), the reported code page and whether it fell back,
+/// and the bytes after the mark.
+struct EightBitPlan {
   Encoding encoding = Encoding::Windows1252;
+  std::uint32_t code_page = 1252;
+  bool fell_back = false;
+  std::size_t mark_length = 0;
+};
+
+EightBitPlan plan_8bit(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> code_page) noexcept {
+  EightBitPlan plan;
   if (code_page) {
     if (const auto known = encoding_for_code_page(*code_page)) {
-      encoding = *known;
-      result.code_page = *code_page;
+      plan.encoding = *known;
+      plan.code_page = *code_page;
     } else {
-      result.code_page = 1252;
-      result.fell_back = true;
+      plan.fell_back = true;
     }
-  } else {
-    result.code_page = 1252;
   }
-
   // A byte-order mark overrides the encoding. Its bytes are not zero, so looking for it before
   // or after dropping trailing zeros finds the same mark.
-  std::span<const std::uint8_t> data = bytes;
-  if (const auto bom = sniff_bom(data)) {
-    encoding = bom->encoding;
-    data = data.subspan(bom->length);
+  if (const auto bom = sniff_bom(bytes)) {
+    plan.encoding = bom->encoding;
+    plan.mark_length = bom->length;
   }
-  data = is_utf16(encoding) ? trim_zero_units(data) : trim_zero_bytes(data);
+  return plan;
+}
 
-  DecodeResult decoded = decode(data, encoding);
+/// `data` (the bytes after the mark) without the trailing zeros of its encoding.
+std::span<const std::uint8_t> trim_for(const EightBitPlan& plan, std::span<const std::uint8_t> data) noexcept {
+  return is_utf16(plan.encoding) ? trim_zero_units(data) : trim_zero_bytes(data);
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> trim_8bit_string(std::span<const std::uint8_t> bytes,
+                                               std::optional<std::uint32_t> code_page) noexcept {
+  const EightBitPlan plan = plan_8bit(bytes, code_page);
+  return bytes.first(plan.mark_length + trim_for(plan, bytes.subspan(plan.mark_length)).size());
+}
+
+DecodedText decode_8bit_string(std::span<const std::uint8_t> bytes,
+                               std::optional<std::uint32_t> code_page) {
+  const EightBitPlan plan = plan_8bit(bytes, code_page);
+  DecodeResult decoded = decode(trim_for(plan, bytes.subspan(plan.mark_length)), plan.encoding);
+  DecodedText result;
   result.text = std::move(decoded.text);
+  result.code_page = plan.code_page;
+  result.fell_back = plan.fell_back;
   result.lossy = decoded.lossy;
   return result;
 }

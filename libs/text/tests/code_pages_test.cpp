@@ -228,6 +228,35 @@ TEST(Decode8BitString, AbsentCodePageIsNotAFallBack) {
   EXPECT_EQ(got, (DecodedText{"A", 1252, false, false}));
 }
 
+TEST(Trim8BitString, DropsWhatTheDecoderDrops) {
+  struct Case {
+    const char* note;
+    const char* input;  // hex
+    std::optional<std::uint32_t> code_page;
+    const char* kept;  // hex
+  };
+  const Case cases[] = {
+      {"zero bytes of an 8-bit string", "61626300 00", 1252, "616263"},
+      {"no code page", "6100", std::nullopt, "61"},
+      {"UTF-16LE keeps the zero of its last unit", "41004200", 1200, "41004200"},
+      {"UTF-16LE drops zero units", "41004200 00000000", 1200, "41004200"},
+      {"a lone zero after the last unit", "4100 00", 1200, "4100"},
+      {"21010 is UTF-16LE", "41004200 0000", 21010, "41004200"},
+      {"UTF-16BE", "00410042 0000", 1201, "00410042"},
+      {"a UTF-16 mark in a 1252 string keeps it", "FFFE4100 0000", 1252, "FFFE4100"},
+      {"a UTF-8 mark", "EFBBBF61 0000", 1200, "EFBBBF61"},
+      {"zeros only", "0000", 1200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    const auto bytes = hex(c.input);
+    const auto kept = text::trim_8bit_string(bytes, c.code_page);
+    EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.end()), hex(c.kept));
+    // The decoder sees the same bytes either way.
+    EXPECT_EQ(text::decode_8bit_string(kept, c.code_page), text::decode_8bit_string(bytes, c.code_page));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // decode_utf16le: a table of cases.
 

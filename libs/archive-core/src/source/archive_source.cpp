@@ -20,15 +20,21 @@ constexpr std::uint16_t kContainerClass = 0x3613;
 constexpr std::uint16_t kContentCount = 0x3602;
 constexpr std::uint16_t kIpmSubtreeEntryId = 0x35E0;
 
-std::string not_in_archive(std::uint32_t nid) { return fmt::format("item 0x{:X} is not in this archive", nid); }
+pff::ReadError not_in_archive(std::uint32_t nid) {
+  return pff::ReadError::not_present(fmt::format("item 0x{:X} is not in this archive", nid));
+}
 
-FolderEntry read_folder(pff::PstFile& pst, const pff::NbtEntry& node) {
+pff::PstOpenError open_failure(const pff::ReadError& error) { return pff::PstOpenError{pff::PstOpenError::Io{error.text}}; }
+
+/// The folder's entry; fails only with an I/O error (damage makes the folder `unreadable`).
+pff::ReadResult<FolderEntry> read_folder(pff::PstFile& pst, const pff::NbtEntry& node) {
   FolderEntry entry;
   entry.nid = node.nid;
   entry.parent_nid = node.nid_parent;
   auto pc = pff::PropertyContext::open_node(pst, node);
   if (!pc) {
-    entry.unreadable = std::move(pc.error());
+    if (pc.error().is_io()) return std::unexpected(std::move(pc.error()));
+    entry.unreadable = std::move(pc.error().text);
     return entry;
   }
   if (auto name = pc->get_string(kDisplayName, std::nullopt)) entry.display_name = std::move(name->text);
@@ -68,18 +74,28 @@ std::vector<std::string> folder_path(const std::map<std::uint32_t, FolderEntry>&
 std::expected<ArchiveSource, pff::PstOpenError> ArchiveSource::open(const std::filesystem::path& path) {
   auto pst = pff::PstFile::open(path);
   if (!pst) return std::unexpected(std::move(pst.error()));
-  ArchiveSource source(std::move(*pst));
-  source.path_ = path;
+  return open(std::move(*pst), path);
+}
+
+std::expected<ArchiveSource, pff::PstOpenError> ArchiveSource::open(pff::PstFile file, std::filesystem::path path) {
+  ArchiveSource source(std::move(file));
+  source.path_ = std::move(path);
 
   pff::NodeScan scan;
-  source.pst_.scan_nodes(scan);
+  if (auto scanned = source.pst_.scan_nodes(scan); !scanned) return std::unexpected(open_failure(scanned.error()));
   source.message_store_ = scan.message_store;
   source.associated_count_ = scan.associated_count;
   for (const auto& [key, node] : scan.contents_tables) source.contents_tables_[key] = {node.bid_data, node.bid_sub};
 
-  source.named_ids_ = resolve_named_ids(pff::NamedPropertyMap::load(source.pst_, scan.name_to_id_map));
+  auto names = pff::NamedPropertyMap::load(source.pst_, scan.name_to_id_map);
+  if (!names) return std::unexpected(open_failure(names.error()));
+  source.named_ids_ = resolve_named_ids(*names);
 
-  for (const auto& node : scan.folders) source.folders_.insert_or_assign(node.nid, read_folder(source.pst_, node));
+  for (const auto& node : scan.folders) {
+    auto folder = read_folder(source.pst_, node);
+    if (!folder) return std::unexpected(open_failure(folder.error()));
+    source.folders_.insert_or_assign(node.nid, std::move(*folder));
+  }
   std::vector<std::pair<std::uint32_t, std::vector<std::string>>> paths;
   paths.reserve(source.folders_.size());
   for (const auto& [nid, entry] : source.folders_) paths.emplace_back(nid, folder_path(source.folders_, nid));
@@ -132,7 +148,7 @@ std::vector<std::uint32_t> ArchiveSource::item_ids() const {
   return ids;
 }
 
-std::expected<MessageRecord, std::string> ArchiveSource::read_item(std::uint32_t nid) {
+pff::ReadResult<MessageRecord> ArchiveSource::read_item(std::uint32_t nid) {
   const pff::NbtEntry* entry = find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
   auto path = item_folder_path(nid);
@@ -142,7 +158,7 @@ std::expected<MessageRecord, std::string> ArchiveSource::read_item(std::uint32_t
   return record;
 }
 
-std::optional<std::expected<pff::TableContext, std::string>> ArchiveSource::open_contents_table(
+std::optional<pff::ReadResult<pff::TableContext>> ArchiveSource::open_contents_table(
     std::uint32_t folder_nid) {
   const auto found = contents_tables_.find(folder_nid & ~std::uint32_t{0x1F});
   if (found == contents_tables_.end()) return std::nullopt;
@@ -164,7 +180,7 @@ std::vector<std::uint32_t> ArchiveSource::folder_item_ids(std::uint32_t folder_n
   return ids;
 }
 
-std::expected<pff::PropertyContext, std::string> ArchiveSource::open_item_properties(std::uint32_t nid) {
+pff::ReadResult<pff::PropertyContext> ArchiveSource::open_item_properties(std::uint32_t nid) {
   const pff::NbtEntry* entry = find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
   constexpr std::array<std::uint16_t, 4> kDeferred{0x1000, 0x1013, 0x1009, 0x007D};
@@ -202,7 +218,17 @@ SourceInfo ArchiveSource::info() const {
 std::expected<void, std::string> ArchiveSource::stream_attachment(const AttachmentData& data,
                                                                   const AttachmentSink& sink) {
   if (const auto* memory = std::get_if<InMemory>(&data)) return sink(memory->bytes);
-  return pst_.for_each_data_block(std::get<NodeData>(data).bid_data, sink);
+  // The sink's error comes back as it was given; the class of a read error is not needed here.
+  std::optional<std::string> sink_error;
+  auto streamed = pst_.for_each_data_block(std::get<NodeData>(data).bid_data,
+                                           [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
+                                             auto taken = sink(block);
+                                             if (taken) return {};
+                                             sink_error = std::move(taken.error());
+                                             return std::unexpected(pff::ReadError::damage(*sink_error));
+                                           });
+  if (streamed) return {};
+  return std::unexpected(sink_error ? std::move(*sink_error) : std::move(streamed.error().text));
 }
 
 }  // namespace archive

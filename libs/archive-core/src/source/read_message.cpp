@@ -57,10 +57,13 @@ constexpr std::uint32_t kAttachmentObjectType = 0x05;
 constexpr std::uint32_t kAttachmentTableType = 0x11;
 
 /// What one top-level read shares with the attached messages it opens.
-struct ReadBudget {
+struct ItemRead {
+  explicit ItemRead(const pff::PstFile& pst) : bytes(pst.decoded_capacity()) {}
   std::vector<std::uint64_t> ancestors;  // data block ids of the messages above, bit 0 cleared
   std::size_t embedded_left = kMaxEmbeddedMessagesPerItem;
-  bool budget_warned = false;
+  bool budget_warned = false;  // the attached-message limit was reported
+  /// Every value the item's contexts copy, attached messages included, comes out of this.
+  pff::ReadBudget bytes;
 };
 
 std::string hex(std::uint32_t value) { return fmt::format("{:X}", value); }
@@ -112,7 +115,10 @@ std::optional<HtmlBytes> html_bytes(const PropertyContext& pc, std::optional<std
       html.code_page = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*cpid) & 0xFFFFFFFFu);
     }
   } else if (const auto* s8 = value->get_if<PropValue::String8>()) {
-    html.bytes = s8->bytes;
+    // Without the terminator, as the decoder would drop it for this code page: a UTF-16 body
+    // keeps the zero byte of its last unit.
+    const auto stored = text::trim_8bit_string(s8->bytes, item_code_page);
+    html.bytes.assign(stored.begin(), stored.end());
     html.code_page = item_code_page;
   } else if (const auto* unicode = value->get_if<PropValue::Unicode>()) {
     html.bytes.assign(unicode->text.begin(), unicode->text.end());
@@ -179,16 +185,23 @@ std::optional<KindDetails> kind_details(ItemKind kind, const PropertyContext& pc
   }
 }
 
-std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst, const NamedIds& named,
-                                                              std::uint64_t bid_data, std::uint64_t bid_sub,
-                                                              std::uint32_t nid, std::uint64_t depth,
-                                                              ReadBudget& budget);
+pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const NamedIds& named, std::uint64_t bid_data,
+                                                   std::uint64_t bid_sub, std::uint32_t nid, std::uint64_t depth,
+                                                   ItemRead& item_read);
 
-AttachmentContent object_content(pff::PstFile& pst, const NamedIds& named, const AttachMethod& method,
+/// True when `result` failed because the disk did: such a failure ends the whole item read
+/// (every other read error becomes a warning, an absent field or one attachment's content).
+template <typename T>
+bool failed_on_disk(const pff::ReadResult<T>& result) {
+  return !result && result.error().is_io();
+}
+
+pff::ReadResult<AttachmentContent> object_content(pff::PstFile& pst, const NamedIds& named, const AttachMethod& method,
                                  std::uint32_t object_nid, std::uint64_t attachment_bid_sub, std::uint32_t item_nid,
-                                 std::uint64_t depth, ReadBudget& budget, std::vector<std::string>& warnings) {
+                                 std::uint64_t depth, ItemRead& item_read, std::vector<std::string>& warnings) {
   auto subnodes = pst.read_subnode_tree(attachment_bid_sub);
-  if (!subnodes) return content::Unreadable{fmt::format("attachment subnode tree: {}", subnodes.error())};
+  if (failed_on_disk(subnodes)) return std::unexpected(subnodes.error());
+  if (!subnodes) return content::Unreadable{fmt::format("attachment subnode tree: {}", subnodes.error().text)};
   const auto found = subnodes->find(object_nid);
   if (found == subnodes->end()) {
     return content::Missing{
@@ -201,39 +214,43 @@ AttachmentContent object_content(pff::PstFile& pst, const NamedIds& named, const
       return content::Unreadable{fmt::format("embedded messages nested deeper than {}", kMaxEmbeddedDepth)};
     }
     const std::uint64_t key = pff::bid_key(object_data);
-    if (std::find(budget.ancestors.begin(), budget.ancestors.end(), key) != budget.ancestors.end()) {
+    if (std::find(item_read.ancestors.begin(), item_read.ancestors.end(), key) != item_read.ancestors.end()) {
       warnings.push_back("an attached message refers back to a message that contains it; it was not read again");
       return content::Unreadable{"embedded message: refers back to a message that contains it"};
     }
-    if (budget.embedded_left == 0) {
-      if (!budget.budget_warned) {
+    if (item_read.embedded_left == 0) {
+      if (!item_read.budget_warned) {
         warnings.push_back(fmt::format("more than {} attached messages in one item; the rest were not read",
                                        kMaxEmbeddedMessagesPerItem));
-        budget.budget_warned = true;
+        item_read.budget_warned = true;
       }
       return content::Unreadable{
           fmt::format("embedded message: more than {} attached messages in one item", kMaxEmbeddedMessagesPerItem)};
     }
-    --budget.embedded_left;
-    auto child = read_message_within(pst, named, object_data, object_sub, item_nid, child_depth, budget);
-    if (!child) return content::Unreadable{fmt::format("embedded message: {}", child.error())};
+    --item_read.embedded_left;
+    auto child = read_message_within(pst, named, object_data, object_sub, item_nid, child_depth, item_read);
+    if (failed_on_disk(child)) return std::unexpected(child.error());
+    if (!child) return content::Unreadable{fmt::format("embedded message: {}", child.error().text)};
     return content::EmbeddedMessage{Boxed<MessageRecord>(std::move(*child))};
   }
   auto size = pst.data_size(object_data);
-  if (!size) return content::Unreadable{fmt::format("object data: {}", size.error())};
+  if (failed_on_disk(size)) return std::unexpected(size.error());
+  if (!size) return content::Unreadable{fmt::format("object data: {}", size.error().text)};
   return content::OleObject{NodeData{object_data}, *size};
 }
 
-Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32_t object_nid,
+pff::ReadResult<Attachment> read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32_t object_nid,
                            const pff::SubnodeRef& object, std::uint64_t position,
                            std::optional<std::uint32_t> item_code_page, std::uint32_t item_nid, std::uint64_t depth,
-                           ReadBudget& budget, std::vector<std::string>& warnings) {
+                           ItemRead& item_read, std::vector<std::string>& warnings) {
   Attachment attachment;
   attachment.index = position;
   constexpr std::array<std::uint16_t, 1> kDeferred{id::kAttachData};
-  auto opened = PropertyContext::open(pst, object.bid_data, object.bid_sub, kDeferred);
+  auto opened = PropertyContext::open(pst, object.bid_data, object.bid_sub, kDeferred, item_read.bytes);
+  if (failed_on_disk(opened)) return std::unexpected(opened.error());
   if (!opened) {
-    attachment.content = content::Unreadable{fmt::format("attachment object 0x{}: {}", hex(object_nid), opened.error())};
+    attachment.content =
+        content::Unreadable{fmt::format("attachment object 0x{}: {}", hex(object_nid), opened.error().text)};
     return attachment;
   }
   const PropertyContext& pc = *opened;
@@ -264,8 +281,10 @@ Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32
       attachment.content = content::File{NodeData{deferred->bid_data}, deferred->size};
     }
   } else if (const auto* object_value = data->get_if<PropValue::Object>()) {
-    attachment.content = object_content(pst, named, attachment.method, object_value->nid, object.bid_sub, item_nid,
-                                        depth, budget, warnings);
+    auto content = object_content(pst, named, attachment.method, object_value->nid, object.bid_sub, item_nid, depth,
+                                  item_read, warnings);
+    if (!content) return std::unexpected(std::move(content.error()));
+    attachment.content = std::move(*content);
   } else if (const auto* missing = data->get_if<PropValue::MissingSubnode>()) {
     attachment.content = content::Missing{fmt::format("attachment data subnode 0x{} is missing", hex(missing->nid))};
   } else if (const auto* unreadable = data->get_if<PropValue::Unreadable>()) {
@@ -288,12 +307,15 @@ Attachment read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32
   return attachment;
 }
 
-void read_attachments(pff::PstFile& pst, const NamedIds& named,
-                      const std::expected<pff::SubnodeMap, std::string>& map, MessageRecord& record,
-                      ReadBudget& budget) {
+/// Reads the attachments into `record`; fails only with an I/O error.
+pff::ReadResult<void> read_attachments(pff::PstFile& pst, const NamedIds& named,
+                                       const pff::ReadResult<pff::SubnodeMap>& map, MessageRecord& record,
+                                       ItemRead& item_read) {
+  if (failed_on_disk(map)) return std::unexpected(map.error());
   if (!map) {
-    record.warnings.push_back(fmt::format("subnode tree unreadable; attachments cannot be enumerated: {}", map.error()));
-    return;
+    record.warnings.push_back(
+        fmt::format("subnode tree unreadable; attachments cannot be enumerated: {}", map.error().text));
+    return {};
   }
   std::vector<std::pair<std::uint32_t, pff::SubnodeRef>> objects;
   std::optional<std::pair<std::uint32_t, pff::SubnodeRef>> table;
@@ -304,9 +326,10 @@ void read_attachments(pff::PstFile& pst, const NamedIds& named,
   }
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (table) {
-    auto opened = pff::TableContext::open(pst, table->second.bid_data, table->second.bid_sub);
+    auto opened = pff::TableContext::open(pst, table->second.bid_data, table->second.bid_sub, item_read.bytes);
+    if (failed_on_disk(opened)) return std::unexpected(opened.error());
     if (!opened) {
-      record.warnings.push_back(fmt::format("attachment table unreadable: {}", opened.error()));
+      record.warnings.push_back(fmt::format("attachment table unreadable: {}", opened.error().text));
     } else if (opened->rows.size() != objects.size()) {
       record.warnings.push_back(fmt::format("attachment table lists {} attachments but {} attachment objects exist",
                                             opened->rows.size(), objects.size()));
@@ -314,17 +337,18 @@ void read_attachments(pff::PstFile& pst, const NamedIds& named,
   }
   record.attachments.reserve(objects.size());
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    record.attachments.push_back(read_attachment(pst, named, objects[i].first, objects[i].second, i,
-                                                 record.code_page, record.nid, record.depth, budget,
-                                                 record.warnings));
+    auto attachment = read_attachment(pst, named, objects[i].first, objects[i].second, i, record.code_page,
+                                      record.nid, record.depth, item_read, record.warnings);
+    if (!attachment) return std::unexpected(std::move(attachment.error()));
+    record.attachments.push_back(std::move(*attachment));
   }
+  return {};
 }
 
-std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst, const NamedIds& named,
-                                                              std::uint64_t bid_data, std::uint64_t bid_sub,
-                                                              std::uint32_t nid, std::uint64_t depth,
-                                                              ReadBudget& budget) {
-  auto opened = PropertyContext::open_bids(pst, bid_data, bid_sub);
+pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const NamedIds& named, std::uint64_t bid_data,
+                                                   std::uint64_t bid_sub, std::uint32_t nid, std::uint64_t depth,
+                                                   ItemRead& item_read) {
+  auto opened = PropertyContext::open(pst, bid_data, bid_sub, {}, item_read.bytes);
   if (!opened) return std::unexpected(std::move(opened.error()));
   const PropertyContext& pc = *opened;
   MessageRecord record;
@@ -339,12 +363,14 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   }
   // Recipients and attachments both start from the message's subnode tree: read it once.
   const auto subnodes = pst.read_subnode_tree(bid_sub);
-  auto rows = subnodes ? pff::read_recipient_table(pst, *subnodes, cp)
-                       : std::expected<std::vector<pff::RecipientRow>, std::string>(std::unexpected(subnodes.error()));
+  if (failed_on_disk(subnodes)) return std::unexpected(subnodes.error());
+  auto rows = subnodes ? pff::read_recipient_table(pst, *subnodes, cp, item_read.bytes)
+                       : pff::ReadResult<std::vector<pff::RecipientRow>>(std::unexpected(subnodes.error()));
+  if (failed_on_disk(rows)) return std::unexpected(rows.error());
   if (rows) {
     record.recipients = read_recipients(*rows);
   } else {
-    record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error()));
+    record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error().text));
   }
   record.bodies.html = html_bytes(pc, cp);
   if (auto rtf = pc.get_bytes(id::kRtfCompressed); rtf && !rtf->empty()) {
@@ -358,9 +384,10 @@ std::expected<MessageRecord, std::string> read_message_within(pff::PstFile& pst,
   record.kind = message_kind(record.message_class);
   record.details = kind_details(record.kind, pc, named, cp);
 
-  budget.ancestors.push_back(pff::bid_key(bid_data));
-  read_attachments(pst, named, subnodes, record, budget);
-  budget.ancestors.pop_back();
+  item_read.ancestors.push_back(pff::bid_key(bid_data));
+  auto attachments = read_attachments(pst, named, subnodes, record, item_read);
+  item_read.ancestors.pop_back();
+  if (!attachments) return std::unexpected(std::move(attachments.error()));
 
   if (auto subject = pc.get_string(id::kSubject, cp); subject && !subject->text.empty()) {
     record.subject = std::string(pff::strip_subject_prefix(subject->text));
@@ -394,11 +421,17 @@ std::optional<Address> read_address(const PropertyContext& pc, std::optional<std
   return address;
 }
 
-std::expected<MessageRecord, std::string> read_message(pff::PstFile& pst, const NamedIds& named_ids,
+pff::ReadResult<MessageRecord> read_message(pff::PstFile& pst, const NamedIds& named_ids,
                                                        std::uint64_t bid_data, std::uint64_t bid_sub,
                                                        std::uint32_t nid, std::uint64_t depth) {
-  ReadBudget budget;
-  return read_message_within(pst, named_ids, bid_data, bid_sub, nid, depth, budget);
+  ItemRead item_read(pst);
+  auto record = read_message_within(pst, named_ids, bid_data, bid_sub, nid, depth, item_read);
+  if (record && item_read.bytes.refused() > 0) {
+    record->warnings.push_back(fmt::format(
+        "{} values were not read: with them the item would copy more than the {} bytes the file can hold",
+        item_read.bytes.refused(), item_read.bytes.limit()));
+  }
+  return record;
 }
 
 }  // namespace archive

@@ -149,10 +149,10 @@ TEST(ArchiveSource, CallsOnNidsThatAreNotItems) {
     SCOPED_TRACE(c.text);
     auto record = source.read_item(c.nid);
     ASSERT_FALSE(record);
-    EXPECT_EQ(record.error(), c.text);
+    EXPECT_EQ(record.error(), pff::ReadError::not_present(c.text));
     auto properties = source.open_item_properties(c.nid);
     ASSERT_FALSE(properties);
-    EXPECT_EQ(properties.error(), c.text);
+    EXPECT_EQ(properties.error(), pff::ReadError::not_present(c.text));
   }
   EXPECT_FALSE(source.open_contents_table(item_nid(7)).has_value());
 }
@@ -200,7 +200,7 @@ TEST(ArchiveSource, DamagedItemFailsOnlyItsOwnRead) {
   for (const std::uint32_t nid : {item_nid(1), item_nid(2)}) {
     auto record = source.read_item(nid);
     ASSERT_FALSE(record);
-    EXPECT_FALSE(record.error().empty());
+    EXPECT_FALSE(record.error().text.empty());
   }
   EXPECT_EQ(source.read_item(item_nid(0))->subject, "sound");
 }
@@ -229,7 +229,7 @@ TEST(ArchiveSource, InfoSummarisesTheFile) {
     auto record = source.read_item(item_nid(0));
     if (c.crypt == 7) {  // blocks cannot be decoded: every read fails, the open does not
       ASSERT_FALSE(record);
-      EXPECT_TRUE(record.error().ends_with("uses unknown encoding method 0x07")) << record.error();
+      EXPECT_TRUE(record.error().text.ends_with("uses unknown encoding method 0x07")) << record.error();
       EXPECT_TRUE(source.folder(kInbox)->unreadable);
     } else {
       ASSERT_TRUE(record) << record.error();

@@ -1,5 +1,6 @@
 // embedded_message_test.cpp - attached messages: what they inherit, the nesting limit, objects
 // that point back at a message above them, the per-item budget, and unreadable ones.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -154,59 +155,91 @@ TEST(EmbeddedMessage, OneItemOpensAtMostAThousandAttachedMessages) {
             (std::vector<std::string>{"more than 1000 attached messages in one item; the rest were not read"}));
 }
 
-TEST(EmbeddedMessage, BudgetCountsAttachedMessagesAtEveryLevel) {
-  // 11 attachments, each a message holding 100 attached messages: 11 + 1100 > 1000.
-  std::optional<TestArchive> keep;
+/// Reads an item with 11 attached messages, each holding 100 attached messages (11 + 1100 >
+/// 1000): every message stored apart, or (`shared`) one stored leaf and one stored middle
+/// attached again and again.
+MessageRecord read_fan_out(std::optional<TestArchive>& keep, bool shared) {
   keep.emplace();
+  auto attach = [&](const pm::MessageDraft& inner) {
+    return pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(inner));
+  };
   pm::MessageDraft leaf;
   leaf.subject = "leaf";
-  const pm::WrittenObject leaf_object =
-      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(leaf));
-  pm::MessageDraft middle;
-  for (std::uint32_t i = 0; i < 100; ++i) {
-    middle.extra_attachment_objects.push_back(
-        {pst_writer::make_nid(0x05, i + 1), leaf_object.bid_data, leaf_object.bid_sub});
-  }
-  const pm::WrittenObject middle_object =
-      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(middle));
+  const pm::WrittenObject shared_leaf = attach(leaf);
+  auto middle_of_leaves = [&] {
+    pm::MessageDraft middle;
+    for (std::uint32_t i = 0; i < 100; ++i) {
+      const pm::WrittenObject object = shared ? shared_leaf : attach(leaf);
+      middle.extra_attachment_objects.push_back({pst_writer::make_nid(0x05, i + 1), object.bid_data, object.bid_sub});
+    }
+    return middle;
+  };
+  const std::optional<pm::WrittenObject> shared_middle =
+      shared ? std::optional<pm::WrittenObject>(attach(middle_of_leaves())) : std::nullopt;
   pm::MessageDraft top;
-  for (std::uint32_t i = 0; i < 11; ++i) {
-    top.extra_attachment_objects.push_back(
-        {pst_writer::make_nid(0x05, i + 1), middle_object.bid_data, middle_object.bid_sub});
+  for (std::uint32_t m = 0; m < 11; ++m) {
+    const pm::WrittenObject object = shared ? *shared_middle : attach(middle_of_leaves());
+    top.extra_attachment_objects.push_back({pst_writer::make_nid(0x05, m + 1), object.bid_data, object.bid_sub});
   }
   keep->add_item(kFirstItem, top);
   auto record = keep->open().read_item(kFirstItem);
-  ASSERT_TRUE(record) << record.error();
+  if (!record) throw std::runtime_error(record.error().text);
+  return std::move(*record);
+}
+
+/// The attached messages opened in the whole tree, and the reasons of those refused.
+struct FanOut {
   std::size_t opened = 0;
-  std::size_t refused = 0;
+  std::vector<std::string> refusals;
+  std::size_t limit_warnings = 0;
+};
+
+FanOut count_fan_out(const MessageRecord& record) {
+  FanOut seen;
   std::function<void(const MessageRecord&)> walk = [&](const MessageRecord& message) {
+    for (const std::string& warning : message.warnings) {
+      seen.limit_warnings += warning == "more than 1000 attached messages in one item; the rest were not read";
+    }
     for (const Attachment& attachment : message.attachments) {
       if (const MessageRecord* child = embedded(attachment)) {
-        ++opened;
+        ++seen.opened;
         walk(*child);
       } else if (const std::string* reason = unreadable(attachment)) {
-        EXPECT_EQ(*reason, "embedded message: more than 1000 attached messages in one item");
-        ++refused;
+        seen.refusals.push_back(*reason);
       }
     }
   };
-  walk(*record);
-  EXPECT_EQ(opened, kMaxEmbeddedMessagesPerItem);
+  walk(record);
+  return seen;
+}
+
+TEST(EmbeddedMessage, BudgetCountsAttachedMessagesAtEveryLevel) {
+  // Every message is stored apart, so the item copies no more than the file holds.
+  std::optional<TestArchive> keep;
+  const FanOut seen = count_fan_out(read_fan_out(keep, false));
+  EXPECT_EQ(seen.opened, kMaxEmbeddedMessagesPerItem);
   // Depth first: nine middles with their leaves and the tenth with 90 leaves make 1000; its last
   // ten leaves and the eleventh middle (whose own attachments are never listed) are refused.
-  EXPECT_EQ(refused, 11u);
+  EXPECT_EQ(seen.refusals,
+            std::vector<std::string>(11, "embedded message: more than 1000 attached messages in one item"));
   // The warning is given once in the whole tree, by the first message that hit the limit.
-  std::size_t warned = 0;
-  std::function<void(const MessageRecord&)> count = [&](const MessageRecord& message) {
-    for (const std::string& warning : message.warnings) {
-      warned += warning == "more than 1000 attached messages in one item; the rest were not read";
-    }
-    for (const Attachment& attachment : message.attachments) {
-      if (const MessageRecord* child = embedded(attachment)) count(*child);
-    }
-  };
-  count(*record);
-  EXPECT_EQ(warned, 1u);
+  EXPECT_EQ(seen.limit_warnings, 1u);
+}
+
+TEST(EmbeddedMessage, SharedAttachedMessagesStopAtWhatTheFileHolds) {
+  // Reading the same stored messages again and again would copy the same bytes over and over,
+  // so the item's byte budget (what the file holds) ends it well before 1000.
+  std::optional<TestArchive> keep;
+  const MessageRecord record = read_fan_out(keep, true);
+  const FanOut seen = count_fan_out(record);
+  EXPECT_GT(seen.opened, 0u);
+  EXPECT_LT(seen.opened, kMaxEmbeddedMessagesPerItem);
+  ASSERT_FALSE(seen.refusals.empty());
+  for (const std::string& reason : seen.refusals) {
+    EXPECT_THAT(reason, ::testing::StartsWith("value of 8 bytes not read: this read has already copied "));
+  }
+  ASSERT_FALSE(record.warnings.empty());
+  EXPECT_THAT(record.warnings.back(), ::testing::EndsWith(" bytes the file can hold"));
 }
 
 TEST(EmbeddedMessage, UnreadableAttachedMessageBecomesTheAttachmentsContent) {

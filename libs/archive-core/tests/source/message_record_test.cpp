@@ -172,6 +172,20 @@ TEST(MessageRecord, HtmlBytesTakeTheirCodePageByStorage) {
   }
 }
 
+TEST(MessageRecord, Utf16HtmlIn8BitStorageKeepsItsLastUnit) {
+  // "<p>" in UTF-16LE, stored as PT_STRING8 with and without a terminating zero unit.
+  const std::vector<std::uint8_t> units{'<', 0, 'p', 0, '>', 0};
+  for (const std::string_view stored : {std::string_view("<\0p\0>\0", 6), std::string_view("<\0p\0>\0\0\0", 8)}) {
+    SCOPED_TRACE(stored.size());
+    std::optional<TestArchive> keep;
+    const MessageRecord record = read_one(
+        {.html = pm::HtmlDraft{std::string(stored), pm::HtmlStorage::String8}, .message_code_page = 1200}, keep);
+    ASSERT_TRUE(record.bodies.html);
+    EXPECT_EQ(record.bodies.html->bytes, units);
+    EXPECT_EQ(record.bodies.html->code_page, 1200u);
+  }
+}
+
 TEST(MessageRecord, BodiesAreReadWholeFromTheHeapAndFromSubnodes) {
   const std::string long_body(20000, 'b');  // beyond a heap allocation: stored in a subnode
   pm::MessageDraft draft;

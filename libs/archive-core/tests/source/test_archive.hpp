@@ -76,7 +76,7 @@ inline MessageRecord read_one(const pm::MessageDraft& draft, std::optional<TestA
   keep->add_item(kFirstItem, draft);
   ArchiveSource& source = keep->open();
   auto record = source.read_item(kFirstItem);
-  if (!record) throw std::runtime_error("read_item failed: " + record.error());
+  if (!record) throw std::runtime_error("read_item failed: " + record.error().text);
   return std::move(*record);
 }
 

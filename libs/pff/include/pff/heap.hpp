@@ -5,6 +5,8 @@
 // 32-bit heap ids. A BTH is a B-tree whose header and pages are heap allocations. Nothing here
 // reads the file: the caller hands over the blocks `PstFile::read_node_data` returned.
 //
+// Every failure here is damage (`ReadErrorKind::Damage`): the heap is already in memory.
+//
 // Heap id (HID):  bits 0-4 type (0 for a heap id; anything else is a subnode nid),
 //                 bits 5-15 allocation index (1-based), bits 16-31 block index.
 // Heap header (block 0):  ibHnpm u16 @0, bSig u8 @2 (0xEC), bClientSig u8 @3, hidUserRoot u32 @4.
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "pff/read_error.hpp"
+
 namespace pff {
 
 inline constexpr std::uint8_t kHeapSignature = 0xEC;
@@ -30,10 +34,10 @@ class Heap {
  public:
   /// Takes the node's data blocks. Errors: no blocks, a first block shorter than the 12-byte
   /// header, a wrong signature byte.
-  [[nodiscard]] static std::expected<Heap, std::string> create(std::vector<std::vector<std::uint8_t>> blocks);
+  [[nodiscard]] static ReadResult<Heap> create(std::vector<std::vector<std::uint8_t>> blocks);
 
   /// The bytes of allocation `hid`, a view into the heap's block; HID 0 gives an empty view.
-  [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> get(std::uint32_t hid) const;
+  [[nodiscard]] ReadResult<std::span<const std::uint8_t>> get(std::uint32_t hid) const;
 
   [[nodiscard]] std::uint32_t user_root() const noexcept { return user_root_; }
   [[nodiscard]] std::uint8_t client_signature() const noexcept { return client_signature_; }
@@ -63,6 +67,6 @@ struct BthLeaves {
 
 /// Reads the BTH whose header is allocation `hid` and collects all its leaf records. A page
 /// reached twice (a damaged index that points back) ends the walk with an error.
-[[nodiscard]] std::expected<BthLeaves, std::string> read_bth_leaves(const Heap& heap, std::uint32_t hid);
+[[nodiscard]] ReadResult<BthLeaves> read_bth_leaves(const Heap& heap, std::uint32_t hid);
 
 }  // namespace pff

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pff/nodes.hpp"
+#include "pff/read_error.hpp"
 
 namespace pff {
 
@@ -22,9 +23,9 @@ class NamedPropertyMap {
   NamedPropertyMap() = default;
   explicit NamedPropertyMap(Map keys) : keys_(std::move(keys)) {}
 
-  /// Loads the map from the first name-to-id node (nid 0x61) among `entries`. Never fails:
-  /// a missing or damaged map gives an empty map, a damaged record is skipped.
-  [[nodiscard]] static NamedPropertyMap load(PstFile& pst, std::span<const NbtEntry> entries);
+  /// Loads the map from the first name-to-id node (nid 0x61) among `entries`. A missing or
+  /// damaged map gives an empty map, a damaged record is skipped; only an I/O error fails.
+  [[nodiscard]] static ReadResult<NamedPropertyMap> load(PstFile& pst, std::span<const NbtEntry> entries);
 
   /// The smallest id whose key equals `key` exactly.
   [[nodiscard]] std::optional<std::uint16_t> get(std::string_view key) const;

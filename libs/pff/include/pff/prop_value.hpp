@@ -40,7 +40,8 @@ struct PropValue {
   struct Float { double value; friend bool operator==(const Float&, const Float&) = default; };
   struct Bool { bool value; friend bool operator==(const Bool&, const Bool&) = default; };
   struct Unicode { std::string text; friend bool operator==(const Unicode&, const Unicode&) = default; };
-  /// Bytes of an 8-bit string, not yet decoded, trailing zero bytes removed.
+  /// Bytes of an 8-bit string as stored, terminator included, not yet decoded: the decoder
+  /// (`text::decode_8bit_string`) drops the trailing zeros by the code page's own rule.
   struct String8 { std::vector<std::uint8_t> bytes; friend bool operator==(const String8&, const String8&) = default; };
   struct Bytes { std::vector<std::uint8_t> bytes; friend bool operator==(const Bytes&, const Bytes&) = default; };
   /// FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.

@@ -20,6 +20,8 @@
 #include "pff/nodes.hpp"
 #include "pff/property_map.hpp"
 #include "pff/property_source.hpp"
+#include "pff/read_budget.hpp"
+#include "pff/read_error.hpp"
 
 namespace pff {
 
@@ -31,11 +33,17 @@ class PropertyContext : public PropertyMap, public PropertySource {
   explicit PropertyContext(Map values) : PropertyMap(std::move(values)) {}
 
   /// Opens the context stored at `bid_data` with subnodes under `bid_sub`. Values of the ids in
-  /// `deferred` that live in subnodes are left unread as `Deferred` (their size only).
-  [[nodiscard]] static std::expected<PropertyContext, std::string> open(PstFile& pst, Bid bid_data, Bid bid_sub,
+  /// `deferred` that live in subnodes are left unread as `Deferred` (their size only). The
+  /// values are copied within a budget of their own, of what the file can hold.
+  [[nodiscard]] static ReadResult<PropertyContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                                         std::span<const std::uint16_t> deferred);
-  [[nodiscard]] static std::expected<PropertyContext, std::string> open_node(PstFile& pst, const NbtEntry& node);
-  [[nodiscard]] static std::expected<PropertyContext, std::string> open_bids(PstFile& pst, Bid bid_data, Bid bid_sub);
+  /// The same, copying the values within `budget`, which an item read shares among the
+  /// contexts it opens; a value the budget refuses is `Unreadable` with its refusal text.
+  [[nodiscard]] static ReadResult<PropertyContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                        std::span<const std::uint16_t> deferred,
+                                                                        ReadBudget& budget);
+  [[nodiscard]] static ReadResult<PropertyContext> open_node(PstFile& pst, const NbtEntry& node);
+  [[nodiscard]] static ReadResult<PropertyContext> open_bids(PstFile& pst, Bid bid_data, Bid bid_sub);
 
   // PropertySource
   [[nodiscard]] std::optional<std::string> text(std::uint16_t id) const override;

@@ -19,6 +19,8 @@
 #include "pff/nodes.hpp"
 #include "pff/property_map.hpp"
 #include "pff/property_source.hpp"
+#include "pff/read_budget.hpp"
+#include "pff/read_error.hpp"
 
 namespace pff {
 
@@ -53,7 +55,13 @@ class TableContext {
   std::vector<TableColumn> columns;
   std::vector<Row> rows;
 
-  [[nodiscard]] static std::expected<TableContext, std::string> open(PstFile& pst, Bid bid_data, Bid bid_sub);
+  /// Opens the table; its cell values are copied within a budget of their own, of what the
+  /// file can hold.
+  [[nodiscard]] static ReadResult<TableContext> open(PstFile& pst, Bid bid_data, Bid bid_sub);
+  /// The same, copying cell values within `budget` (shared by an item read); a cell the budget
+  /// refuses is `Unreadable` with its refusal text.
+  [[nodiscard]] static ReadResult<TableContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                     ReadBudget& budget);
 };
 
 /// One recipient-table row as the message record needs it.
@@ -68,11 +76,14 @@ struct RecipientRow {
 
 /// The recipient table of the message whose subnode tree is `bid_sub`: empty when the message
 /// has none. Of several recipient-table subnodes the one with the lowest id is taken.
-[[nodiscard]] std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(
+[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(
     PstFile& pst, Bid bid_sub, std::optional<std::uint32_t> code_page);
 /// The same, from the message's subnode map already read (so a caller that also needs the map
 /// for attachments reads the tree once).
-[[nodiscard]] std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(
+[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(
     PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page);
+/// The same, copying cell values within `budget`.
+[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(
+    PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page, ReadBudget& budget);
 
 }  // namespace pff

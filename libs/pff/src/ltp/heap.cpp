@@ -13,22 +13,22 @@ namespace {
 constexpr std::size_t kHeapHeaderSize = 12;
 constexpr std::size_t kBthHeaderSize = 8;
 
-std::expected<std::uint16_t, std::string> u16_in_block(std::span<const std::uint8_t> block, std::size_t offset) {
+ReadResult<std::uint16_t> u16_in_block(std::span<const std::uint8_t> block, std::size_t offset) {
   if (auto value = read_le<std::uint16_t>(block, offset)) return *value;
-  return std::unexpected(fmt::format("offset {} is past the end of a {}-byte block", offset, block.size()));
+  return std::unexpected(ReadError::damage(fmt::format("offset {} is past the end of a {}-byte block", offset, block.size())));
 }
 
 }  // namespace
 
-std::expected<Heap, std::string> Heap::create(std::vector<std::vector<std::uint8_t>> blocks) {
-  if (blocks.empty()) return std::unexpected(std::string("node has no data blocks"));
+ReadResult<Heap> Heap::create(std::vector<std::vector<std::uint8_t>> blocks) {
+  if (blocks.empty()) return std::unexpected(ReadError::damage(std::string("node has no data blocks")));
   const auto& first = blocks.front();
   if (first.size() < kHeapHeaderSize) {
-    return std::unexpected(fmt::format("first block is {} bytes, too short for a heap header", first.size()));
+    return std::unexpected(ReadError::damage(fmt::format("first block is {} bytes, too short for a heap header", first.size())));
   }
   if (first[2] != kHeapSignature) {
-    return std::unexpected(
-        fmt::format("not a heap: signature byte is 0x{:02X}, expected 0x{:02X}", first[2], kHeapSignature));
+    return std::unexpected(ReadError::damage(
+        fmt::format("not a heap: signature byte is 0x{:02X}, expected 0x{:02X}", first[2], kHeapSignature)));
   }
   const std::uint8_t client = first[3];
   const auto root = read_le_unchecked<std::uint32_t>(first, 4);
@@ -38,17 +38,17 @@ std::expected<Heap, std::string> Heap::create(std::vector<std::vector<std::uint8
   return heap;
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> Heap::get(std::uint32_t hid) const {
+ReadResult<std::span<const std::uint8_t>> Heap::get(std::uint32_t hid) const {
   if (hid == 0) return std::span<const std::uint8_t>{};
-  if ((hid & 0x1F) != 0) return std::unexpected(fmt::format("0x{:08X} is a subnode id, not a heap id", hid));
+  if ((hid & 0x1F) != 0) return std::unexpected(ReadError::damage(fmt::format("0x{:08X} is a subnode id, not a heap id", hid)));
   const std::uint32_t index = (hid >> 5) & 0x7FF;
   const std::uint32_t block_index = hid >> 16;
   if (index == 0) {
-    return std::unexpected(fmt::format("heap id 0x{:08X} has allocation index 0, which cannot exist", hid));
+    return std::unexpected(ReadError::damage(fmt::format("heap id 0x{:08X} has allocation index 0, which cannot exist", hid)));
   }
   if (block_index >= blocks_.size()) {
-    return std::unexpected(
-        fmt::format("heap id 0x{:08X} wants block {}, node has {}", hid, block_index, blocks_.size()));
+    return std::unexpected(ReadError::damage(
+        fmt::format("heap id 0x{:08X} wants block {}, node has {}", hid, block_index, blocks_.size())));
   }
   const std::span<const std::uint8_t> block(blocks_[block_index]);
   auto page_map = u16_in_block(block, 0);
@@ -56,36 +56,36 @@ std::expected<std::span<const std::uint8_t>, std::string> Heap::get(std::uint32_
   auto count = u16_in_block(block, *page_map);
   if (!count) return std::unexpected(count.error());
   if (index > *count) {
-    return std::unexpected(
-        fmt::format("heap id 0x{:08X} wants allocation {} of {} in block {}", hid, index, *count, block_index));
+    return std::unexpected(ReadError::damage(
+        fmt::format("heap id 0x{:08X} wants allocation {} of {} in block {}", hid, index, *count, block_index)));
   }
   auto start = u16_in_block(block, std::size_t{*page_map} + 2 + 2 * std::size_t{index});
   if (!start) return std::unexpected(start.error());
   auto end = u16_in_block(block, std::size_t{*page_map} + 4 + 2 * std::size_t{index});
   if (!end) return std::unexpected(end.error());
   if (*start > *end || *end > block.size()) {
-    return std::unexpected(
-        fmt::format("heap id 0x{:08X} spans {}..{} in a {}-byte block", hid, *start, *end, block.size()));
+    return std::unexpected(ReadError::damage(
+        fmt::format("heap id 0x{:08X} spans {}..{} in a {}-byte block", hid, *start, *end, block.size())));
   }
   return block.subspan(*start, std::size_t{*end} - *start);
 }
 
-std::expected<BthLeaves, std::string> read_bth_leaves(const Heap& heap, std::uint32_t hid) {
+ReadResult<BthLeaves> read_bth_leaves(const Heap& heap, std::uint32_t hid) {
   auto header = heap.get(hid);
   if (!header) return std::unexpected(header.error());
   if (header->size() < kBthHeaderSize) {
-    return std::unexpected(fmt::format("B-tree header is {} bytes, expected 8", header->size()));
+    return std::unexpected(ReadError::damage(fmt::format("B-tree header is {} bytes, expected 8", header->size())));
   }
   const auto h = *header;
   if (h[0] != kBthHeaderType) {
-    return std::unexpected(
-        fmt::format("not a B-tree on heap: type byte is 0x{:02X}, expected 0x{:02X}", h[0], kBthHeaderType));
+    return std::unexpected(ReadError::damage(
+        fmt::format("not a B-tree on heap: type byte is 0x{:02X}, expected 0x{:02X}", h[0], kBthHeaderType)));
   }
   BthLeaves leaves;
   leaves.key_size = h[1];
   leaves.entry_size = h[2];
   if (leaves.key_size == 0 || leaves.entry_size == 0) {
-    return std::unexpected(std::string("B-tree declares zero-width keys or entries"));
+    return std::unexpected(ReadError::damage(std::string("B-tree declares zero-width keys or entries")));
   }
   struct Pending {
     std::uint32_t hid;
@@ -100,7 +100,7 @@ std::expected<BthLeaves, std::string> read_bth_leaves(const Heap& heap, std::uin
     stack.pop_back();
     if (pending.hid == 0) continue;
     if (!visited.insert(pending.hid).second) {
-      return std::unexpected(fmt::format("B-tree on heap reaches page 0x{:08X} twice", pending.hid));
+      return std::unexpected(ReadError::damage(fmt::format("B-tree on heap reaches page 0x{:08X} twice", pending.hid)));
     }
     auto page = heap.get(pending.hid);
     if (!page) return std::unexpected(page.error());

@@ -65,7 +65,7 @@ std::string guid_text(std::span<const std::uint8_t, 16> g) {
                      read_le_unchecked<std::uint16_t>(bytes, 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
 }
 
-NamedPropertyMap NamedPropertyMap::load(PstFile& pst, std::span<const NbtEntry> entries) {
+ReadResult<NamedPropertyMap> NamedPropertyMap::load(PstFile& pst, std::span<const NbtEntry> entries) {
   const NbtEntry* node = nullptr;
   for (const auto& entry : entries) {
     if (entry.nid == node_type::kNameToIdMap) {
@@ -73,9 +73,12 @@ NamedPropertyMap NamedPropertyMap::load(PstFile& pst, std::span<const NbtEntry> 
       break;
     }
   }
-  if (node == nullptr) return {};
+  if (node == nullptr) return NamedPropertyMap{};
   auto pc = PropertyContext::open(pst, node->bid_data, node->bid_sub, {});
-  if (!pc) return {};
+  if (!pc) {
+    if (pc.error().is_io()) return std::unexpected(std::move(pc.error()));
+    return NamedPropertyMap{};
+  }
   const auto guids = stream_of(*pc, kGuidStream);
   const auto records = stream_of(*pc, kEntryStream);
   const auto strings = stream_of(*pc, kStringStream);

@@ -70,10 +70,9 @@ PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> by
         return {Object{read_le_unchecked<std::uint32_t>(view, 0), read_le_unchecked<std::uint32_t>(view, 4)}};
       }
       break;
-    case ptype::kString8: {
-      while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
-      return {String8{std::move(bytes)}};
-    }
+    // Kept as stored: which trailing zeros are the terminator depends on the code page, known
+    // only when the string is decoded (zero units for UTF-16, zero bytes otherwise).
+    case ptype::kString8: return {String8{std::move(bytes)}};
     case ptype::kString: return {Unicode{detail::utf16le_text(view)}};
     case ptype::kGuid:
     case ptype::kBinary: return {Bytes{std::move(bytes)}};

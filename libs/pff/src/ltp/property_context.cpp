@@ -9,6 +9,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/heap.hpp"
 #include "pff/pst_file.hpp"
+#include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text/utf8.hpp"
 
@@ -30,23 +31,30 @@ PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t> v) {
 
 }  // namespace
 
-std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                                   std::span<const std::uint16_t> deferred) {
+  ReadBudget budget(pst.decoded_capacity());
+  return open(pst, bid_data, bid_sub, deferred, budget);
+}
+
+ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                                  std::span<const std::uint16_t> deferred,
+                                                                  ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
   if (!heap) return std::unexpected(std::move(heap.error()));
   if (heap->client_signature() != kClientPropertyContext) {
-    return std::unexpected(
-        fmt::format("heap holds client type 0x{:02X}, not a property context", heap->client_signature()));
+    return std::unexpected(ReadError::damage(
+        fmt::format("heap holds client type 0x{:02X}, not a property context", heap->client_signature())));
   }
   auto leaves = read_bth_leaves(*heap, heap->user_root());
   if (!leaves) return std::unexpected(std::move(leaves.error()));
   if (leaves->key_size != 2) {
-    return std::unexpected(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size));
+    return std::unexpected(ReadError::damage(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size)));
   }
 
-  detail::SubnodeValues subnodes(pst, bid_sub);
+  detail::SubnodeValues subnodes(pst, bid_sub, budget);
   Map values;
   const std::size_t count = leaves->size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -63,14 +71,15 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
       if (reference == 0) {
         value = PropValue::from_bytes(type, {});
       } else if ((reference & 0x1F) == 0) {
-        auto bytes = heap->get(reference);
-        value = bytes ? PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))
-                      : PropValue{PropValue::Unreadable{std::move(bytes.error())}};
+        value = detail::heap_value(*heap, reference, type, budget);
       } else {
-        auto map = subnodes.map();
-        if (!map) return std::unexpected(std::move(map.error()));
+        // A reference to the map, never a copy: a context may hold thousands of such values.
+        const auto& map = subnodes.map();
+        if (!map) return std::unexpected(map.error());
         const bool defer = std::find(deferred.begin(), deferred.end(), id) != deferred.end();
-        value = subnodes.value(reference, type, defer);
+        auto stored = subnodes.value(reference, type, defer);
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        value = std::move(*stored);
       }
     }
     values.insert_or_assign(id, std::move(value));
@@ -78,11 +87,11 @@ std::expected<PropertyContext, std::string> PropertyContext::open(PstFile& pst, 
   return PropertyContext(std::move(values));
 }
 
-std::expected<PropertyContext, std::string> PropertyContext::open_node(PstFile& pst, const NbtEntry& node) {
+ReadResult<PropertyContext> PropertyContext::open_node(PstFile& pst, const NbtEntry& node) {
   return open(pst, node.bid_data, node.bid_sub, {});
 }
 
-std::expected<PropertyContext, std::string> PropertyContext::open_bids(PstFile& pst, Bid bid_data, Bid bid_sub) {
+ReadResult<PropertyContext> PropertyContext::open_bids(PstFile& pst, Bid bid_data, Bid bid_sub) {
   return open(pst, bid_data, bid_sub, {});
 }
 

@@ -8,6 +8,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/heap.hpp"
 #include "pff/pst_file.hpp"
+#include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text_bridge.hpp"
 
@@ -30,20 +31,8 @@ T cell_number(std::span<const std::uint8_t> cell) {
   return read_le<T>(cell, 0).value_or(0);
 }
 
-PropValue cell_value(const Heap& heap, detail::SubnodeValues& subnodes, std::uint16_t type,
-                     std::span<const std::uint8_t> cell) {
-  if (is_reference_type(type)) {
-    // A cell too narrow for a reference cannot be resolved; keep what it holds.
-    if (cell.size() < 4) return {PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
-    const auto reference = read_le_unchecked<std::uint32_t>(cell, 0);
-    if (reference == 0) return PropValue::from_bytes(type, {});
-    if ((reference & 0x1F) == 0) {
-      auto bytes = heap.get(reference);
-      if (!bytes) return {PropValue::Unreadable{std::move(bytes.error())}};
-      return PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
-    }
-    return subnodes.value(reference, type, false);
-  }
+/// The value of a cell stored in the row itself.
+PropValue fixed_cell_value(std::uint16_t type, std::span<const std::uint8_t> cell) {
   switch (type) {
     case ptype::kInteger16: return {PropValue::Int{static_cast<std::int16_t>(cell_number<std::uint16_t>(cell))}};
     case ptype::kInteger32:
@@ -60,36 +49,56 @@ PropValue cell_value(const Heap& heap, detail::SubnodeValues& subnodes, std::uin
   }
 }
 
+/// A cell's value; fails only with an I/O error reading a subnode.
+ReadResult<PropValue> cell_value(const Heap& heap, detail::SubnodeValues& subnodes, ReadBudget& budget,
+                                 std::uint16_t type, std::span<const std::uint8_t> cell) {
+  if (is_reference_type(type)) {
+    // A cell too narrow for a reference cannot be resolved; keep what it holds.
+    if (cell.size() < 4) return PropValue{PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
+    const auto reference = read_le_unchecked<std::uint32_t>(cell, 0);
+    if (reference == 0) return PropValue::from_bytes(type, {});
+    if ((reference & 0x1F) == 0) return detail::heap_value(heap, reference, type, budget);
+    return subnodes.value(reference, type, false);
+  }
+  return fixed_cell_value(type, cell);
+}
+
 }  // namespace
 
-std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub) {
+ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub) {
+  ReadBudget budget(pst.decoded_capacity());
+  return open(pst, bid_data, bid_sub, budget);
+}
+
+ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                            ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
   if (!heap) return std::unexpected(std::move(heap.error()));
   if (heap->client_signature() != kClientTableContext) {
-    return std::unexpected(
-        fmt::format("heap holds client type 0x{:02X}, not a table context", heap->client_signature()));
+    return std::unexpected(ReadError::damage(
+        fmt::format("heap holds client type 0x{:02X}, not a table context", heap->client_signature())));
   }
   auto header_view = heap->get(heap->user_root());
   if (!header_view) return std::unexpected(std::move(header_view.error()));
   const auto header = *header_view;
   if (header.size() < kHeaderSize) {
-    return std::unexpected(fmt::format("table header is {} bytes, expected at least 22", header.size()));
+    return std::unexpected(ReadError::damage(fmt::format("table header is {} bytes, expected at least 22", header.size())));
   }
   if (header[0] != kTableType) {
-    return std::unexpected(
-        fmt::format("not a table context: type byte is 0x{:02X}, expected 0x{:02X}", header[0], kTableType));
+    return std::unexpected(ReadError::damage(
+        fmt::format("not a table context: type byte is 0x{:02X}, expected 0x{:02X}", header[0], kTableType)));
   }
   const std::size_t column_count = header[1];
   if (header.size() < kHeaderSize + kColumnSize * column_count) {
-    return std::unexpected(fmt::format("table declares {} columns that do not fit its header", column_count));
+    return std::unexpected(ReadError::damage(fmt::format("table declares {} columns that do not fit its header", column_count)));
   }
   const std::size_t width = read_le_unchecked<std::uint16_t>(header, 8);
   const std::size_t bitmap_start = read_le_unchecked<std::uint16_t>(header, 6);
   // A row always starts with its 4-byte id; a narrower row cannot be a row.
   if (width < kRowIdSize || bitmap_start > width) {
-    return std::unexpected(fmt::format("table rows are {} bytes with a bitmap at {}", width, bitmap_start));
+    return std::unexpected(ReadError::damage(fmt::format("table rows are {} bytes with a bitmap at {}", width, bitmap_start)));
   }
 
   TableContext table;
@@ -109,7 +118,7 @@ std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bi
     if (!map) return std::unexpected(std::move(map.error()));
     const auto found = map->find(rows_ref);
     if (found == map->end()) {
-      return std::unexpected(fmt::format("table rows are in subnode 0x{:08X}, which is not there", rows_ref));
+      return std::unexpected(ReadError::not_present(fmt::format("table rows are in subnode 0x{:08X}, which is not there", rows_ref)));
     }
     auto data = pst.read_node_data(found->second.bid_data);
     if (!data) return std::unexpected(std::move(data.error()));
@@ -120,7 +129,7 @@ std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bi
     row_blocks.emplace_back(matrix->begin(), matrix->end());
   }
 
-  detail::SubnodeValues subnodes(pst, bid_sub);
+  detail::SubnodeValues subnodes(pst, bid_sub, budget);
   const std::size_t bitmap_bytes = width - bitmap_start;
   for (const auto& block : row_blocks) {
     const std::span<const std::uint8_t> bytes(block);
@@ -134,7 +143,9 @@ std::expected<TableContext, std::string> TableContext::open(PstFile& pst, Bid bi
         if (std::size_t{column.offset} + column.size > width || byte >= bitmap_bytes) continue;
         if ((row_bytes[bitmap_start + byte] & (0x80u >> (column.bit % 8))) == 0) continue;
         const auto cell = row_bytes.subspan(column.offset, column.size);
-        row.props.values().insert_or_assign(column.prop_id, cell_value(*heap, subnodes, column.prop_type, cell));
+        auto value = cell_value(*heap, subnodes, budget, column.prop_type, cell);
+        if (!value) return std::unexpected(std::move(value.error()));
+        row.props.values().insert_or_assign(column.prop_id, std::move(*value));
       }
       table.rows.push_back(std::move(row));
     }
@@ -160,15 +171,22 @@ std::optional<std::int64_t> Row::integer(std::uint16_t id) const { return props.
 
 std::optional<std::uint64_t> Row::time(std::uint16_t id) const { return props.get_time(id); }
 
-std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFile& pst, Bid bid_sub,
+ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, Bid bid_sub,
                                                                            std::optional<std::uint32_t> code_page) {
   auto map = pst.read_subnode_tree(bid_sub);
   if (!map) return std::unexpected(std::move(map.error()));
   return read_recipient_table(pst, *map, code_page);
 }
 
-std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
+ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
                                                                            std::optional<std::uint32_t> code_page) {
+  ReadBudget budget(pst.decoded_capacity());
+  return read_recipient_table(pst, subnodes, code_page, budget);
+}
+
+ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
+                                                                           std::optional<std::uint32_t> code_page,
+                                                                           ReadBudget& budget) {
   constexpr std::uint32_t kRecipientTableType = 0x12;
   const SubnodeRef* chosen = nullptr;
   std::uint32_t chosen_nid = 0;
@@ -180,7 +198,7 @@ std::expected<std::vector<RecipientRow>, std::string> read_recipient_table(PstFi
   }
   std::vector<RecipientRow> recipients;
   if (chosen == nullptr) return recipients;
-  auto table = TableContext::open(pst, chosen->bid_data, chosen->bid_sub);
+  auto table = TableContext::open(pst, chosen->bid_data, chosen->bid_sub, budget);
   if (!table) return std::unexpected(std::move(table.error()));
   recipients.reserve(table->rows.size());
   auto non_empty = [](std::optional<std::string> text) {

@@ -31,21 +31,31 @@ std::string sum_text(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-void PstFile::ensure_block_index() {
-  if (block_index_) return;
+ReadResult<void> PstFile::ensure_block_index() {
+  if (block_index_) return {};
+  // An I/O error leaves the index unbuilt: a part-built index would answer "not in the block
+  // index" for blocks the disk did not give.
   auto entries = collect_block_entries();
+  if (!entries) return std::unexpected(std::move(entries.error()));
   std::unordered_map<Bid, BbtEntry> index;
-  index.reserve(entries.size());
-  for (const auto& entry : entries) index.insert_or_assign(bid_key(entry.bid), entry);
+  index.reserve(entries->size());
+  for (const auto& entry : *entries) index.insert_or_assign(bid_key(entry.bid), entry);
   block_index_ = std::move(index);
+  return {};
 }
 
-std::size_t PstFile::block_index_size() {
-  ensure_block_index();
+std::uint64_t PstFile::decoded_capacity() const noexcept {
+  if (!layout_->four_k) return file_size_;
+  constexpr std::uint64_t kLargestInflatedBlock = 65535;
+  return (file_size_ / layout_->block_alignment + 1) * kLargestInflatedBlock;
+}
+
+ReadResult<std::size_t> PstFile::block_index_size() {
+  if (auto built = ensure_block_index(); !built) return std::unexpected(std::move(built.error()));
   return block_index_->size();
 }
 
-std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
+ReadResult<Bytes> PstFile::read_block(Bid bid) {
   Bytes buffer;
   auto length = read_block_into(bid, buffer);
   if (!length) return std::unexpected(std::move(length.error()));
@@ -53,24 +63,26 @@ std::expected<Bytes, std::string> PstFile::read_block(Bid bid) {
   return buffer;
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> PstFile::read_block_view(Bid bid) {
+ReadResult<std::span<const std::uint8_t>> PstFile::read_block_view(Bid bid) {
   auto length = read_block_into(bid, scratch_);
   if (!length) return std::unexpected(std::move(length.error()));
   return std::span<const std::uint8_t>(scratch_).first(*length);
 }
 
-std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes& buffer) {
-  ensure_block_index();
+ReadResult<std::size_t> PstFile::read_block_into(Bid bid, Bytes& buffer) {
+  if (auto built = ensure_block_index(); !built) return std::unexpected(std::move(built.error()));
   const auto found = block_index_->find(bid_key(bid));
-  if (found == block_index_->end()) return std::unexpected(fmt::format("block {} is not in the block index", bid));
+  if (found == block_index_->end()) {
+    return std::unexpected(ReadError::not_present(fmt::format("block {} is not in the block index", bid)));
+  }
   const BbtEntry& entry = found->second;
   const PageLayout& layout = *layout_;
 
   const std::uint64_t on_disk = layout.block_size_on_disk(entry.cb);
   const auto end = checked_add(entry.ib, on_disk);
   if (!end || *end > file_size_) {
-    return std::unexpected(fmt::format("block {} runs to offset {} but the file ends at {}", bid,
-                                       sum_text(entry.ib, on_disk), file_size_));
+    return std::unexpected(ReadError::damage(fmt::format("block {} runs to offset {} but the file ends at {}", bid,
+                                                         sum_text(entry.ib, on_disk), file_size_)));
   }
   // Checked and decoded straight out of the read window: one pass copies and decodes.
   auto raw = read_view_at(entry.ib, static_cast<std::size_t>(on_disk));
@@ -79,8 +91,8 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
   const std::span<const std::uint8_t> trailer = raw->last(layout.block_trailer_size);
   const auto trailer_bid = read_le_unchecked<std::uint64_t>(trailer, trailer::kBid);
   if (bid_key(trailer_bid) != bid_key(bid)) {
-    return std::unexpected(fmt::format("block at offset {} identifies as {} but the index called it {}", entry.ib,
-                                       trailer_bid, bid));
+    return std::unexpected(ReadError::damage(fmt::format(
+        "block at offset {} identifies as {} but the index called it {}", entry.ib, trailer_bid, bid)));
   }
   const std::size_t cb = entry.cb;
   const std::size_t inflated_size =
@@ -99,7 +111,8 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
   }
 
   if (crypt == CryptMethod::Unknown) {
-    return std::unexpected(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_));
+    return std::unexpected(
+        ReadError::damage(fmt::format("block {} uses unknown encoding method 0x{:02X}", bid, raw_crypt_byte_)));
   }
   if (crypt != CryptMethod::Permute) {
     std::copy(stored.begin(), stored.end(), data.begin());
@@ -111,7 +124,8 @@ std::expected<std::size_t, std::string> PstFile::read_block_into(Bid bid, Bytes&
   // returned with the length problem, up to the most any trailer could declare.
   auto inflated = detail::inflate_bounded(data, detail::kMaxInflatedBlockSize);
   if (!inflated) {
-    return std::unexpected(fmt::format("block {} is compressed and would not inflate: {}", bid, inflated.error()));
+    return std::unexpected(
+        ReadError::damage(fmt::format("block {} is compressed and would not inflate: {}", bid, inflated.error())));
   }
   if (inflated->size() != inflated_size) {
     problems_.record(

@@ -2,7 +2,9 @@
 //
 // Both walks read each page at most once (a visited set of page offsets), stop at depth 32 and
 // turn every damaged page into a problem; the damaged page's subtree is left out and the walk
-// goes on with the parent's next entry, so a scan always completes.
+// goes on with the parent's next entry, so a scan completes on any damage. A read that fails
+// with an I/O error ends the walk instead and is returned: a scan that skipped what the disk
+// would not give would look complete with folders missing.
 #include <fmt/format.h>
 
 #include "pff/byte_cursor.hpp"
@@ -32,11 +34,12 @@ enum class Tree { Node, Block };
 
 }  // namespace
 
-std::expected<Bytes, std::string> PstFile::read_page(Bid bid, std::uint64_t ib) {
+ReadResult<Bytes> PstFile::read_page(Bid bid, std::uint64_t ib) {
   const PageLayout& layout = *layout_;
   const auto end = checked_add(ib, layout.page_size);
   if (ib == 0 || !end || *end > file_size_) {
-    return std::unexpected(fmt::format("page offset {} is outside the file (file is {} bytes)", ib, file_size_));
+    return std::unexpected(
+        ReadError::damage(fmt::format("page offset {} is outside the file (file is {} bytes)", ib, file_size_)));
   }
   Bytes page(layout.page_size);
   if (auto read = read_exact_at(ib, page); !read) return std::unexpected(read.error());
@@ -44,14 +47,14 @@ std::expected<Bytes, std::string> PstFile::read_page(Bid bid, std::uint64_t ib) 
   const std::uint8_t ptype = page[layout.ptype_offset()];
   const std::uint8_t ptype_repeat = page[layout.ptype_repeat_offset()];
   if (ptype != ptype_repeat) {
-    return std::unexpected(fmt::format("page at {} has mismatched type bytes (0x{:02X}/0x{:02X}) \u2014 not a page",
-                                       ib, ptype, ptype_repeat));
+    return std::unexpected(ReadError::damage(fmt::format(
+        "page at {} has mismatched type bytes (0x{:02X}/0x{:02X}) \u2014 not a page", ib, ptype, ptype_repeat)));
   }
   const auto stored_bid = read_le_unchecked<std::uint64_t>(page, layout.page_bid_offset());
   if (bid_key(stored_bid) != bid_key(bid)) {
-    return std::unexpected(fmt::format(
+    return std::unexpected(ReadError::damage(fmt::format(
         "page at {} claims block id {} but was reached as {} \u2014 index points at the wrong place", ib, stored_bid,
-        bid));
+        bid)));
   }
   const auto stored_crc = read_le_unchecked<std::uint32_t>(page, layout.page_crc_offset());
   const std::uint32_t computed = pst_checksum(std::span(page).first(layout.page_trailer_offset));
@@ -65,56 +68,60 @@ std::expected<Bytes, std::string> PstFile::read_page(Bid bid, std::uint64_t ib) 
 // The two walks differ only in the expected type, the leaf-entry minimum and what a leaf entry
 // becomes; this template keeps the checks in one place.
 template <typename OnLeaf, typename OnChild>
-static void walk_page(PstFile& file, ProblemLog& problems, Bid bid, std::uint64_t ib, std::uint8_t expected_type,
-                      std::size_t leaf_minimum, unsigned depth, std::unordered_set<std::uint64_t>& visited,
-                      OnLeaf on_leaf, OnChild on_child) {
+static ReadResult<void> walk_page(PstFile& file, ProblemLog& problems, Bid bid, std::uint64_t ib,
+                                  std::uint8_t expected_type, std::size_t leaf_minimum, unsigned depth,
+                                  std::unordered_set<std::uint64_t>& visited, OnLeaf on_leaf, OnChild on_child) {
   if (depth > page::kMaxDepth) {
     problems.record(fmt::format("B-tree deeper than {} levels at offset {} \u2014 stopped", page::kMaxDepth, ib));
-    return;
+    return {};
   }
   if (!visited.insert(ib).second) {
     problems.record(fmt::format("B-tree loops back to offset {} \u2014 stopped", ib));
-    return;
+    return {};
   }
   auto page = file.read_page(bid, ib);
   if (!page) {
-    problems.record(std::move(page.error()));
-    return;
+    if (page.error().is_io()) return std::unexpected(std::move(page.error()));
+    problems.record(std::move(page.error().text));
+    return {};
   }
   const PageLayout& layout = file.layout();
   const std::uint8_t ptype = (*page)[layout.ptype_offset()];
   if (ptype != expected_type) {
     problems.record(fmt::format("expected a 0x{:02X} page at offset {} but found 0x{:02X}", expected_type, ib, ptype));
-    return;
+    return {};
   }
   const PageCounts counts = read_counts(*page, layout);
   const std::size_t minimum = counts.level != 0 ? page::kMinIntermediateEntry : leaf_minimum;
   if (counts.entry_size < minimum) {
     problems.record(fmt::format("page at {} declares {}-byte entries, too small for {} \u2014 skipped", ib,
                                 counts.entry_size, minimum));
-    return;
+    return {};
   }
   if (counts.entry_count * counts.entry_size > layout.entry_area_size) {
     problems.record(fmt::format("page at {} declares {} entries of {} bytes, which does not fit \u2014 skipped", ib,
                                 counts.entry_count, counts.entry_size));
-    return;
+    return {};
   }
   const std::span<const std::uint8_t> bytes(*page);
   for (std::size_t i = 0; i < counts.entry_count; ++i) {
     const auto entry = bytes.subspan(i * counts.entry_size, counts.entry_size);
     if (counts.level != 0) {
-      on_child(read_le_unchecked<std::uint64_t>(entry, 8), read_le_unchecked<std::uint64_t>(entry, 16), depth + 1);
+      auto child = on_child(read_le_unchecked<std::uint64_t>(entry, 8), read_le_unchecked<std::uint64_t>(entry, 16),
+                            depth + 1);
+      if (!child) return child;
     } else {
       on_leaf(entry);
     }
   }
+  return {};
 }
 
-void PstFile::walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
-                              std::unordered_set<std::uint64_t>& visited, NodeScan& scan) {
+ReadResult<void> PstFile::walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
+                                          std::unordered_set<std::uint64_t>& visited, NodeScan& scan) {
   const std::size_t leaf_minimum =
       expected_type == page::kNodeBtree ? page::kMinNodeLeafEntry : page::kMinBlockLeafEntry;
-  walk_page(
+  return walk_page(
       *this, problems_, bid, ib, expected_type, leaf_minimum, depth, visited,
       [&scan](std::span<const std::uint8_t> entry) {
         NbtEntry node;
@@ -138,18 +145,18 @@ void PstFile::walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_t
         }
       },
       [&](Bid child_bid, std::uint64_t child_ib, unsigned child_depth) {
-        walk_node_btree(child_bid, child_ib, expected_type, child_depth, visited, scan);
+        return walk_node_btree(child_bid, child_ib, expected_type, child_depth, visited, scan);
       });
 }
 
-void PstFile::scan_nodes(NodeScan& scan) {
+ReadResult<void> PstFile::scan_nodes(NodeScan& scan) {
   std::unordered_set<std::uint64_t> visited;
-  walk_node_btree(node_root_.bid, node_root_.ib, page::kNodeBtree, 0, visited, scan);
+  return walk_node_btree(node_root_.bid, node_root_.ib, page::kNodeBtree, 0, visited, scan);
 }
 
-void PstFile::walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth, std::unordered_set<std::uint64_t>& visited,
-                               std::vector<BbtEntry>& out) {
-  walk_page(
+ReadResult<void> PstFile::walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
+                                           std::unordered_set<std::uint64_t>& visited, std::vector<BbtEntry>& out) {
+  return walk_page(
       *this, problems_, bid, ib, page::kBlockBtree, page::kMinBlockLeafEntry, depth, visited,
       [&out](std::span<const std::uint8_t> entry) {
         out.push_back(BbtEntry{read_le_unchecked<std::uint64_t>(entry, 0), read_le_unchecked<std::uint64_t>(entry, 8),
@@ -157,14 +164,16 @@ void PstFile::walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth, std::u
                                read_le_unchecked<std::uint16_t>(entry, 18)});
       },
       [&](Bid child_bid, std::uint64_t child_ib, unsigned child_depth) {
-        walk_block_btree(child_bid, child_ib, child_depth, visited, out);
+        return walk_block_btree(child_bid, child_ib, child_depth, visited, out);
       });
 }
 
-std::vector<BbtEntry> PstFile::collect_block_entries() {
+ReadResult<std::vector<BbtEntry>> PstFile::collect_block_entries() {
   std::vector<BbtEntry> entries;
   std::unordered_set<std::uint64_t> visited;
-  walk_block_btree(block_root_.bid, block_root_.ib, 0, visited, entries);
+  if (auto walked = walk_block_btree(block_root_.bid, block_root_.ib, 0, visited, entries); !walked) {
+    return std::unexpected(std::move(walked.error()));
+  }
   return entries;
 }
 

@@ -42,11 +42,11 @@ BlockSinkResult walk_children(Fetch& fetch, DataTreeWalk& state, Bid bid, std::s
   const std::uint8_t level = data[1];
   const std::size_t count = read_le_unchecked<std::uint16_t>(data, 2);
   if (data.size() < block::kInternalHeader + block::kXEntry * count) {
-    return std::unexpected(fmt::format("XBLOCK {} claims {} entries, which do not fit", bid, count));
+    return std::unexpected(ReadError::damage(fmt::format("XBLOCK {} claims {} entries, which do not fit", bid, count)));
   }
   if (level == 2 && depth + 1 >= kMaxDataTreeLevels) {
-    return std::unexpected(
-        fmt::format("data tree of block {} is deeper than {} levels", state.top, kMaxDataTreeLevels));
+    return std::unexpected(ReadError::damage(
+        fmt::format("data tree of block {} is deeper than {} levels", state.top, kMaxDataTreeLevels)));
   }
   // The child ids are copied out first: reading a child may reuse the buffer `data` is in.
   std::vector<Bid> children(count);
@@ -57,10 +57,12 @@ BlockSinkResult walk_children(Fetch& fetch, DataTreeWalk& state, Bid bid, std::s
   for (const Bid child : children) {
     const Bid key = bid_key(child);
     if (std::find(state.ancestors.begin(), state.ancestors.end(), key) != state.ancestors.end()) {
-      return std::unexpected(fmt::format("data tree of block {} loops back to block {}", state.top, child));
+      return std::unexpected(
+          ReadError::damage(fmt::format("data tree of block {} loops back to block {}", state.top, child)));
     }
     if (!state.visited.insert(key).second) {
-      return std::unexpected(fmt::format("data tree of block {} lists block {} more than once", state.top, child));
+      return std::unexpected(
+          ReadError::damage(fmt::format("data tree of block {} lists block {} more than once", state.top, child)));
     }
     if (level == 2) {
       if (auto result = walk(fetch, state, child, depth + 1, on_block); !result) return result;
@@ -92,7 +94,7 @@ BlockSinkResult PstFile::for_each_data_block(Bid bid_data, const BlockSink& sink
   return walk(fetch, state, bid_data, 0, forward);
 }
 
-std::expected<std::vector<Bytes>, std::string> PstFile::read_node_data(Bid bid_data) {
+ReadResult<std::vector<Bytes>> PstFile::read_node_data(Bid bid_data) {
   std::vector<Bytes> blocks;
   if (bid_data == 0) return blocks;
   DataTreeWalk state{bid_data, {bid_key(bid_data)}, {}};
@@ -105,7 +107,7 @@ std::expected<std::vector<Bytes>, std::string> PstFile::read_node_data(Bid bid_d
   return blocks;
 }
 
-std::expected<std::uint64_t, std::string> PstFile::data_size(Bid bid_data) {
+ReadResult<std::uint64_t> PstFile::data_size(Bid bid_data) {
   if (bid_data == 0) return 0;
   auto block = read_block_view(bid_data);
   if (!block) return std::unexpected(std::move(block.error()));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <system_error>
 
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
@@ -123,21 +125,35 @@ PstFile::PstFile(PstFile&&) noexcept = default;
 PstFile& PstFile::operator=(PstFile&&) noexcept = default;
 PstFile::~PstFile() = default;
 
-std::expected<void, std::string> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+ReadResult<void> PstFile::count_read_request() {
+  if (reads_before_failure_) {
+    if (*reads_before_failure_ == 0) return std::unexpected(ReadError::io(std::generic_category().message(EIO)));
+    --*reads_before_failure_;
+  }
+  return {};
+}
+
+// Every failure below is the system's: the caller checked that the bytes lie inside the file as
+// it was at open, so even a short read means the file changed or the disk failed.
+ReadResult<void> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (auto allowed = count_read_request(); !allowed) return allowed;
   Handle& h = *handle_;
   // A large read would only push the window's bytes out; it goes to the file directly.
   if (out.size() >= detail::ReadWindow::kSize / 2 && !h.window.holds(offset, out.size())) {
-    return h.file.read_exact_at(offset, out);
+    if (auto read = h.file.read_exact_at(offset, out); !read) return std::unexpected(ReadError::io(read.error()));
+    return {};
   }
-  auto bytes = read_view_at(offset, out.size());
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto bytes = h.window.view(h.file, offset, out.size(), file_size_);
+  if (!bytes) return std::unexpected(ReadError::io(bytes.error()));
   std::copy(bytes->begin(), bytes->end(), out.begin());
   return {};
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> PstFile::read_view_at(std::uint64_t offset,
-                                                                               std::size_t size) {
-  return handle_->window.view(handle_->file, offset, size, file_size_);
+ReadResult<std::span<const std::uint8_t>> PstFile::read_view_at(std::uint64_t offset, std::size_t size) {
+  if (auto allowed = count_read_request(); !allowed) return std::unexpected(std::move(allowed.error()));
+  auto bytes = handle_->window.view(handle_->file, offset, size, file_size_);
+  if (!bytes) return std::unexpected(ReadError::io(bytes.error()));
+  return *bytes;
 }
 
 }  // namespace pff

@@ -11,7 +11,7 @@
 
 namespace pff {
 
-std::expected<SubnodeMap, std::string> PstFile::read_subnode_tree(Bid bid_sub) {
+ReadResult<SubnodeMap> PstFile::read_subnode_tree(Bid bid_sub) {
   SubnodeMap map;
   if (bid_sub == 0) return map;
   std::vector<Bid> stack{bid_sub};
@@ -27,15 +27,16 @@ std::expected<SubnodeMap, std::string> PstFile::read_subnode_tree(Bid bid_sub) {
     if (!block) return std::unexpected(std::move(block.error()));
     const std::span<const std::uint8_t> data(*block);
     if (data.size() < block::kInternalHeader || data[0] != block::kTypeSubnodeTree) {
-      return std::unexpected(fmt::format("block {} is not a subnode block: type byte is 0x{:02X}, expected 0x02", bid,
-                                         data.empty() ? 0 : data[0]));
+      return std::unexpected(ReadError::damage(fmt::format(
+          "block {} is not a subnode block: type byte is 0x{:02X}, expected 0x02", bid, data.empty() ? 0 : data[0])));
     }
     const std::uint8_t level = data[1];
     const std::size_t count = read_le_unchecked<std::uint16_t>(data, 2);
     const std::size_t entry_size = level != 0 ? block::kSiEntry : block::kSlEntry;
     if (data.size() < block::kInternalHeader + count * entry_size) {
-      return std::unexpected(fmt::format("subnode block {} claims {} entries of {} bytes, which do not fit in {}", bid,
-                                         count, entry_size, data.size()));
+      return std::unexpected(ReadError::damage(fmt::format(
+          "subnode block {} claims {} entries of {} bytes, which do not fit in {}", bid, count, entry_size,
+          data.size())));
     }
     for (std::size_t i = 0; i < count; ++i) {
       const auto entry = data.subspan(block::kInternalHeader + i * entry_size, entry_size);

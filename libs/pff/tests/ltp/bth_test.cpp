@@ -51,7 +51,7 @@ Tree tree_of(std::uint16_t count, const BthShape& shape = {}) {
   return t;
 }
 
-std::expected<pff::BthLeaves, std::string> walk(const HeapWriter& writer, std::uint32_t header) {
+pff::ReadResult<pff::BthLeaves> walk(const HeapWriter& writer, std::uint32_t header) {
   auto heap = pff::Heap::create(writer.build().blocks);
   if (!heap) return std::unexpected(heap.error());
   return pff::read_bth_leaves(*heap, header);

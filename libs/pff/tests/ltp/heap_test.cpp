@@ -16,7 +16,7 @@ using pst_writer::ltp::HeapImage;
 using pst_writer::ltp::HeapWriter;
 using pst_writer::ltp::make_hid;
 
-std::expected<pff::Heap, std::string> heap_of(const HeapImage& image) { return pff::Heap::create(image.blocks); }
+pff::ReadResult<pff::Heap> heap_of(const HeapImage& image) { return pff::Heap::create(image.blocks); }
 
 Bytes bytes_of(std::span<const std::uint8_t> view) { return {view.begin(), view.end()}; }
 

@@ -14,6 +14,7 @@
 
 #include "pff/prop_value.hpp"
 #include "pff/pst_file.hpp"
+#include "pff/read_error.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/ltp/context_node.hpp"
 #include "pst_writer/ltp/property_context_writer.hpp"
@@ -77,17 +78,22 @@ inline constexpr pff::Nid kTestNode = 0x200024;
   ASSERT_TRUE(var##_opened.has_value()) << var##_opened.error();             \
   pff::PstFile& var = *var##_opened
 
-/// The expected<T, std::string> failed with exactly `text`.
-MATCHER_P(HasError, text, "fails with \"" + std::string(text) + "\"") {
+/// The text of an error, whether a plain text or a read error.
+inline std::string error_text(const std::string& error) { return error; }
+inline std::string error_text(const char* error) { return error; }
+inline std::string error_text(const pff::ReadError& error) { return error.text; }
+
+/// The expected<T, E> failed with exactly `text` (E a text or a read error).
+MATCHER_P(HasError, text, "fails with \"" + error_text(text) + "\"") {
   if (arg.has_value()) {
     *result_listener << "it succeeded";
     return false;
   }
   *result_listener << "its error is \"" << arg.error() << "\"";
-  return arg.error() == std::string(text);
+  return error_text(arg.error()) == error_text(text);
 }
 
-/// The expected<T, std::string> succeeded.
+/// The expected<T, E> succeeded.
 MATCHER(Succeeds, "succeeds") {
   if (!arg.has_value()) {
     *result_listener << "its error is \"" << arg.error() << "\"";

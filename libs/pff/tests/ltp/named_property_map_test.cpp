@@ -27,7 +27,7 @@ pff::NamedPropertyMap load(const NameToIdMapWriter& writer, PcOptions options = 
     return {};
   }
   const pff::NbtEntry entries[] = {node};
-  return pff::NamedPropertyMap::load(*file, entries);
+  return pff::NamedPropertyMap::load(*file, entries).value();
 }
 
 TEST(NamedPropertyMapLoad, FormsKeysOfEveryKind) {
@@ -115,9 +115,9 @@ TEST(NamedPropertyMapLoad, EmptyWhenTheMapIsMissingOrDamaged) {
     SCOPED_TRACE("no map node");
     TestArchive archive;
     ASSERT_ARCHIVE_OPENS(file, archive);
-    EXPECT_TRUE(pff::NamedPropertyMap::load(file, {}).keys().empty());
+    EXPECT_TRUE(pff::NamedPropertyMap::load(file, {}).value().keys().empty());
     const pff::NbtEntry not_the_map[] = {{.nid = 0x21}};
-    EXPECT_TRUE(pff::NamedPropertyMap::load(file, not_the_map).keys().empty());
+    EXPECT_TRUE(pff::NamedPropertyMap::load(file, not_the_map).value().keys().empty());
   }
   NameToIdMapWriter writer;
   writer.add_numeric(pst_writer::ltp::kPsMapiSet, 0x42, 7);
@@ -133,7 +133,7 @@ TEST(NamedPropertyMapLoad, EmptyWhenTheMapIsMissingOrDamaged) {
     const pff::NbtEntry node = archive.add(0x61, pc);
     ASSERT_ARCHIVE_OPENS(file, archive);
     const pff::NbtEntry entries[] = {node};
-    EXPECT_TRUE(pff::NamedPropertyMap::load(file, entries).keys().empty());
+    EXPECT_TRUE(pff::NamedPropertyMap::load(file, entries).value().keys().empty());
   }
 }
 

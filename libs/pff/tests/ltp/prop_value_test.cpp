@@ -34,9 +34,10 @@ TEST(PropValueFromBytes, DecodesByTypeAndSize) {
       {"int64 with no bytes", 0x0014, {}, {V::Raw{0x0014, {}}}},
       {"object", 0x000D, Bytes{0x21, 0, 0, 0, 0x10, 0, 0, 0}, {V::Object{0x21, 16}}},
       {"object of twelve bytes", 0x000D, twelve, {V::Raw{0x000D, twelve}}},
-      {"string8 loses trailing zeros", 0x001E, Bytes{'a', 'b', 'c', 0, 0, 0}, {V::String8{{'a', 'b', 'c'}}}},
-      {"string8 keeps inner zeros", 0x001E, Bytes{'a', 0, 'c', 0}, {V::String8{{'a', 0, 'c'}}}},
-      {"string8 of zeros only", 0x001E, Bytes{0, 0}, {V::String8{{}}}},
+      // An 8-bit string keeps its terminator: the decoder drops it by the code page's rule.
+      {"string8 keeps its trailing zeros", 0x001E, Bytes{'a', 'b', 'c', 0, 0, 0}, {V::String8{{'a', 'b', 'c', 0, 0, 0}}}},
+      {"string8 keeps inner zeros", 0x001E, Bytes{'a', 0, 'c', 0}, {V::String8{{'a', 0, 'c', 0}}}},
+      {"string8 of zeros only", 0x001E, Bytes{0, 0}, {V::String8{{0, 0}}}},
       {"unicode", 0x001F, Bytes{'H', 0, 'i', 0, 0, 0}, {V::Unicode{"Hi"}}},
       {"unicode with an odd final byte", 0x001F, Bytes{'H', 0, 'i'}, {V::Unicode{"H"}}},
       {"unicode, empty", 0x001F, {}, {V::Unicode{""}}},

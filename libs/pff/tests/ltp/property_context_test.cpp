@@ -20,12 +20,12 @@ using pst_writer::ltp::Property;
 using pst_writer::ltp::PropertyContextWriter;
 using V = pff::PropValue;
 
-std::expected<pff::PropertyContext, std::string> round_trip(const PropertyContextWriter& pc,
+pff::ReadResult<pff::PropertyContext> round_trip(const PropertyContextWriter& pc,
                                                            pst_writer::ArchiveOptions options = {}) {
   TestArchive archive(std::move(options));
   const pff::NbtEntry node = archive.add(kTestNode, pc);
   auto file = archive.open();
-  if (!file) return std::unexpected("archive did not open: " + file.error());
+  if (!file) return std::unexpected(pff::ReadError::io("archive did not open: " + file.error()));
   return pff::PropertyContext::open_node(*file, node);
 }
 
@@ -59,8 +59,8 @@ std::vector<ValueCase> value_cases() {
       {"unicode in the heap", Property::unicode(0x0011, "Grüße €"), {V::Unicode{"Grüße €"}}},
       {"unicode in a subnode", Property::unicode(0x0012, "subnode text", Placement::Subnode),
        {V::Unicode{"subnode text"}}},
-      {"string8 loses its trailing zeros", Property::string8(0x0013, std::string_view("abc\0\0\0", 6)),
-       {V::String8{{'a', 'b', 'c'}}}},
+      {"string8 keeps its trailing zeros", Property::string8(0x0013, std::string_view("abc\0\0\0", 6)),
+       {V::String8{{'a', 'b', 'c', 0, 0, 0}}}},
       {"binary over several blocks of a subnode", Property::binary(0x0014, big), {V::Bytes{big}}},
       {"binary of zero length in the heap", Property::binary(0x0015, Bytes{}, Placement::Heap), {V::Bytes{{}}}},
       {"multi-valued string", Property::stored(0x0016, 0x101F, numbered_bytes(10)), {V::Raw{0x101F, numbered_bytes(10)}}},
@@ -177,8 +177,8 @@ TEST(PropertyContextOpen, DamagedSubnodeValuesBecomeValues) {
   const std::uint16_t deferred[] = {0x1001};
   auto got = pff::PropertyContext::open(file, node.bid_data, node.bid_sub, deferred);
   ASSERT_THAT(got, Succeeds());
-  EXPECT_EQ(*got->find(0x1000), (V{V::Unreadable{read_error.error()}}));
-  EXPECT_EQ(*got->find(0x1001), (V{V::Unreadable{size_error.error()}}));
+  EXPECT_EQ(*got->find(0x1000), (V{V::Unreadable{read_error.error().text}}));
+  EXPECT_EQ(*got->find(0x1001), (V{V::Unreadable{size_error.error().text}}));
 }
 
 TEST(PropertyContextOpen, SubnodeReferenceWithoutSubnodeTree) {

@@ -23,7 +23,7 @@ class SampleArchive : public ::testing::Test {
     auto opened = pff::PstFile::open(path);
     ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
     file_.emplace(std::move(*opened));
-    file_->scan_nodes(scan_);
+    EXPECT_TRUE(file_->scan_nodes(scan_).has_value());
   }
 
   std::optional<pff::PstFile> file_;
@@ -119,7 +119,7 @@ TEST_F(SampleArchive, EveryItemsTablesAndAttachmentsOpen) {
 }
 
 TEST_F(SampleArchive, NamedPropertyMapHasItsEntries) {
-  const auto map = pff::NamedPropertyMap::load(*file_, scan_.name_to_id_map);
+  const auto map = pff::NamedPropertyMap::load(*file_, scan_.name_to_id_map).value();
   EXPECT_EQ(map.keys().size(), 249U);
   for (const auto& [id, key] : map.keys()) {
     EXPECT_GE(id, 0x8000);

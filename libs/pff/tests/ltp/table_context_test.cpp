@@ -21,12 +21,12 @@ using pst_writer::ltp::TcOptions;
 using pst_writer::ltp::TcRow;
 using V = pff::PropValue;
 
-std::expected<pff::TableContext, std::string> round_trip(const TableContextWriter& table,
+pff::ReadResult<pff::TableContext> round_trip(const TableContextWriter& table,
                                                         pst_writer::ArchiveOptions options = {}) {
   TestArchive archive(std::move(options));
   const pff::NbtEntry node = archive.add(kTestNode, table);
   auto file = archive.open();
-  if (!file) return std::unexpected("archive did not open: " + file.error());
+  if (!file) return std::unexpected(pff::ReadError::io("archive did not open: " + file.error()));
   return pff::TableContext::open(*file, node.bid_data, node.bid_sub);
 }
 
@@ -70,7 +70,7 @@ TEST(TableContextOpen, DecodesCellsOfEveryType) {
       {0x0009, {V::Int{1LL << 40}}},
       {0x000A, {V::Time{0x01D9000000000000}}},
       {0x000B, {V::Unicode{"Ann"}}},
-      {0x000C, {V::String8{{'a', 'b'}}}},
+      {0x000C, {V::String8{{'a', 'b', 0}}}},
       {0x000D, {V::Bytes{big}}},
       {0x000E, {V::Object{0x8045, 12}}},
       {0x000F, {V::Raw{0x101F, numbered_bytes(6)}}},
@@ -225,7 +225,7 @@ TEST(TableContextOpen, DamagedReferencesBecomeValues) {
     auto got = pff::TableContext::open(file, node.bid_data, kAbsentTree);
     ASSERT_THAT(got, Succeeds());  // the rows are in the heap, so only subnode cells suffer
     ASSERT_EQ(got->rows.size(), 2U);
-    EXPECT_EQ(*cell(got->rows[0], 0x3001), (V{V::Unreadable{tree_error.error()}}));
+    EXPECT_EQ(*cell(got->rows[0], 0x3001), (V{V::Unreadable{tree_error.error().text}}));
     EXPECT_EQ(*cell(got->rows[0], 0x3003), (V{V::Int{5}}));
     EXPECT_EQ(*cell(got->rows[1], 0x3003), (V{V::Int{6}}));
   }

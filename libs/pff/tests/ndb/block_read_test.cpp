@@ -47,7 +47,7 @@ TEST(ReadBlock, RoundTripOfBothFormatsAndAllEncodings) {
         ASSERT_OPENS(file, image);
         EXPECT_EQ(file.read_block(bid), data);
         EXPECT_THAT(file.problems().texts(), IsEmpty()) << "checksums cover the stored (encoded) bytes";
-        EXPECT_EQ(file.block_index_size(), 3u);
+        EXPECT_EQ(file.block_index_size().value(), 3u);
       }
     }
   }
@@ -135,7 +135,7 @@ TEST(ReadBlock, LaterIndexEntryOfTheSameKeyWins) {
   builder.add_block_entry({first | 1, probe.layout().block(second).ib, 10, 1});
   const FileImage image = builder.build();
   ASSERT_OPENS(file, image);
-  EXPECT_EQ(file.block_index_size(), 2u);
+  EXPECT_EQ(file.block_index_size().value(), 2u);
   EXPECT_THAT(file.read_block(first),
               HasError(fmt::format("block at offset {} identifies as {} but the index called it {}",
                                    image.layout().block(second).ib, second, first)));

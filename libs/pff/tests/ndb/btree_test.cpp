@@ -74,9 +74,9 @@ TEST(BtreeWalk, ThreeLevelTreesOfBothFormatsReadWhole) {
     ASSERT_EQ(image.layout().block_tree.levels.size(), 3u);
     ASSERT_OPENS(file, image);
     pff::NodeScan scan;
-    file.scan_nodes(scan);
+    EXPECT_TRUE(file.scan_nodes(scan).has_value());
     EXPECT_EQ(folder_nids(scan), all_nids());
-    const auto blocks = file.collect_block_entries();
+    const auto blocks = file.collect_block_entries().value();
     ASSERT_EQ(blocks.size(), kNodeCount);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       const auto& placed = image.layout().block(blocks[i].bid);
@@ -214,10 +214,10 @@ TEST_P(BtreeWalkDamage, OneProblemAndTheRestIsRead) {
   std::size_t entries = 0;
   if (c.tree == Tree::Node) {
     pff::NodeScan scan;
-    file.scan_nodes(scan);
+    EXPECT_TRUE(file.scan_nodes(scan).has_value());
     entries = scan.folders.size();
   } else {
-    entries = file.collect_block_entries().size();
+    entries = file.collect_block_entries().value().size();
   }
   EXPECT_THAT(file.problems().texts(), ElementsAre(c.problem(image, ib)));
   EXPECT_EQ(entries, c.entries_left);
@@ -303,8 +303,10 @@ TEST(BtreeWalk, RootOffsetOutsideTheFile) {
       image.refresh_header_checksums();
       ASSERT_OPENS(file, image);
       pff::NodeScan scan;
-      if (node_tree) file.scan_nodes(scan);
-      const std::size_t blocks = node_tree ? 0 : file.collect_block_entries().size();
+      if (node_tree) {
+        EXPECT_TRUE(file.scan_nodes(scan).has_value());
+      }
+      const std::size_t blocks = node_tree ? 0 : file.collect_block_entries().value().size();
       EXPECT_THAT(file.problems().texts(),
                   ElementsAre(fmt::format("page offset {} is outside the file (file is {} bytes)", ib,
                                           image.bytes().size())));
@@ -325,8 +327,8 @@ TEST(BtreeWalk, RootsSwapped) {
   image.refresh_header_checksums();
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
-  file.scan_nodes(scan);
-  EXPECT_TRUE(file.collect_block_entries().empty());
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
+  EXPECT_TRUE(file.collect_block_entries().value().empty());
   EXPECT_TRUE(scan.folders.empty());
   EXPECT_THAT(file.problems().texts(),
               ElementsAre(fmt::format("expected a 0x81 page at offset {} but found 0x80", block_root.ib),
@@ -343,7 +345,7 @@ TEST(BtreeWalk, ChildPointingBackAtAnAncestor) {
   image.refresh_page_checksum(second.ib);
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   EXPECT_THAT(file.problems().texts(), ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", root.ib)));
   EXPECT_EQ(folder_nids(scan), nids_without_leaves({3}));
 }
@@ -356,7 +358,7 @@ TEST(BtreeWalk, TwoEntriesOfOnePageReadItOnce) {
   image.patch_u64(parent.ib + 24 + 16, first_leaf.ib);
   image.refresh_page_checksum(parent.ib);
   ASSERT_OPENS(file, image);
-  EXPECT_EQ(file.collect_block_entries().size(), 6u);
+  EXPECT_EQ(file.collect_block_entries().value().size(), 6u);
   EXPECT_THAT(file.problems().texts(),
               ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", first_leaf.ib)));
 }
@@ -374,10 +376,10 @@ TEST(BtreeWalk, PageThatListsItself) {
     pff::NodeScan scan;
     std::size_t entries = 0;
     if (node_tree) {
-      file.scan_nodes(scan);
+      EXPECT_TRUE(file.scan_nodes(scan).has_value());
       entries = scan.folders.size();
     } else {
-      entries = file.collect_block_entries().size();
+      entries = file.collect_block_entries().value().size();
     }
     EXPECT_THAT(file.problems().texts(), ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", root.ib)));
     EXPECT_EQ(entries, 4u) << "the root's second child is still read";
@@ -398,8 +400,8 @@ TEST(BtreeWalk, DepthLimit) {
     ASSERT_EQ(image.layout().node_tree.levels.size(), c.extra_levels + 1);
     ASSERT_OPENS(file, image);
     pff::NodeScan scan;
-    file.scan_nodes(scan);
-    const std::size_t blocks = file.collect_block_entries().size();
+    EXPECT_TRUE(file.scan_nodes(scan).has_value());
+    const std::size_t blocks = file.collect_block_entries().value().size();
     if (!c.stopped) {
       EXPECT_THAT(file.problems().texts(), IsEmpty());
       EXPECT_EQ(scan.folders.size(), 1u);
@@ -426,13 +428,13 @@ TEST(BtreeWalk, FourKPagesCountWithSixteenBits) {
   const std::uint64_t leaf = image.layout().block_tree.root.ib;
   {
     ASSERT_OPENS(file, image);
-    EXPECT_EQ(file.collect_block_entries().size(), 169u);
+    EXPECT_EQ(file.collect_block_entries().value().size(), 169u);
     EXPECT_THAT(file.problems().texts(), IsEmpty());
   }
   image.patch_page_field(leaf, PageField::EntryCount, 170);
   image.refresh_page_checksum(leaf);
   ASSERT_OPENS(file, image);
-  EXPECT_TRUE(file.collect_block_entries().empty());
+  EXPECT_TRUE(file.collect_block_entries().value().empty());
   EXPECT_THAT(file.problems().texts(),
               ElementsAre(fmt::format("page at {} declares 170 entries of 24 bytes, which does not fit \u2014 skipped",
                                       leaf)));
@@ -444,7 +446,7 @@ TEST(BtreeWalk, NodeWalkExpectingBlockPagesUsesTheSmallerLeafMinimum) {
   const auto& leaf = image.layout().block_tree.leaves()[0];
   std::unordered_set<std::uint64_t> visited;
   pff::NodeScan scan;
-  file.walk_node_btree(leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan);
+  EXPECT_TRUE(file.walk_node_btree(leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan).has_value());
   EXPECT_THAT(file.problems().texts(), IsEmpty()) << "24-byte leaf entries pass the minimum of 20";
   EXPECT_EQ(visited.size(), 1u);
 }

@@ -128,7 +128,7 @@ TEST(CompressedBlock, NotAZlibStream) {
     const auto result = file.read_block(bid);
     EXPECT_THAT(result, HasErrorThat(StartsWith(fmt::format("block {} is compressed and would not inflate: ", bid))));
     ASSERT_FALSE(result.has_value());
-    EXPECT_GT(result.error().size(), fmt::format("block {} is compressed and would not inflate: ", bid).size())
+    EXPECT_GT(result.error().text.size(), fmt::format("block {} is compressed and would not inflate: ", bid).size())
         << "the decompressor's description follows";
   }
 }

@@ -186,7 +186,7 @@ TEST(DataTree, CallbackErrorStopsTheStream) {
   const auto result = file.for_each_data_block(top, [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
     ++calls;
     EXPECT_EQ(block.size(), 10u);
-    if (calls == 3) return std::unexpected(std::string("the sink is full"));
+    if (calls == 3) return std::unexpected(pff::ReadError::damage("the sink is full"));
     return {};
   });
   EXPECT_THAT(result, HasError("the sink is full"));

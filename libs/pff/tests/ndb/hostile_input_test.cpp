@@ -47,9 +47,14 @@ std::size_t read_everything(std::span<const std::uint8_t> bytes) {
   if (!opened) return 1;
   pff::PstFile& file = *opened;
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   std::size_t operations = 1;
-  for (const pff::BbtEntry& entry : file.collect_block_entries()) {
+  const auto entries = file.collect_block_entries();
+  if (!entries) {
+    ADD_FAILURE() << "damage never fails the block walk: " << entries.error();
+    return operations;
+  }
+  for (const pff::BbtEntry& entry : *entries) {
     (void)file.read_block(entry.bid);
     ++operations;
   }
@@ -80,7 +85,7 @@ TEST(HostileInput, SoundRichArchivesReadWithoutProblems) {
     const FileImage image = rich_archive(format, 1);
     ASSERT_OPENS(file, image);
     pff::NodeScan scan;
-    file.scan_nodes(scan);
+    EXPECT_TRUE(file.scan_nodes(scan).has_value());
     EXPECT_EQ(scan.items.size() + scan.folders.size() + scan.contents_tables.size(), 12u);
     for (const auto& item : scan.items) {
       auto data = file.read_node_data(item.bid_data);

@@ -13,6 +13,7 @@
 
 #include "pff/byte_cursor.hpp"
 #include "pff/pst_file.hpp"
+#include "pff/read_error.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/file_image.hpp"
 #include "pst_writer/temp_file.hpp"
@@ -50,22 +51,27 @@ inline Bytes joined(const std::vector<pff::Bytes>& blocks) {
   ASSERT_TRUE(var##_opened.has_value()) << var##_opened.error().to_string();                 \
   pff::PstFile& var = *var##_opened
 
-/// The expected<T, std::string> failed with exactly `text`.
-MATCHER_P(HasError, text, "fails with \"" + std::string(text) + "\"") {
+/// The text of an error, whether a plain text or a read error.
+inline std::string error_text(const std::string& error) { return error; }
+inline std::string error_text(const char* error) { return error; }
+inline std::string error_text(const pff::ReadError& error) { return error.text; }
+
+/// The expected<T, E> failed with exactly `text` (E a text or a read error).
+MATCHER_P(HasError, text, "fails with \"" + error_text(text) + "\"") {
   if (arg.has_value()) {
     *result_listener << "it succeeded";
     return false;
   }
   *result_listener << "its error is \"" << arg.error() << "\"";
-  return arg.error() == std::string(text);
+  return error_text(arg.error()) == error_text(text);
 }
 
-/// The expected<T, std::string> failed with a text that `matcher` accepts.
+/// The expected<T, E> failed with a text that `matcher` accepts.
 MATCHER_P(HasErrorThat, matcher, "fails with a text that " + ::testing::DescribeMatcher<std::string>(matcher)) {
   if (arg.has_value()) {
     *result_listener << "it succeeded";
     return false;
   }
   *result_listener << "its error is \"" << arg.error() << "\"";
-  return ::testing::Matches(matcher)(arg.error());
+  return ::testing::Matches(matcher)(error_text(arg.error()));
 }

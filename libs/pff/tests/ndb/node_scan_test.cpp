@@ -40,7 +40,7 @@ TEST(NodeScan, FilesEveryKindAndIgnoresTheRest) {
 
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   EXPECT_THAT(file.problems().texts(), IsEmpty());
   EXPECT_THAT(scan.folders, ElementsAre(root, folder));
   EXPECT_THAT(scan.items, ElementsAre(item1, item2));
@@ -66,7 +66,7 @@ TEST(NodeScan, RepeatedIdsLaterEntryWins) {
   const pst_writer::FileImage image = builder.build();
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   ASSERT_TRUE(scan.message_store.has_value());
   EXPECT_EQ(scan.message_store->bid_data, 0x8u);
   ASSERT_EQ(scan.name_to_id_map.size(), 2u) << "every 0x61 entry is listed";
@@ -86,7 +86,7 @@ TEST(NodeScan, TypeBitsDecideBeforeTheWellKnownIds) {
   const pst_writer::FileImage image = builder.build();
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   EXPECT_EQ(scan.folders.size(), 1u);
   EXPECT_EQ(scan.items.size(), 1u);
   EXPECT_EQ(scan.associated_count, 1u);
@@ -98,11 +98,11 @@ TEST(NodeScan, EmptyTree) {
   const pst_writer::FileImage image = pst_writer::ArchiveBuilder().build();
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   EXPECT_TRUE(scan.folders.empty());
   EXPECT_FALSE(scan.message_store.has_value());
   EXPECT_THAT(file.problems().texts(), IsEmpty());
-  EXPECT_EQ(file.block_index_size(), 0u);
+  EXPECT_EQ(file.block_index_size().value(), 0u);
   EXPECT_THAT(file.read_block(0x100), HasError("block 256 is not in the block index"));
 }
 

@@ -45,7 +45,7 @@ TEST(ProblemLogCap, AFileWithMoreThan200Problems) {
     image.patch_page_field(leaf.ib, pst_writer::PageField::Checksum, 0);
   }
   ASSERT_OPENS(file, image);
-  EXPECT_EQ(file.collect_block_entries().size(), 230u) << "checksum damage does not drop entries";
+  EXPECT_EQ(file.collect_block_entries().value().size(), 230u) << "checksum damage does not drop entries";
   EXPECT_EQ(file.problems().total(), 230u);
   ASSERT_EQ(file.problems().texts().size(), 201u);
   EXPECT_EQ(file.problems().texts().back(), kOverflowLine);

@@ -32,7 +32,7 @@ TEST(SampleFile, OpensAndClassifiesItsNodes) {
   EXPECT_EQ(file.file_size(), 2302976u);
 
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   EXPECT_EQ(scan.folders.size(), kFolders);
   EXPECT_EQ(scan.items.size(), kItems);
   EXPECT_EQ(scan.associated_count, kAssociated);
@@ -53,7 +53,7 @@ TEST(SampleFile, OpensAndClassifiesItsNodes) {
     SCOPED_TRACE(item.nid);
     EXPECT_TRUE(std::ranges::any_of(scan.folders, [&](const pff::NbtEntry& f) { return f.nid == item.nid_parent; }));
   }
-  EXPECT_EQ(file.block_index_size(), kBlocks);
+  EXPECT_EQ(file.block_index_size().value(), kBlocks);
   EXPECT_THAT(file.problems().texts(), IsEmpty());
 }
 
@@ -63,7 +63,7 @@ TEST(SampleFile, EveryNodeAndSubnodeReads) {
   ASSERT_TRUE(opened.has_value()) << opened.error().to_string();
   pff::PstFile& file = *opened;
   pff::NodeScan scan;
-  file.scan_nodes(scan);
+  EXPECT_TRUE(file.scan_nodes(scan).has_value());
   std::vector<pff::NbtEntry> nodes = scan.folders;
   nodes.insert(nodes.end(), scan.items.begin(), scan.items.end());
   for (const auto& [key, entry] : scan.contents_tables) nodes.push_back(entry);

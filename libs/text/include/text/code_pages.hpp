@@ -33,6 +33,12 @@ namespace text {
 [[nodiscard]] DecodedText decode_8bit_string(std::span<const std::uint8_t> bytes,
                                              std::optional<std::uint32_t> code_page);
 
+/// The stored 8-bit string `bytes` without the trailing zeros that `decode_8bit_string` drops
+/// for `code_page` (zero code units when it is decoded as UTF-16, zero bytes otherwise); a
+/// byte-order mark stays. For callers that keep the bytes undecoded, such as an 8-bit HTML body.
+[[nodiscard]] std::span<const std::uint8_t> trim_8bit_string(std::span<const std::uint8_t> bytes,
+                                                             std::optional<std::uint32_t> code_page) noexcept;
+
 /// Decodes stored UTF-16LE bytes (PT_UNICODE): an odd last byte is dropped, trailing zero code
 /// units are dropped (zero units inside stay as U+0000), unpaired surrogates become U+FFFD.
 /// Lossy when something was replaced or the byte count was odd. Never fails.

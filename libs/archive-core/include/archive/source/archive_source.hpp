@@ -2,14 +2,16 @@
 // paths, items in order, contents tables, and reading items whole.
 //
 // Opening is the only step that fails as a whole; afterwards damage shows as problems in the
-// file's ProblemLog, as a folder's `unreadable` text, or as the error of one later call.
+// file's ProblemLog, as a folder's `unreadable` text, or as the error of one later call. A read
+// that fails on the disk is never taken for damage: it fails the open (as `PstOpenError::Io`)
+// or the one call (as a `pff::ReadError` of kind `Io`), so nothing looks complete that is not.
 // No locks: the owner gives each call exclusive use.
 //
 // Usage:
 //   auto source = archive::ArchiveSource::open(path);
 //   if (!source) return map_open_error(source.error());
 //   for (auto nid : source->item_ids()) {
-//     auto record = source->read_item(nid);  // MessageRecord or error text
+//     auto record = source->read_item(nid);  // MessageRecord or pff::ReadError
 //   }
 #pragma once
 
@@ -64,8 +66,12 @@ using AttachmentSink = std::function<std::expected<void, std::string>(std::span<
 
 class ArchiveSource {
  public:
-  /// Opens the file and reads its folder table; the only error is the file's open error.
+  /// Opens the file and reads its folder table. Errors: the file's open error, or `Io` when a
+  /// read of the node scan, the named-property map or a folder fails on the disk.
   [[nodiscard]] static std::expected<ArchiveSource, pff::PstOpenError> open(const std::filesystem::path& path);
+  /// The same over a file already opened; `path` is what `path()` and `info()` report.
+  [[nodiscard]] static std::expected<ArchiveSource, pff::PstOpenError> open(pff::PstFile file,
+                                                                            std::filesystem::path path);
 
   /// The folder the store names as the top of its visible hierarchy, when it is a known folder.
   [[nodiscard]] std::optional<std::uint32_t> ipm_subtree_root();
@@ -73,18 +79,19 @@ class ArchiveSource {
   [[nodiscard]] std::unordered_map<std::uint32_t, std::uint64_t> item_counts() const;
   /// Every item nid, in item order (by folder path, then nid).
   [[nodiscard]] std::vector<std::uint32_t> item_ids() const;
-  /// The item read whole, with its folder path.
-  [[nodiscard]] std::expected<MessageRecord, std::string> read_item(std::uint32_t nid);
+  /// The item read whole, with its folder path. A nid that is not an item is `NotPresent`.
+  [[nodiscard]] pff::ReadResult<MessageRecord> read_item(std::uint32_t nid);
   /// The folder's contents table; absent when the archive has none for it.
-  [[nodiscard]] std::optional<std::expected<pff::TableContext, std::string>> open_contents_table(std::uint32_t folder_nid);
+  [[nodiscard]] std::optional<pff::ReadResult<pff::TableContext>> open_contents_table(std::uint32_t folder_nid);
   [[nodiscard]] std::vector<std::string> item_folder_path(std::uint32_t nid) const;
   [[nodiscard]] std::vector<std::uint32_t> folder_item_ids(std::uint32_t folder_nid) const;
   /// The item's property context with its bodies and transport headers left `Deferred`.
-  [[nodiscard]] std::expected<pff::PropertyContext, std::string> open_item_properties(std::uint32_t nid);
+  [[nodiscard]] pff::ReadResult<pff::PropertyContext> open_item_properties(std::uint32_t nid);
   [[nodiscard]] std::optional<std::uint32_t> item_folder(std::uint32_t nid) const;
   [[nodiscard]] const FolderEntry* folder(std::uint32_t nid) const;
   [[nodiscard]] SourceInfo info() const;
   /// Hands the attachment's bytes to `sink`, one call per data block (in-memory bytes: one call).
+  /// The error is the sink's own, or the text of the read error.
   [[nodiscard]] std::expected<void, std::string> stream_attachment(const AttachmentData& data,
                                                                    const AttachmentSink& sink);
 

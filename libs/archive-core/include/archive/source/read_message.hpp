@@ -21,12 +21,14 @@ inline constexpr std::uint64_t kMaxEmbeddedDepth = 16;
 /// messages fan out cannot make one read grow exponentially within the depth limit.
 inline constexpr std::size_t kMaxEmbeddedMessagesPerItem = 1000;
 
-/// Reads the message object whose node has `bid_data` and `bid_sub`. Fails only when the
-/// item's own property context cannot be opened; every other fault becomes a warning, an
-/// absent field or one attachment's content. `nid` and `depth` are stored as given.
-[[nodiscard]] std::expected<MessageRecord, std::string> read_message(pff::PstFile& pst, const NamedIds& named_ids,
-                                                                     std::uint64_t bid_data, std::uint64_t bid_sub,
-                                                                     std::uint32_t nid, std::uint64_t depth);
+/// Reads the message object whose node has `bid_data` and `bid_sub`. Fails when the item's own
+/// property context cannot be opened, and with an I/O error whenever a read anywhere in the
+/// item fails on the disk (a record with parts missing for that reason is never returned);
+/// every other fault becomes a warning, an absent field or one attachment's content. `nid` and
+/// `depth` are stored as given.
+[[nodiscard]] pff::ReadResult<MessageRecord> read_message(pff::PstFile& pst, const NamedIds& named_ids,
+                                                          std::uint64_t bid_data, std::uint64_t bid_sub,
+                                                          std::uint32_t nid, std::uint64_t depth);
 
 /// The party named by four properties of `pc`; absent when name, e-mail address and SMTP
 /// address are all absent.
