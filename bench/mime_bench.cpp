@@ -73,8 +73,8 @@ std::size_t sha256_alone(std::span<const std::uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   bool ok = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
-  for (std::size_t pos = 0; ok && pos < bytes.size(); pos += CHUNK_SIZE) {
-    ok = EVP_DigestUpdate(context, bytes.data() + pos, std::min(CHUNK_SIZE, bytes.size() - pos)) == 1;
+  for (std::size_t pos = 0; ok && pos < bytes.size(); pos += kChunkSize) {
+    ok = EVP_DigestUpdate(context, bytes.data() + pos, std::min(kChunkSize, bytes.size() - pos)) == 1;
   }
   ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
   EVP_MD_CTX_free(context);
