@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "../libs/archive-core/tests/body/lzfu_test_compressor.hpp"
 #include "archive/rtf/decompress_rtf.hpp"
 #include "archive/rtf/rtf_to_text.hpp"
 #include "archive/source/body_selection.hpp"
+#include "lzfu_test_compressor.hpp"
 
 #include "bench_support.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "../body/lzfu_test_compressor.hpp"
 #include "archive/export/eml/build_eml_tree.hpp"
 #include "eml_test_support.hpp"
+#include "lzfu_test_compressor.hpp"
 
 namespace archive {
 namespace {

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../mime/test_support.hpp"
 #include "archive/mime/attachment_streamer.hpp"
 #include "archive/mime/mime_part.hpp"
 #include "archive/source/message_record.hpp"
+#include "mime_test_support.hpp"
 
 namespace archive::eml_testing {
 

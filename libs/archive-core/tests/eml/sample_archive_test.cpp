@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -21,21 +20,10 @@
 #include "archive/hash/sha256.hpp"
 #include "archive/io/vector_sink.hpp"
 #include "fixtures.hpp"
+#include "python_checker.hpp"
 
 namespace archive {
 namespace {
-
-std::string run_batch_check(const std::filesystem::path& folder) {
-  const std::string script = std::string(QUILLMERE_SOURCE_DIR) + "/libs/archive-core/tests/eml/check_eml_batch.py";
-  const std::string command = fmt::format("'{}' '{}' '{}'", PYTHON3_EXECUTABLE, script, folder.string());
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) output.append(buffer, got);
-  return output;
-}
 
 bool is_base64_attachment(const AttachmentRecord& record) {
   if (!record.sha256 || !record.bytes) return false;
@@ -75,7 +63,7 @@ TEST(EmlSampleArchive, EveryItemIsWrittenAndParsesCleanly) {
   }
   ASSERT_GT(written, 0u);
 
-  std::istringstream lines(run_batch_check(folder));
+  std::istringstream lines(testing::run_checker("check_eml_batch.py", {folder.string()}).output);
   std::size_t checked = 0;
   std::size_t attachments_matched = 0;
   for (std::string line; std::getline(lines, line);) {

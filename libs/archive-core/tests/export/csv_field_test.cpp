@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "test_support.hpp"
+#include "python_checker.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
-using testing_support::run_checker;
-using testing_support::ScratchFolder;
-using testing_support::write_text_file;
+using testing::run_checker;
+using testing::ScratchFolder;
+using testing::write_text_file;
 
 TEST(CsvField, QuotesAndDoublesInnerQuotes) {
   EXPECT_EQ(csv_field(""), "\"\"");

@@ -12,14 +12,15 @@
 #include "archive/export/mbox_line_writer.hpp"
 #include "archive/export/mbox_separator.hpp"
 #include "archive/io/vector_sink.hpp"
-#include "test_support.hpp"
+#include "python_checker.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
-using testing_support::run_checker;
-using testing_support::ScratchFolder;
-using testing_support::write_text_file;
+using testing::run_checker;
+using testing::ScratchFolder;
+using testing::write_text_file;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
-using testing_support::ScratchFolder;
-using testing_support::write_text_file;
+using testing::ScratchFolder;
+using testing::write_text_file;
 
 constexpr const char* SAME_AS_SOURCE = "the output location must be different from the source archive";
 

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
-using testing_support::read_file;
-using testing_support::ScratchFolder;
-using testing_support::write_text_file;
+using testing::read_file;
+using testing::ScratchFolder;
+using testing::write_text_file;
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

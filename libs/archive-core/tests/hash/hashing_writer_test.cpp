@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../mime/test_support.hpp"
 #include "archive/hash/hashing_writer.hpp"
 #include "archive/hash/sha256.hpp"
 #include "archive/io/buffered_file_sink.hpp"
 #include "archive/io/discarding_sink.hpp"
 #include "archive/io/vector_sink.hpp"
+#include "mime_test_support.hpp"
 
 namespace archive {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/mime/body_encoding.hpp"
-#include "test_support.hpp"
+#include "mime_test_support.hpp"
 
 namespace archive {
 namespace {

@@ -9,7 +9,7 @@
 #include "archive/mime/content_id.hpp"
 #include "archive/mime/content_type.hpp"
 #include "archive/mime/display_names.hpp"
-#include "test_support.hpp"
+#include "mime_test_support.hpp"
 
 namespace archive {
 namespace {

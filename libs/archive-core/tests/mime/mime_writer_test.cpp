@@ -12,7 +12,7 @@
 #include "archive/mime/body_encoding.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/mime_writer.hpp"
-#include "test_support.hpp"
+#include "mime_test_support.hpp"
 
 namespace archive {
 namespace {

@@ -18,7 +18,7 @@
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/mime_writer.hpp"
 #include "archive/mime/rfc2231_param.hpp"
-#include "test_support.hpp"
+#include "mime_test_support.hpp"
 
 namespace archive {
 namespace {

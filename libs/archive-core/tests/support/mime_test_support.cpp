@@ -1,14 +1,12 @@
-// test_support.cpp - the shared fakes and the Python check runner.
-#include "test_support.hpp"
+// mime_test_support.cpp - the shared fakes, and the MIME check by Python's email package.
+#include "mime_test_support.hpp"
 
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include <fmt/format.h>
-#include <unistd.h>
+
+#include "python_checker.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive::testing {
 
@@ -66,26 +64,15 @@ std::expected<void, WriteError> ScriptedSink::flush() {
 }
 
 nlohmann::json check_with_python(std::span<const std::uint8_t> message) {
-  static std::atomic<unsigned> sequence{0};
-  const auto directory = std::filesystem::temp_directory_path();
-  const auto path = directory / fmt::format("quillmere-mime-{}-{}.eml", ::getpid(), sequence++);
+  const ScratchFolder scratch;
+  const auto path = scratch.path() / "message.eml";
   {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
   }
-  const std::string script = std::string(QUILLMERE_SOURCE_DIR) + "/libs/archive-core/tests/mime/check_mime.py";
-  const std::string command = fmt::format("'{}' '{}' '{}'", PYTHON3_EXECUTABLE, script, path.string());
-  std::string output;
-  {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) return {{"error", "python could not be started"}};
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) output.append(buffer, got);
-  }
-  std::filesystem::remove(path);
-  auto report = nlohmann::json::parse(output, nullptr, false);
-  if (report.is_discarded()) return {{"error", "checker output is not JSON: " + output.substr(0, 500)}};
+  const CheckerRun run = run_checker("check_mime.py", {path.string()});
+  auto report = nlohmann::json::parse(run.output, nullptr, false);
+  if (report.is_discarded()) return {{"error", "checker output is not JSON: " + run.output.substr(0, 500)}};
   return report;
 }
 

@@ -10,8 +10,7 @@ import sys
 from email import policy
 from email.parser import BytesParser
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mime"))
-from check_mime import bare_line_ends, defects_of  # noqa: E402
+from check_mime import bare_line_ends, defects_of
 
 
 def report_of(data: bytes) -> dict:

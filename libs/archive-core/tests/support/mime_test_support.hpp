@@ -1,4 +1,5 @@
-// test_support.hpp - sinks, streamers and the independent MIME check shared by the MIME tests.
+// mime_test_support.hpp - byte helpers, scripted sinks, fake streamers and the independent MIME
+// check shared by the tests of the MIME and EML writers and the hashing writer.
 #pragma once
 
 #include <cstdint>

@@ -10,15 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "archive/export/item_list.hpp"
-#include "test_support.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
-using testing_support::lines_of;
-using testing_support::read_file;
-using testing_support::ScratchFolder;
-using testing_support::write_text_file;
+using testing::lines_of;
+using testing::read_file;
+using testing::ScratchFolder;
+using testing::write_text_file;
 
 ExportLedger make_ledger(const std::filesystem::path& folder, std::vector<std::uint32_t> ids = {}) {
   auto ledger = ExportLedger::create("eml", "C:\\Mail\\archive.pst", ids, 0, folder);

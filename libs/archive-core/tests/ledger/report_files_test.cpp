@@ -10,15 +10,16 @@
 
 #include "archive/export/partial_file.hpp"
 #include "archive/ledger/export_ledger.hpp"
-#include "test_support.hpp"
+#include "python_checker.hpp"
+#include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
-using testing_support::lines_of;
-using testing_support::read_file;
-using testing_support::run_checker;
-using testing_support::ScratchFolder;
+using testing::lines_of;
+using testing::read_file;
+using testing::run_checker;
+using testing::ScratchFolder;
 
 std::string report_text(const ExportReport& report) {
   std::vector<std::uint8_t> bytes;

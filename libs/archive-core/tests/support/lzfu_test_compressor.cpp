@@ -1,38 +1,23 @@
-// lzfu_test_compressor.hpp - builds compressed-RTF streams for tests and benchmarks.
-//
-// A greedy encoder over the same primed 4 KiB dictionary the decoder uses: at each position it
-// tries the most recent dictionary position of the next three bytes and takes the match when it
-// is at least two bytes long. Matches may run into the bytes they are writing, as the format
-// allows. Good enough to exercise every token kind; not meant to compress well.
-//
-//   const std::vector<std::uint8_t> stream = quillmere_test::compress_lzfu("{\\rtf1 hi}");
-//   const std::vector<std::uint8_t> stored = quillmere_test::store_mela("{\\rtf1 hi}");
-#pragma once
+// lzfu_test_compressor.cpp - the greedy LZFu encoder and the stream headers around it.
+#include "lzfu_test_compressor.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
 
 #include "pff/checksum.hpp"
 
 namespace quillmere_test {
 
-inline constexpr std::string_view kLzfuPreamble =
-    "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern \\fscript "
-    "\\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n\\par "
-    "\\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+namespace {
 
-inline void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-/// A stream header followed by `data`; COMPSIZE counts the data plus 12.
-inline std::vector<std::uint8_t> rtf_stream(std::uint32_t raw_size, std::uint32_t comp_type, std::uint32_t crc,
-                                            const std::vector<std::uint8_t>& data) {
+}  // namespace
+
+std::vector<std::uint8_t> rtf_stream(std::uint32_t raw_size, std::uint32_t comp_type, std::uint32_t crc,
+                                     const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> out;
   put_u32(out, static_cast<std::uint32_t>(data.size() + 12));
   put_u32(out, raw_size);
@@ -42,17 +27,12 @@ inline std::vector<std::uint8_t> rtf_stream(std::uint32_t raw_size, std::uint32_
   return out;
 }
 
-inline constexpr std::uint32_t kMela = 0x414C454D;
-inline constexpr std::uint32_t kLzfu = 0x75465A4C;
-
-/// A stored stream; RAWSIZE defaults to the text's length.
-inline std::vector<std::uint8_t> store_mela(std::string_view rtf, std::optional<std::uint32_t> raw_size = {}) {
+std::vector<std::uint8_t> store_mela(std::string_view rtf, std::optional<std::uint32_t> raw_size) {
   return rtf_stream(raw_size.value_or(static_cast<std::uint32_t>(rtf.size())), kMela, 0,
                     std::vector<std::uint8_t>(rtf.begin(), rtf.end()));
 }
 
-/// The LZFu data part (control bytes and tokens, ending with the end reference).
-inline std::vector<std::uint8_t> lzfu_tokens(std::string_view input, bool with_end_marker = true) {
+std::vector<std::uint8_t> lzfu_tokens(std::string_view input, bool with_end_marker) {
   constexpr std::size_t kMask = 4095;
   std::array<std::uint8_t, 4096> dictionary{};
   std::copy(kLzfuPreamble.begin(), kLzfuPreamble.end(), dictionary.begin());
@@ -98,8 +78,8 @@ inline std::vector<std::uint8_t> lzfu_tokens(std::string_view input, bool with_e
         while (length < 17 && pos + length < input.size()) {
           const std::size_t from = (candidate + length) & kMask;
           const std::size_t written_ago = (from - write) & kMask;
-          const std::uint8_t byte = written_ago < length ? static_cast<std::uint8_t>(input[pos + written_ago])
-                                                         : dictionary[from];
+          const std::uint8_t byte =
+              written_ago < length ? static_cast<std::uint8_t>(input[pos + written_ago]) : dictionary[from];
           if (byte != static_cast<std::uint8_t>(input[pos + length])) break;
           ++length;
         }
@@ -132,9 +112,8 @@ inline std::vector<std::uint8_t> lzfu_tokens(std::string_view input, bool with_e
   return out;
 }
 
-/// A compressed stream with a correct CRC; RAWSIZE defaults to the text's length.
-inline std::vector<std::uint8_t> compress_lzfu(std::string_view rtf, std::optional<std::uint32_t> raw_size = {},
-                                               bool with_end_marker = true) {
+std::vector<std::uint8_t> compress_lzfu(std::string_view rtf, std::optional<std::uint32_t> raw_size,
+                                        bool with_end_marker) {
   const auto data = lzfu_tokens(rtf, with_end_marker);
   return rtf_stream(raw_size.value_or(static_cast<std::uint32_t>(rtf.size())), kLzfu, pff::pst_checksum(data), data);
 }
