@@ -17,7 +17,7 @@
 #include "archive/rtf/decompress_rtf.hpp"
 #include "archive/rtf/rtf_to_text.hpp"
 #include "archive/source/body_selection.hpp"
-#include "lzfu_test_compressor.hpp"
+#include "pst_writer/lzfu_compressor.hpp"
 
 #include "bench_support.hpp"
 

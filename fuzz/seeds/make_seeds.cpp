@@ -19,7 +19,7 @@
 #include "archive/rtf/decompress_rtf.hpp"
 #include "archive/source/archive_source.hpp"
 #include "fixtures.hpp"
-#include "lzfu_test_compressor.hpp"
+#include "pst_writer/lzfu_compressor.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/ids.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"

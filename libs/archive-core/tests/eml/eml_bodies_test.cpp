@@ -6,7 +6,7 @@
 
 #include "archive/export/eml/build_eml_tree.hpp"
 #include "eml_test_support.hpp"
-#include "lzfu_test_compressor.hpp"
+#include "pst_writer/lzfu_compressor.hpp"
 
 namespace archive {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lzfu_test_compressor.hpp"
+#include "pst_writer/lzfu_compressor.hpp"
 #include "pff/checksum.hpp"
 
 namespace archive {

@@ -1,5 +1,5 @@
-// lzfu_test_compressor.cpp - the greedy LZFu encoder and the stream headers around it.
-#include "lzfu_test_compressor.hpp"
+// lzfu_compressor.cpp - the greedy compressed-RTF encoder of the test writer.
+#include "pst_writer/lzfu_compressor.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-// lzfu_test_compressor.hpp - builds compressed-RTF streams for tests and benchmarks.
+// lzfu_compressor.hpp - builds compressed-RTF streams for tests and benchmarks.
 //
 // A greedy encoder over the same primed 4 KiB dictionary the decoder uses: at each position it
 // tries the most recent dictionary position of the next three bytes and takes the match when it
