@@ -159,17 +159,17 @@ Bytes filetime(std::uint64_t value) {
 }
 
 ltp::TcLayout recipient_layout() {
-  return ltp::TcLayout::automatic({{tag::kRecipientType, pff::ptype::kInteger32},
-                                   {tag::kDisplayName, pff::ptype::kString},
-                                   {tag::kAddrType, pff::ptype::kString},
-                                   {tag::kEmailAddress, pff::ptype::kString},
-                                   {tag::kSmtpAddress, pff::ptype::kString},
+  return ltp::TcLayout::automatic({{tag::PR_RECIPIENT_TYPE, pff::ptype::kInteger32},
+                                   {tag::PR_DISPLAY_NAME, pff::ptype::kString},
+                                   {tag::PR_ADDRTYPE, pff::ptype::kString},
+                                   {tag::PR_EMAIL_ADDRESS, pff::ptype::kString},
+                                   {tag::PR_SMTP_ADDRESS, pff::ptype::kString},
                                    {ltp::kRowIdColumn, pff::ptype::kInteger32}});
 }
 
 ltp::TcLayout attachment_layout() {
-  return ltp::TcLayout::automatic({{tag::kAttachSize, pff::ptype::kInteger32},
-                                   {tag::kAttachMethod, pff::ptype::kInteger32},
+  return ltp::TcLayout::automatic({{tag::PR_ATTACH_SIZE, pff::ptype::kInteger32},
+                                   {tag::PR_ATTACH_METHOD, pff::ptype::kInteger32},
                                    {ltp::kRowIdColumn, pff::ptype::kInteger32}});
 }
 
@@ -186,8 +186,8 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
   const pff::Nid top = synthetic_top_folder_nid();
 
   PcImage store;
-  store.text(tag::kDisplayName, "Synthetic archive")
-      .heap(tag::kIpmSubtreeEntryId, pff::ptype::kBinary, messaging::folder_entry_id(top));
+  store.text(tag::PR_DISPLAY_NAME, "Synthetic archive")
+      .heap(tag::PR_IPM_SUBTREE_ENTRYID, pff::ptype::kBinary, messaging::folder_entry_id(top));
   add_node(well_known_nid::kMessageStore, store.build(), 0, 0);
 
   ltp::NameToIdMapWriter map = messaging::standard_name_map();
@@ -198,14 +198,14 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
       .heap(0x0004, pff::ptype::kBinary, map.streams().strings);
   add_node(well_known_nid::kNameToIdMap, names.build(), 0, 0);
 
-  const Bytes contents_table = TcImage(ltp::TcLayout::automatic({{tag::kSubject, pff::ptype::kString},
+  const Bytes contents_table = TcImage(ltp::TcLayout::automatic({{tag::PR_SUBJECT, pff::ptype::kString},
                                                                  {ltp::kRowIdColumn, pff::ptype::kInteger32}}))
                                    .build();
   const auto add_folder = [&](pff::Nid nid, pff::Nid parent, std::optional<std::string> name, std::int32_t count,
                               bool subfolders) {
     PcImage folder;
-    if (name) folder.text(tag::kDisplayName, *name).text(tag::kContainerClass, "IPF.Note");
-    folder.int32(tag::kContentCount, count).int32(tag::kContentUnreadCount, 0).boolean(tag::kSubfolders, subfolders);
+    if (name) folder.text(tag::PR_DISPLAY_NAME, *name).text(tag::PR_CONTAINER_CLASS, "IPF.Note");
+    folder.int32(tag::PR_CONTENT_COUNT, count).int32(tag::PR_CONTENT_UNREAD_COUNT, 0).boolean(tag::PR_SUBFOLDERS, subfolders);
     add_node(nid, folder.build(), 0, parent);
     add_node((nid & ~pff::Nid{0x1F}) | pff::node_type::kContentsTable, contents_table, 0, nid);
     ++counts.folders;
@@ -259,12 +259,12 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
     if (attached) {
       const std::span<const std::uint8_t> data(text.data() + start, 256);
       PcImage attachment;
-      attachment.int32(tag::kAttachMethod, messaging::attach_method::kByValue)
-          .int32(tag::kAttachSize, static_cast<std::int32_t>(data.size()))
-          .text(tag::kAttachLongFilename, "notes-" + std::to_string(i) + ".txt")
-          .text(tag::kAttachFilename, "NOTES.TXT")
-          .text(tag::kAttachMimeTag, "text/plain")
-          .heap(tag::kAttachData, pff::ptype::kBinary, Bytes(data.begin(), data.end()));
+      attachment.int32(tag::PR_ATTACH_METHOD, messaging::attach_method::kByValue)
+          .int32(tag::PR_ATTACH_SIZE, static_cast<std::int32_t>(data.size()))
+          .text(tag::PR_ATTACH_LONG_FILENAME, "notes-" + std::to_string(i) + ".txt")
+          .text(tag::PR_ATTACH_FILENAME, "NOTES.TXT")
+          .text(tag::PR_ATTACH_MIME_TAG, "text/plain")
+          .heap(tag::PR_ATTACH_DATA, pff::ptype::kBinary, Bytes(data.begin(), data.end()));
       subnodes.push_back({kAttachmentNid, blocks.write(attachment.build(), false), 0});
       TcImage rows(attachment_table);
       rows.add_row(kAttachmentNid, {int32_cell(static_cast<std::int32_t>(data.size())),
@@ -277,21 +277,21 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
 
     const std::uint64_t sent = kFirstTime + std::uint64_t{i} * kMinute;
     PcImage message;
-    message.heap(tag::kMessageClass, pff::ptype::kString, message_class)
-        .text(tag::kSubject, synthetic_item_subject(i))
-        .text(tag::kSenderName, person("Sender", sender))
-        .text(tag::kSenderAddrType, "SMTP")
-        .text(tag::kSenderEmail, mailbox("sender", sender))
-        .text(tag::kSenderSmtp, mailbox("sender", sender))
-        .text(tag::kSentRepresentingName, person("Sender", sender))
-        .text(tag::kDisplayTo, display_to)
-        .heap(tag::kClientSubmitTime, pff::ptype::kTime, filetime(sent))
-        .heap(tag::kDeliveryTime, pff::ptype::kTime, filetime(sent + kMinute / 2))
-        .text(tag::kInternetMessageId, "<" + std::to_string(i) + "@synthetic.example>")
-        .int32(tag::kMessageFlags, attached ? 0x11 : 0x01)
-        .int32(tag::kMessageSize, static_cast<std::int32_t>(body.size()))
-        .int32(tag::kInternetCodePage, 65001)
-        .subnode(tag::kBody, pff::ptype::kString, kBodySubnode);
+    message.heap(tag::PR_MESSAGE_CLASS, pff::ptype::kString, message_class)
+        .text(tag::PR_SUBJECT, synthetic_item_subject(i))
+        .text(tag::PR_SENDER_NAME, person("Sender", sender))
+        .text(tag::PR_SENDER_ADDRTYPE, "SMTP")
+        .text(tag::PR_SENDER_EMAIL_ADDRESS, mailbox("sender", sender))
+        .text(tag::PR_SENDER_SMTP_ADDRESS, mailbox("sender", sender))
+        .text(tag::PR_SENT_REPRESENTING_NAME, person("Sender", sender))
+        .text(tag::PR_DISPLAY_TO, display_to)
+        .heap(tag::PR_CLIENT_SUBMIT_TIME, pff::ptype::kTime, filetime(sent))
+        .heap(tag::PR_MESSAGE_DELIVERY_TIME, pff::ptype::kTime, filetime(sent + kMinute / 2))
+        .text(tag::PR_INTERNET_MESSAGE_ID, "<" + std::to_string(i) + "@synthetic.example>")
+        .int32(tag::PR_MESSAGE_FLAGS, attached ? 0x11 : 0x01)
+        .int32(tag::PR_MESSAGE_SIZE, static_cast<std::int32_t>(body.size()))
+        .int32(tag::PR_INTERNET_CPID, 65001)
+        .subnode(tag::PR_BODY, pff::ptype::kString, kBodySubnode);
     add_node(nid, message.build(), bid_sub, parent);
     ++counts.items;
     counts.item_data_bytes += body.size();

@@ -9,16 +9,15 @@
 #include "archive/source/read_message.hpp"
 #include "pff/byte_cursor.hpp"
 #include "pff/named_property_map.hpp"
+#include "pff/property_tags.hpp"
 
 namespace archive {
+
+namespace tag = pff::tag;
 namespace {
 
 constexpr std::uint32_t kRootFolder = 0x122;
 constexpr std::size_t kMaxPathSteps = 257;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kContainerClass = 0x3613;
-constexpr std::uint16_t kContentCount = 0x3602;
-constexpr std::uint16_t kIpmSubtreeEntryId = 0x35E0;
 
 pff::ReadError not_in_archive(std::uint32_t nid) {
   return pff::ReadError::not_present(fmt::format("item 0x{:X} is not in this archive", nid));
@@ -37,11 +36,11 @@ pff::ReadResult<FolderEntry> read_folder(pff::PstFile& pst, const pff::NbtEntry&
     entry.unreadable = std::move(pc.error().text);
     return entry;
   }
-  if (auto name = pc->get_string(kDisplayName, std::nullopt)) entry.display_name = std::move(name->text);
-  if (auto cls = pc->get_string(kContainerClass, std::nullopt); cls && !cls->text.empty()) {
+  if (auto name = pc->get_string(tag::PR_DISPLAY_NAME, std::nullopt)) entry.display_name = std::move(name->text);
+  if (auto cls = pc->get_string(tag::PR_CONTAINER_CLASS, std::nullopt); cls && !cls->text.empty()) {
     entry.container_class = std::move(cls->text);
   }
-  entry.content_count = pc->get_int(kContentCount);
+  entry.content_count = pc->get_int(tag::PR_CONTENT_COUNT);
   return entry;
 }
 
@@ -128,7 +127,7 @@ std::optional<std::uint32_t> ArchiveSource::ipm_subtree_root() {
   if (!message_store_) return std::nullopt;
   auto pc = pff::PropertyContext::open_node(pst_, *message_store_);
   if (!pc) return std::nullopt;
-  const auto entry_id = pc->get_bytes(kIpmSubtreeEntryId);
+  const auto entry_id = pc->get_bytes(tag::PR_IPM_SUBTREE_ENTRYID);
   if (!entry_id || entry_id->size() < 24) return std::nullopt;
   const auto nid = pff::read_le_unchecked<std::uint32_t>(*entry_id, entry_id->size() - 4);
   if (!folders_.contains(nid)) return std::nullopt;
@@ -183,7 +182,8 @@ std::vector<std::uint32_t> ArchiveSource::folder_item_ids(std::uint32_t folder_n
 pff::ReadResult<pff::PropertyContext> ArchiveSource::open_item_properties(std::uint32_t nid) {
   const pff::NbtEntry* entry = find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
-  constexpr std::array<std::uint16_t, 4> kDeferred{0x1000, 0x1013, 0x1009, 0x007D};
+  constexpr std::array<std::uint16_t, 4> kDeferred{tag::PR_BODY, tag::PR_HTML, tag::PR_RTF_COMPRESSED,
+                                                   tag::PR_TRANSPORT_MESSAGE_HEADERS};
   return pff::PropertyContext::open(pst_, entry->bid_data, entry->bid_sub, kDeferred);
 }
 

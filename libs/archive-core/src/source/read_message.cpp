@@ -9,6 +9,7 @@
 
 #include "address_rule.hpp"
 #include "text/code_pages.hpp"
+#include "pff/property_tags.hpp"
 
 namespace archive {
 namespace {
@@ -16,42 +17,7 @@ namespace {
 using pff::PropertyContext;
 using pff::PropValue;
 
-namespace id {
-constexpr std::uint16_t kMessageClass = 0x001A;
-constexpr std::uint16_t kSubject = 0x0037;
-constexpr std::uint16_t kSubmitTime = 0x0039;
-constexpr std::uint16_t kTransportHeaders = 0x007D;
-constexpr std::uint16_t kDisplayBcc = 0x0E02;
-constexpr std::uint16_t kDisplayCc = 0x0E03;
-constexpr std::uint16_t kDisplayTo = 0x0E04;
-constexpr std::uint16_t kDeliveryTime = 0x0E06;
-constexpr std::uint16_t kRtfInSync = 0x0E1F;
-constexpr std::uint16_t kAttachSize = 0x0E20;
-constexpr std::uint16_t kBody = 0x1000;
-constexpr std::uint16_t kRtfCompressed = 0x1009;
-constexpr std::uint16_t kHtml = 0x1013;
-constexpr std::uint16_t kNativeBody = 0x1016;
-constexpr std::uint16_t kInternetMessageId = 0x1035;
-constexpr std::uint16_t kReferences = 0x1039;
-constexpr std::uint16_t kInReplyTo = 0x1042;
-constexpr std::uint16_t kDisplayName = 0x3001;
-constexpr std::uint16_t kAttachData = 0x3701;
-constexpr std::uint16_t kAttachExtension = 0x3703;
-constexpr std::uint16_t kAttachFilename = 0x3704;
-constexpr std::uint16_t kAttachMethod = 0x3705;
-constexpr std::uint16_t kAttachLongFilename = 0x3707;
-constexpr std::uint16_t kAttachPathname = 0x3708;
-constexpr std::uint16_t kRenderingPosition = 0x370B;
-constexpr std::uint16_t kAttachLongPathname = 0x370D;
-constexpr std::uint16_t kAttachMimeTag = 0x370E;
-constexpr std::uint16_t kAttachContentId = 0x3712;
-constexpr std::uint16_t kAttachContentLocation = 0x3713;
-constexpr std::uint16_t kAttachFlags = 0x3714;
-constexpr std::uint16_t kInternetCpid = 0x3FDE;
-constexpr std::uint16_t kAttachmentHidden = 0x7FFE;
-constexpr std::uint16_t kCompanyName = 0x3A16;
-constexpr std::uint16_t kTitle = 0x3A17;
-}  // namespace id
+namespace tag = pff::tag;
 
 constexpr std::uint32_t kAttachmentObjectType = 0x05;
 constexpr std::uint32_t kAttachmentTableType = 0x11;
@@ -90,10 +56,10 @@ void check_body_properties(const PropertyContext& pc, std::vector<std::string>& 
     std::uint16_t prop;
     const char* label;
   };
-  constexpr std::array<Labelled, 4> kBodies{{{id::kBody, "plain-text body"},
-                                             {id::kHtml, "HTML body"},
-                                             {id::kRtfCompressed, "RTF body"},
-                                             {id::kTransportHeaders, "transport headers"}}};
+  constexpr std::array<Labelled, 4> kBodies{{{tag::PR_BODY, "plain-text body"},
+                                             {tag::PR_HTML, "HTML body"},
+                                             {tag::PR_RTF_COMPRESSED, "RTF body"},
+                                             {tag::PR_TRANSPORT_MESSAGE_HEADERS, "transport headers"}}};
   for (const auto& body : kBodies) {
     const PropValue* value = pc.find(body.prop);
     if (value == nullptr) continue;
@@ -106,12 +72,12 @@ void check_body_properties(const PropertyContext& pc, std::vector<std::string>& 
 }
 
 std::optional<HtmlBytes> html_bytes(const PropertyContext& pc, std::optional<std::uint32_t> item_code_page) {
-  const PropValue* value = pc.find(id::kHtml);
+  const PropValue* value = pc.find(tag::PR_HTML);
   if (value == nullptr) return std::nullopt;
   HtmlBytes html;
   if (const auto* bytes = value->get_if<PropValue::Bytes>()) {
     html.bytes = bytes->bytes;
-    if (auto cpid = pc.get_int(id::kInternetCpid)) {
+    if (auto cpid = pc.get_int(tag::PR_INTERNET_CPID)) {
       html.code_page = static_cast<std::uint32_t>(static_cast<std::uint64_t>(*cpid) & 0xFFFFFFFFu);
     }
   } else if (const auto* s8 = value->get_if<PropValue::String8>()) {
@@ -140,14 +106,17 @@ KindDetails contact_details(const PropertyContext& pc, const NamedIds& named, st
     const char* label;
   };
   constexpr std::array<Phone, 4> kPhones{
-      {{0x3A08, "Business"}, {0x3A1C, "Mobile"}, {0x3A09, "Home"}, {0x3A24, "Business fax"}}};
+      {{tag::PR_BUSINESS_TELEPHONE_NUMBER, "Business"},
+       {tag::PR_MOBILE_TELEPHONE_NUMBER, "Mobile"},
+       {tag::PR_HOME_TELEPHONE_NUMBER, "Home"},
+       {tag::PR_BUSINESS_FAX_NUMBER, "Business fax"}}};
   for (const auto& phone : kPhones) {
     if (auto number = text_of(pc, phone.prop, cp)) contact.phones.push_back({phone.label, std::move(*number)});
   }
-  contact.display_name = text_of(pc, id::kDisplayName, cp);
-  if (!contact.display_name) contact.display_name = text_of(pc, id::kSubject, cp);
-  contact.company = text_of(pc, id::kCompanyName, cp);
-  contact.job_title = text_of(pc, id::kTitle, cp);
+  contact.display_name = text_of(pc, tag::PR_DISPLAY_NAME, cp);
+  if (!contact.display_name) contact.display_name = text_of(pc, tag::PR_SUBJECT, cp);
+  contact.company = text_of(pc, tag::PR_COMPANY_NAME, cp);
+  contact.job_title = text_of(pc, tag::PR_TITLE, cp);
   return contact;
 }
 
@@ -245,7 +214,7 @@ pff::ReadResult<Attachment> read_attachment(pff::PstFile& pst, const NamedIds& n
                            ItemRead& item_read, std::vector<std::string>& warnings) {
   Attachment attachment;
   attachment.index = position;
-  constexpr std::array<std::uint16_t, 1> kDeferred{id::kAttachData};
+  constexpr std::array<std::uint16_t, 1> kDeferred{tag::PR_ATTACH_DATA};
   auto opened = PropertyContext::open(pst, object.bid_data, object.bid_sub, kDeferred, item_read.bytes);
   if (failed_on_disk(opened)) return std::unexpected(opened.error());
   if (!opened) {
@@ -255,14 +224,14 @@ pff::ReadResult<Attachment> read_attachment(pff::PstFile& pst, const NamedIds& n
   }
   const PropertyContext& pc = *opened;
   const auto cp = pc.code_page() ? pc.code_page() : item_code_page;
-  attachment.method = AttachMethod::from_stored(pc.get_int(id::kAttachMethod));
+  attachment.method = AttachMethod::from_stored(pc.get_int(tag::PR_ATTACH_METHOD));
   const bool storage = attachment.method.kind == AttachMethod::Kind::Storage;
 
-  const PropValue* data = pc.find(id::kAttachData);
+  const PropValue* data = pc.find(tag::PR_ATTACH_DATA);
   if (data == nullptr) {
     if (attachment.method.is_by_reference()) {
-      auto path = text_of(pc, id::kAttachLongPathname, cp);
-      if (!path) path = text_of(pc, id::kAttachPathname, cp);
+      auto path = text_of(pc, tag::PR_ATTACH_LONG_PATHNAME, cp);
+      if (!path) path = text_of(pc, tag::PR_ATTACH_PATHNAME, cp);
       attachment.content = content::Reference{std::move(path)};
     } else {
       attachment.content = content::Missing{"no attachment data property"};
@@ -293,17 +262,17 @@ pff::ReadResult<Attachment> read_attachment(pff::PstFile& pst, const NamedIds& n
     attachment.content = content::Unreadable{fmt::format("unexpected attachment data type: {}", data->debug_text())};
   }
 
-  attachment.long_filename = text_of(pc, id::kAttachLongFilename, cp);
-  attachment.filename = text_of(pc, id::kAttachFilename, cp);
-  attachment.display_name_property = text_of(pc, id::kDisplayName, cp);
-  attachment.extension = text_of(pc, id::kAttachExtension, cp);
-  attachment.mime_tag = text_of(pc, id::kAttachMimeTag, cp);
-  attachment.content_id = text_of(pc, id::kAttachContentId, cp);
-  attachment.content_location = text_of(pc, id::kAttachContentLocation, cp);
-  attachment.flags = pc.get_int(id::kAttachFlags);
-  attachment.hidden = pc.get_bool(id::kAttachmentHidden);
-  attachment.rendering_position = pc.get_int(id::kRenderingPosition);
-  attachment.size = pc.get_int(id::kAttachSize);
+  attachment.long_filename = text_of(pc, tag::PR_ATTACH_LONG_FILENAME, cp);
+  attachment.filename = text_of(pc, tag::PR_ATTACH_FILENAME, cp);
+  attachment.display_name_property = text_of(pc, tag::PR_DISPLAY_NAME, cp);
+  attachment.extension = text_of(pc, tag::PR_ATTACH_EXTENSION, cp);
+  attachment.mime_tag = text_of(pc, tag::PR_ATTACH_MIME_TAG, cp);
+  attachment.content_id = text_of(pc, tag::PR_ATTACH_CONTENT_ID, cp);
+  attachment.content_location = text_of(pc, tag::PR_ATTACH_CONTENT_LOCATION, cp);
+  attachment.flags = pc.get_int(tag::PR_ATTACH_FLAGS);
+  attachment.hidden = pc.get_bool(tag::PR_ATTACHMENT_HIDDEN);
+  attachment.rendering_position = pc.get_int(tag::PR_RENDERING_POSITION);
+  attachment.size = pc.get_int(tag::PR_ATTACH_SIZE);
   return attachment;
 }
 
@@ -373,14 +342,14 @@ pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const Name
     record.warnings.push_back(fmt::format("recipient table could not be read: {}", rows.error().text));
   }
   record.bodies.html = html_bytes(pc, cp);
-  if (auto rtf = pc.get_bytes(id::kRtfCompressed); rtf && !rtf->empty()) {
+  if (auto rtf = pc.get_bytes(tag::PR_RTF_COMPRESSED); rtf && !rtf->empty()) {
     record.bodies.rtf_compressed = std::vector<std::uint8_t>(rtf->begin(), rtf->end());
   }
   record.bodies.has_rtf = record.bodies.rtf_compressed.has_value();
-  record.bodies.body = text_of(pc, id::kBody, cp);
-  record.bodies.rtf_in_sync = pc.get_bool(id::kRtfInSync);
-  record.bodies.native_body = pc.get_int(id::kNativeBody);
-  record.message_class = text_of(pc, id::kMessageClass, cp);
+  record.bodies.body = text_of(pc, tag::PR_BODY, cp);
+  record.bodies.rtf_in_sync = pc.get_bool(tag::PR_RTF_IN_SYNC);
+  record.bodies.native_body = pc.get_int(tag::PR_NATIVE_BODY_INFO);
+  record.message_class = text_of(pc, tag::PR_MESSAGE_CLASS, cp);
   record.kind = message_kind(record.message_class);
   record.details = kind_details(record.kind, pc, named, cp);
 
@@ -389,20 +358,22 @@ pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const Name
   item_read.ancestors.pop_back();
   if (!attachments) return std::unexpected(std::move(attachments.error()));
 
-  if (auto subject = pc.get_string(id::kSubject, cp); subject && !subject->text.empty()) {
+  if (auto subject = pc.get_string(tag::PR_SUBJECT, cp); subject && !subject->text.empty()) {
     record.subject = std::string(pff::strip_subject_prefix(subject->text));
   }
-  record.sender = read_address(pc, cp, 0x0C1A, 0x0C1E, 0x0C1F, 0x5D01);
-  record.sent_representing = read_address(pc, cp, 0x0042, 0x0064, 0x0065, 0x5D02);
-  record.display_to = text_of(pc, id::kDisplayTo, cp);
-  record.display_cc = text_of(pc, id::kDisplayCc, cp);
-  record.display_bcc = text_of(pc, id::kDisplayBcc, cp);
-  record.submit_time = pc.get_time(id::kSubmitTime);
-  record.delivery_time = pc.get_time(id::kDeliveryTime);
-  record.internet_message_id = text_of(pc, id::kInternetMessageId, cp);
-  record.in_reply_to = text_of(pc, id::kInReplyTo, cp);
-  record.references = text_of(pc, id::kReferences, cp);
-  record.transport_headers = text_of(pc, id::kTransportHeaders, cp);
+  record.sender = read_address(pc, cp, tag::PR_SENDER_NAME, tag::PR_SENDER_ADDRTYPE, tag::PR_SENDER_EMAIL_ADDRESS,
+                               tag::PR_SENDER_SMTP_ADDRESS);
+  record.sent_representing = read_address(pc, cp, tag::PR_SENT_REPRESENTING_NAME, tag::PR_SENT_REPRESENTING_ADDRTYPE,
+                                          tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS, tag::PR_SENT_REPRESENTING_SMTP_ADDRESS);
+  record.display_to = text_of(pc, tag::PR_DISPLAY_TO, cp);
+  record.display_cc = text_of(pc, tag::PR_DISPLAY_CC, cp);
+  record.display_bcc = text_of(pc, tag::PR_DISPLAY_BCC, cp);
+  record.submit_time = pc.get_time(tag::PR_CLIENT_SUBMIT_TIME);
+  record.delivery_time = pc.get_time(tag::PR_MESSAGE_DELIVERY_TIME);
+  record.internet_message_id = text_of(pc, tag::PR_INTERNET_MESSAGE_ID, cp);
+  record.in_reply_to = text_of(pc, tag::PR_IN_REPLY_TO_ID, cp);
+  record.references = text_of(pc, tag::PR_INTERNET_REFERENCES, cp);
+  record.transport_headers = text_of(pc, tag::PR_TRANSPORT_MESSAGE_HEADERS, cp);
   return record;
 }
 

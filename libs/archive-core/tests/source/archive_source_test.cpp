@@ -180,7 +180,7 @@ TEST(ArchiveSource, ItemPropertiesLeaveBodiesDeferred) {
   ArchiveSource& source = archive.open();
   auto properties = source.open_item_properties(kFirstItem);
   ASSERT_TRUE(properties) << properties.error();
-  const pff::PropValue* body = properties->find(tag::kBody);
+  const pff::PropValue* body = properties->find(tag::PR_BODY);
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(std::holds_alternative<pff::PropValue::Deferred>(body->value));
   auto record = source.read_item(kFirstItem);

@@ -136,9 +136,9 @@ TEST(Attachment, ReferencesMissingAndUnreadableContentCarryExactTexts) {
   pm::AttachmentDraft short_only = with(method::kByReferenceOnly, {});
   short_only.pathname = "C:\\REPORT~1.DOC";
   pm::AttachmentDraft int_data = with(method::kByValue, {});
-  int_data.extra = {Property::int32(tag::kAttachData, 7)};
+  int_data.extra = {Property::int32(tag::PR_ATTACH_DATA, 7)};
   pm::AttachmentDraft missing_data = with(method::kByValue, {});
-  missing_data.extra = {Property::reference(tag::kAttachData, pff::ptype::kBinary, 0x1234F)};
+  missing_data.extra = {Property::reference(tag::PR_ATTACH_DATA, pff::ptype::kBinary, 0x1234F)};
   pm::AttachmentDraft broken;
   broken.broken_context = Bytes{1, 2, 3, 4, 5, 6, 7, 8};
 
@@ -335,7 +335,7 @@ TEST(Attachment, DamagedAttachmentTableAndSubnodeTreeBecomeWarnings) {
 TEST(Attachment, OfSeveralAttachmentTablesTheLowestNidIsCompared) {
   const auto table_of = [](pw::ArchiveBuilder& builder, std::size_t rows) {
     pw::ltp::TableContextWriter table(pw::ltp::TcLayout::automatic(
-        {{tag::kAttachMethod, pff::ptype::kInteger32}, {pw::ltp::kRowIdColumn, pff::ptype::kInteger32}}));
+        {{tag::PR_ATTACH_METHOD, pff::ptype::kInteger32}, {pw::ltp::kRowIdColumn, pff::ptype::kInteger32}}));
     for (std::uint32_t r = 0; r < rows; ++r) table.add_row({.row_id = r});
     pw::ltp::SubnodeIds ids(100);
     return table.write(builder, ids);

@@ -60,12 +60,12 @@ TEST(KindDetails, ContactsCollectAddressesPhonesAndNames) {
                                          {Property::unicode(named::kEmail1Address, "one@example.com"),
                                           Property::unicode(named::kEmail2Address, ""),
                                           Property::unicode(named::kEmail3Address, "three@example.com"),
-                                          Property::unicode(tag::kHomePhone, "555-home"),
-                                          Property::unicode(tag::kBusinessPhone, "555-work"),
-                                          Property::unicode(tag::kBusinessFax, "555-fax"),
-                                          Property::unicode(tag::kDisplayName, "Ann Smith"),
-                                          Property::unicode(tag::kCompanyName, "Example Ltd"),
-                                          Property::unicode(tag::kTitle, "Engineer")},
+                                          Property::unicode(tag::PR_HOME_TELEPHONE_NUMBER, "555-home"),
+                                          Property::unicode(tag::PR_BUSINESS_TELEPHONE_NUMBER, "555-work"),
+                                          Property::unicode(tag::PR_BUSINESS_FAX_NUMBER, "555-fax"),
+                                          Property::unicode(tag::PR_DISPLAY_NAME, "Ann Smith"),
+                                          Property::unicode(tag::PR_COMPANY_NAME, "Example Ltd"),
+                                          Property::unicode(tag::PR_TITLE, "Engineer")},
                                          keep);
   ASSERT_TRUE(record.details);
   const auto& contact = std::get<details::Contact>(*record.details);

@@ -221,10 +221,10 @@ TEST(MessageRecord, EmptyBodyValuesReadAsAbsent) {
 TEST(MessageRecord, DamagedBodyPropertiesBecomeWarningsInStepOrder) {
   pm::MessageDraft draft;
   // References to subnodes the message does not have, in the order the warnings must follow.
-  draft.extra = {Property::reference(tag::kTransportHeaders, pff::ptype::kString, 0x7FF1F),
-                Property::reference(tag::kRtfCompressed, pff::ptype::kBinary, 0x7FE1F),
-                Property::reference(tag::kHtml, pff::ptype::kBinary, 0x7FD1F),
-                Property::reference(tag::kBody, pff::ptype::kString, 0x7FC1F)};
+  draft.extra = {Property::reference(tag::PR_TRANSPORT_MESSAGE_HEADERS, pff::ptype::kString, 0x7FF1F),
+                Property::reference(tag::PR_RTF_COMPRESSED, pff::ptype::kBinary, 0x7FE1F),
+                Property::reference(tag::PR_HTML, pff::ptype::kBinary, 0x7FD1F),
+                Property::reference(tag::PR_BODY, pff::ptype::kString, 0x7FC1F)};
   draft.message_code_page = 12345;
   std::optional<TestArchive> keep;
   const MessageRecord record = read_one(draft, keep);

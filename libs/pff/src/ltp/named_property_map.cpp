@@ -10,13 +10,11 @@
 #include "pff/property_context.hpp"
 #include "pff/pst_file.hpp"
 #include "text_bridge.hpp"
+#include "pff/property_tags.hpp"
 
 namespace pff {
 namespace {
 
-constexpr std::uint16_t kGuidStream = 0x0002;
-constexpr std::uint16_t kEntryStream = 0x0003;
-constexpr std::uint16_t kStringStream = 0x0004;
 constexpr std::size_t kEntrySize = 8;
 constexpr std::size_t kGuidSize = 16;
 
@@ -79,9 +77,9 @@ ReadResult<NamedPropertyMap> NamedPropertyMap::load(PstFile& pst, std::span<cons
     if (pc.error().is_io()) return std::unexpected(std::move(pc.error()));
     return NamedPropertyMap{};
   }
-  const auto guids = stream_of(*pc, kGuidStream);
-  const auto records = stream_of(*pc, kEntryStream);
-  const auto strings = stream_of(*pc, kStringStream);
+  const auto guids = stream_of(*pc, tag::PR_NAMEID_STREAM_GUID);
+  const auto records = stream_of(*pc, tag::PR_NAMEID_STREAM_ENTRY);
+  const auto strings = stream_of(*pc, tag::PR_NAMEID_STREAM_STRING);
   const std::span<const std::uint8_t> string_view(strings);
 
   Map keys;

@@ -11,6 +11,7 @@
 #include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text_bridge.hpp"
+#include "pff/property_tags.hpp"
 
 namespace pff {
 namespace {
@@ -206,11 +207,11 @@ ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const S
   };
   for (const Row& row : table->rows) {
     RecipientRow recipient;
-    recipient.display_name = non_empty(row.get_string(0x3001, code_page));
-    recipient.address_type = non_empty(row.get_string(0x3002, code_page));
-    recipient.email_address = non_empty(row.get_string(0x3003, code_page));
-    recipient.smtp_address = non_empty(row.get_string(0x39FE, code_page));
-    recipient.recipient_type = row.props.get_i64(0x0C15).value_or(1);
+    recipient.display_name = non_empty(row.get_string(tag::PR_DISPLAY_NAME, code_page));
+    recipient.address_type = non_empty(row.get_string(tag::PR_ADDRTYPE, code_page));
+    recipient.email_address = non_empty(row.get_string(tag::PR_EMAIL_ADDRESS, code_page));
+    recipient.smtp_address = non_empty(row.get_string(tag::PR_SMTP_ADDRESS, code_page));
+    recipient.recipient_type = row.props.get_i64(tag::PR_RECIPIENT_TYPE).value_or(1);
     recipients.push_back(std::move(recipient));
   }
   return recipients;

@@ -34,12 +34,12 @@ Bytes folder_entry_id(std::uint32_t nid) {
 
 pff::NbtEntry write_message_store(ArchiveBuilder& builder, const StoreDraft& draft) {
   ltp::PropertyContextWriter pc;
-  if (draft.display_name) pc.add(Property::unicode(tag::kDisplayName, *draft.display_name));
-  pc.add(Property::binary(tag::kRecordKey, Bytes(std::begin(kProviderUid), std::end(kProviderUid))));
+  if (draft.display_name) pc.add(Property::unicode(tag::PR_DISPLAY_NAME, *draft.display_name));
+  pc.add(Property::binary(tag::PR_RECORD_KEY, Bytes(std::begin(kProviderUid), std::end(kProviderUid))));
   if (draft.ipm_subtree_entry_id) {
-    pc.add(Property::binary(tag::kIpmSubtreeEntryId, *draft.ipm_subtree_entry_id));
+    pc.add(Property::binary(tag::PR_IPM_SUBTREE_ENTRYID, *draft.ipm_subtree_entry_id));
   } else if (draft.ipm_subtree) {
-    pc.add(Property::binary(tag::kIpmSubtreeEntryId, folder_entry_id(*draft.ipm_subtree)));
+    pc.add(Property::binary(tag::PR_IPM_SUBTREE_ENTRYID, folder_entry_id(*draft.ipm_subtree)));
   }
   for (const Property& property : draft.extra) pc.add(property);
   ltp::SubnodeIds ids;
@@ -53,11 +53,11 @@ pff::NbtEntry write_folder(ArchiveBuilder& builder, const FolderDraft& draft) {
     builder.add_node(node);
   } else {
     ltp::PropertyContextWriter pc;
-    if (draft.display_name) pc.add(Property::unicode(tag::kDisplayName, *draft.display_name));
-    if (draft.container_class) pc.add(Property::unicode(tag::kContainerClass, *draft.container_class));
-    if (draft.content_count) pc.add(Property::int32(tag::kContentCount, *draft.content_count));
-    pc.add(Property::int32(tag::kContentUnreadCount, 0));
-    pc.add(Property::boolean(tag::kSubfolders, false));
+    if (draft.display_name) pc.add(Property::unicode(tag::PR_DISPLAY_NAME, *draft.display_name));
+    if (draft.container_class) pc.add(Property::unicode(tag::PR_CONTAINER_CLASS, *draft.container_class));
+    if (draft.content_count) pc.add(Property::int32(tag::PR_CONTENT_COUNT, *draft.content_count));
+    pc.add(Property::int32(tag::PR_CONTENT_UNREAD_COUNT, 0));
+    pc.add(Property::boolean(tag::PR_SUBFOLDERS, false));
     for (const Property& property : draft.extra) pc.add(property);
     ltp::SubnodeIds ids;
     node = ltp::add_context_node(builder, node, pc.write(builder, ids));
@@ -66,14 +66,14 @@ pff::NbtEntry write_folder(ArchiveBuilder& builder, const FolderDraft& draft) {
 
   ltp::SubnodeIds ids;
   ltp::TableContextWriter hierarchy(ltp::TcLayout::automatic(
-      {{tag::kDisplayName, pff::ptype::kString}, {tag::kContentCount, pff::ptype::kInteger32},
+      {{tag::PR_DISPLAY_NAME, pff::ptype::kString}, {tag::PR_CONTENT_COUNT, pff::ptype::kInteger32},
        {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   ltp::add_context_node(builder, {.nid = sibling(draft.nid, kHierarchyTableType), .nid_parent = draft.nid},
                         hierarchy.write(builder, ids));
   ltp::TableContextWriter contents(ltp::TcLayout::automatic(
-      {{tag::kSubject, pff::ptype::kString}, {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
+      {{tag::PR_SUBJECT, pff::ptype::kString}, {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   for (const ContentsRow& row : draft.contents) {
-    contents.add_row({.row_id = row.nid, .cells = {Property::unicode(tag::kSubject, row.subject)}});
+    contents.add_row({.row_id = row.nid, .cells = {Property::unicode(tag::PR_SUBJECT, row.subject)}});
   }
   ltp::add_context_node(builder, {.nid = sibling(draft.nid, kContentsTableType), .nid_parent = draft.nid},
                         contents.write(builder, ids));

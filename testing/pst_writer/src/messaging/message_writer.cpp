@@ -39,63 +39,63 @@ void add_address(std::vector<Property>& out, const AddressDraft& party, std::uin
 Property html_property(const HtmlDraft& html) {
   switch (html.storage) {
     case HtmlStorage::Binary:
-      return Property::binary(tag::kHtml, Bytes(html.text.begin(), html.text.end()));
+      return Property::binary(tag::PR_HTML, Bytes(html.text.begin(), html.text.end()));
     case HtmlStorage::String8:
-      return Property::string8(tag::kHtml, html.text);
+      return Property::string8(tag::PR_HTML, html.text);
     case HtmlStorage::Unicode:
-      return Property::unicode(tag::kHtml, html.text);
+      return Property::unicode(tag::PR_HTML, html.text);
   }
   throw std::invalid_argument("pst_writer: unknown HTML storage");
 }
 
 ltp::WrittenContext write_recipient_table(ArchiveBuilder& builder, const std::vector<RecipientDraft>& recipients,
                                           ltp::SubnodeIds& ids) {
-  ltp::TableContextWriter table(ltp::TcLayout::automatic({{tag::kRecipientType, pff::ptype::kInteger32},
-                                                          {tag::kDisplayName, pff::ptype::kString},
-                                                          {tag::kAddrType, pff::ptype::kString},
-                                                          {tag::kEmailAddress, pff::ptype::kString},
-                                                          {tag::kSmtpAddress, pff::ptype::kString},
+  ltp::TableContextWriter table(ltp::TcLayout::automatic({{tag::PR_RECIPIENT_TYPE, pff::ptype::kInteger32},
+                                                          {tag::PR_DISPLAY_NAME, pff::ptype::kString},
+                                                          {tag::PR_ADDRTYPE, pff::ptype::kString},
+                                                          {tag::PR_EMAIL_ADDRESS, pff::ptype::kString},
+                                                          {tag::PR_SMTP_ADDRESS, pff::ptype::kString},
                                                           {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   std::uint32_t row_id = 0;
   for (const RecipientDraft& recipient : recipients) {
     ltp::TcRow row{.row_id = row_id++};
-    if (recipient.type) row.cells.push_back(Property::int32(tag::kRecipientType, *recipient.type));
-    add_text(row.cells, tag::kDisplayName, recipient.display_name);
-    add_text(row.cells, tag::kAddrType, recipient.address_type);
-    add_text(row.cells, tag::kEmailAddress, recipient.email);
-    add_text(row.cells, tag::kSmtpAddress, recipient.smtp);
+    if (recipient.type) row.cells.push_back(Property::int32(tag::PR_RECIPIENT_TYPE, *recipient.type));
+    add_text(row.cells, tag::PR_DISPLAY_NAME, recipient.display_name);
+    add_text(row.cells, tag::PR_ADDRTYPE, recipient.address_type);
+    add_text(row.cells, tag::PR_EMAIL_ADDRESS, recipient.email);
+    add_text(row.cells, tag::PR_SMTP_ADDRESS, recipient.smtp);
     table.add_row(std::move(row));
   }
   return table.write(builder, ids);
 }
 
 ltp::WrittenContext write_attachment_table(ArchiveBuilder& builder, std::size_t rows, ltp::SubnodeIds& ids) {
-  ltp::TableContextWriter table(ltp::TcLayout::automatic({{tag::kAttachSize, pff::ptype::kInteger32},
-                                                          {tag::kAttachMethod, pff::ptype::kInteger32},
+  ltp::TableContextWriter table(ltp::TcLayout::automatic({{tag::PR_ATTACH_SIZE, pff::ptype::kInteger32},
+                                                          {tag::PR_ATTACH_METHOD, pff::ptype::kInteger32},
                                                           {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   for (std::size_t r = 0; r < rows; ++r) {
     const auto nid = make_nid(kAttachmentNidType, static_cast<std::uint32_t>(r + 1));
-    table.add_row({.row_id = nid, .cells = {Property::int32(tag::kAttachMethod, attach_method::kByValue)}});
+    table.add_row({.row_id = nid, .cells = {Property::int32(tag::PR_ATTACH_METHOD, attach_method::kByValue)}});
   }
   return table.write(builder, ids);
 }
 
 std::vector<Property> attachment_properties(const AttachmentDraft& draft) {
   std::vector<Property> out;
-  add_int(out, tag::kAttachMethod, draft.method);
-  add_text(out, tag::kAttachLongFilename, draft.long_filename);
-  add_text(out, tag::kAttachFilename, draft.filename);
-  add_text(out, tag::kDisplayName, draft.display_name);
-  add_text(out, tag::kAttachExtension, draft.extension);
-  add_text(out, tag::kAttachMimeTag, draft.mime_tag);
-  add_text(out, tag::kAttachContentId, draft.content_id);
-  add_text(out, tag::kAttachContentLocation, draft.content_location);
-  add_text(out, tag::kAttachPathname, draft.pathname);
-  add_text(out, tag::kAttachLongPathname, draft.long_pathname);
-  add_int(out, tag::kAttachFlags, draft.flags);
-  add_int(out, tag::kRenderingPosition, draft.rendering_position);
-  add_int(out, tag::kAttachSize, draft.size);
-  if (draft.hidden) out.push_back(Property::boolean(tag::kAttachmentHidden, *draft.hidden));
+  add_int(out, tag::PR_ATTACH_METHOD, draft.method);
+  add_text(out, tag::PR_ATTACH_LONG_FILENAME, draft.long_filename);
+  add_text(out, tag::PR_ATTACH_FILENAME, draft.filename);
+  add_text(out, tag::PR_DISPLAY_NAME, draft.display_name);
+  add_text(out, tag::PR_ATTACH_EXTENSION, draft.extension);
+  add_text(out, tag::PR_ATTACH_MIME_TAG, draft.mime_tag);
+  add_text(out, tag::PR_ATTACH_CONTENT_ID, draft.content_id);
+  add_text(out, tag::PR_ATTACH_CONTENT_LOCATION, draft.content_location);
+  add_text(out, tag::PR_ATTACH_PATHNAME, draft.pathname);
+  add_text(out, tag::PR_ATTACH_LONG_PATHNAME, draft.long_pathname);
+  add_int(out, tag::PR_ATTACH_FLAGS, draft.flags);
+  add_int(out, tag::PR_RENDERING_POSITION, draft.rendering_position);
+  add_int(out, tag::PR_ATTACH_SIZE, draft.size);
+  if (draft.hidden) out.push_back(Property::boolean(tag::PR_ATTACHMENT_HIDDEN, *draft.hidden));
   return out;
 }
 
@@ -120,27 +120,27 @@ AttachmentDraft AttachmentDraft::message(MessageDraft inner) {
 
 std::vector<Property> message_properties(const MessageDraft& draft) {
   std::vector<Property> out;
-  add_text(out, tag::kMessageClass, draft.message_class);
-  add_text(out, tag::kSubject, draft.subject);
-  add_address(out, draft.sender, tag::kSenderName, tag::kSenderAddrType, tag::kSenderEmail, tag::kSenderSmtp);
-  add_address(out, draft.sent_representing, tag::kSentRepresentingName, tag::kSentRepresentingAddrType,
-              tag::kSentRepresentingEmail, tag::kSentRepresentingSmtp);
-  add_text(out, tag::kDisplayTo, draft.display_to);
-  add_text(out, tag::kDisplayCc, draft.display_cc);
-  add_text(out, tag::kDisplayBcc, draft.display_bcc);
-  add_time(out, tag::kClientSubmitTime, draft.submit_time);
-  add_time(out, tag::kDeliveryTime, draft.delivery_time);
-  add_text(out, tag::kInternetMessageId, draft.internet_message_id);
-  add_text(out, tag::kInReplyTo, draft.in_reply_to);
-  add_text(out, tag::kInternetReferences, draft.references);
-  add_text(out, tag::kTransportHeaders, draft.transport_headers);
-  add_text(out, tag::kBody, draft.body);
+  add_text(out, tag::PR_MESSAGE_CLASS, draft.message_class);
+  add_text(out, tag::PR_SUBJECT, draft.subject);
+  add_address(out, draft.sender, tag::PR_SENDER_NAME, tag::PR_SENDER_ADDRTYPE, tag::PR_SENDER_EMAIL_ADDRESS, tag::PR_SENDER_SMTP_ADDRESS);
+  add_address(out, draft.sent_representing, tag::PR_SENT_REPRESENTING_NAME, tag::PR_SENT_REPRESENTING_ADDRTYPE,
+              tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS, tag::PR_SENT_REPRESENTING_SMTP_ADDRESS);
+  add_text(out, tag::PR_DISPLAY_TO, draft.display_to);
+  add_text(out, tag::PR_DISPLAY_CC, draft.display_cc);
+  add_text(out, tag::PR_DISPLAY_BCC, draft.display_bcc);
+  add_time(out, tag::PR_CLIENT_SUBMIT_TIME, draft.submit_time);
+  add_time(out, tag::PR_MESSAGE_DELIVERY_TIME, draft.delivery_time);
+  add_text(out, tag::PR_INTERNET_MESSAGE_ID, draft.internet_message_id);
+  add_text(out, tag::PR_IN_REPLY_TO_ID, draft.in_reply_to);
+  add_text(out, tag::PR_INTERNET_REFERENCES, draft.references);
+  add_text(out, tag::PR_TRANSPORT_MESSAGE_HEADERS, draft.transport_headers);
+  add_text(out, tag::PR_BODY, draft.body);
   if (draft.html) out.push_back(html_property(*draft.html));
-  if (draft.rtf_compressed) out.push_back(Property::binary(tag::kRtfCompressed, *draft.rtf_compressed));
-  if (draft.rtf_in_sync) out.push_back(Property::boolean(tag::kRtfInSync, *draft.rtf_in_sync));
-  add_int(out, tag::kNativeBody, draft.native_body);
-  add_int(out, tag::kMessageCodePage, draft.message_code_page);
-  add_int(out, tag::kInternetCodePage, draft.internet_code_page);
+  if (draft.rtf_compressed) out.push_back(Property::binary(tag::PR_RTF_COMPRESSED, *draft.rtf_compressed));
+  if (draft.rtf_in_sync) out.push_back(Property::boolean(tag::PR_RTF_IN_SYNC, *draft.rtf_in_sync));
+  add_int(out, tag::PR_NATIVE_BODY_INFO, draft.native_body);
+  add_int(out, tag::PR_MESSAGE_CODEPAGE, draft.message_code_page);
+  add_int(out, tag::PR_INTERNET_CPID, draft.internet_code_page);
   out.insert(out.end(), draft.extra.begin(), draft.extra.end());
   return out;
 }
@@ -156,7 +156,7 @@ WrittenObject write_attachment_object(ArchiveBuilder& builder, const AttachmentD
   const auto add_object = [&](pff::Bid bid_data, pff::Bid bid_sub, std::uint32_t size) {
     const pff::Nid nid = ids.next();
     objects.push_back(SubnodeEntry{nid, bid_data, bid_sub});
-    pc.add(Property::object(tag::kAttachData, nid, size));
+    pc.add(Property::object(tag::PR_ATTACH_DATA, nid, size));
   };
   struct Visit {
     ArchiveBuilder& builder;
@@ -165,7 +165,7 @@ WrittenObject write_attachment_object(ArchiveBuilder& builder, const AttachmentD
     decltype(add_object)& object;
     void operator()(std::monostate) const {}
     void operator()(const attachment_data::Binary& data) const {
-      pc.add(Property::binary(tag::kAttachData, data.bytes, data.placement));
+      pc.add(Property::binary(tag::PR_ATTACH_DATA, data.bytes, data.placement));
     }
     void operator()(const attachment_data::Embedded& data) const {
       const WrittenObject inner = write_message_object(builder, *data.message, {ancestors.begin(), ancestors.end()});
@@ -179,7 +179,7 @@ WrittenObject write_attachment_object(ArchiveBuilder& builder, const AttachmentD
       object(ancestors[ancestors.size() - 1 - data.levels_up], 0, 0);
     }
     void operator()(const attachment_data::DanglingObject& data) const {
-      pc.add(Property::object(tag::kAttachData, data.nid, 0));
+      pc.add(Property::object(tag::PR_ATTACH_DATA, data.nid, 0));
     }
   };
   std::visit(Visit{builder, ancestors, pc, add_object}, draft.data);
