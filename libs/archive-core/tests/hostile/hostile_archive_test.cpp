@@ -38,7 +38,7 @@ std::chrono::nanoseconds processor_time() {
 }
 
 std::filesystem::path regression_input(const char* name) {
-  return std::filesystem::path(QUILLMERE_SOURCE_DIR) / "fuzz" / "regressions" / "archive" / name;
+  return std::filesystem::path(QUILLMERE_SOURCE_DIR) / "fuzz" / "regressions" / "fuzz_archive" / name;
 }
 
 /// What reading a whole archive met.
