@@ -35,8 +35,16 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Sized read rather than istreambuf_iterator, which g++ 12 at -O2 wrongly reports as a
+  // possible null dereference.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return {};
+  return bytes;
 }
 
 void write_text_file(const std::filesystem::path& path, const std::string& text) {
