@@ -92,7 +92,8 @@ class ArchiveSource {
   [[nodiscard]] std::optional<ReadResult<ContentsTable>> open_contents_table(std::uint32_t folder_nid);
   [[nodiscard]] std::vector<std::string> item_folder_path(std::uint32_t nid) const;
   [[nodiscard]] std::vector<std::uint32_t> folder_item_ids(std::uint32_t folder_nid) const;
-  /// The item's property context with its bodies and transport headers left `Deferred`.
+  /// The item's own properties, with its bodies and transport headers left unread (for listing
+  /// rows). A nid that is not an item is `NotPresent`.
   [[nodiscard]] ReadResult<ItemProperties> open_item_properties(std::uint32_t nid);
   [[nodiscard]] std::optional<std::uint32_t> item_folder(std::uint32_t nid) const;
   [[nodiscard]] const FolderEntry* folder(std::uint32_t nid) const;
@@ -117,8 +118,8 @@ class ArchiveSource {
 
   explicit ArchiveSource(pff::PstFile pst);
 
-  // The same open over a file already opened, and the file itself: for the model's own tests,
-  // which make the file fail its reads (declared in the private archive_source_access.hpp).
+  // The open over a file already opened (which `open` ends in), and the file itself: also for
+  // the model's own tests, which make the file fail its reads (archive_source_access.hpp).
   friend std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file,
                                                                         std::filesystem::path path);
   friend pff::PstFile& source_file(ArchiveSource& source) noexcept;
