@@ -101,7 +101,7 @@ void BM_ReadEveryItem(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["warnings"] = static_cast<double>(warnings);
-  state.counters["problems"] = static_cast<double>(source->pst().problems().total());
+  state.counters["problems"] = static_cast<double>(source->problem_count());
   beside.report(state, "items", 1);
 }
 

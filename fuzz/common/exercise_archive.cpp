@@ -54,7 +54,7 @@ void exercise_archive(const std::filesystem::path& path) {
   (void)source.info();
   (void)source.ipm_subtree_root();
   for (const auto& [nid, folder] : source.folders()) {
-    if (auto table = source.open_contents_table(nid); table && *table) (void)(*table)->rows.size();
+    if (auto table = source.open_contents_table(nid); table && *table) (void)(*table)->row_count();
   }
   archive::SourceStreamer streamer(source);
   std::uint64_t items = 0;

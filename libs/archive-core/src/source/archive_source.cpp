@@ -6,21 +6,43 @@
 #include <algorithm>
 #include <array>
 
-#include "archive/source/read_message.hpp"
+#include "archive_source_access.hpp"
+#include "model_errors.hpp"
 #include "pff/byte_cursor.hpp"
 #include "pff/named_property_map.hpp"
+#include "pff/property_context.hpp"
 #include "pff/property_tags.hpp"
+#include "pff/pst_file.hpp"
+#include "pff/table_context.hpp"
+#include "read_message.hpp"
+#include "resolve_named_ids.hpp"
 
 namespace archive {
 
 namespace tag = pff::tag;
+
+struct ArchiveSource::Nodes {
+  explicit Nodes(pff::PstFile file) : pst(std::move(file)) {}
+
+  [[nodiscard]] const pff::NbtEntry* find_item(std::uint32_t nid) const {
+    const auto found = item_index.find(nid);
+    return found == item_index.end() ? nullptr : &items[found->second];
+  }
+
+  std::optional<pff::NbtEntry> message_store;
+  pff::PstFile pst;
+  std::vector<pff::NbtEntry> items;
+  std::unordered_map<std::uint32_t, std::size_t> item_index;
+  std::unordered_map<std::uint32_t, pff::SubnodeRef> contents_tables;
+};
+
 namespace {
 
 constexpr std::uint32_t kRootFolder = 0x122;
 constexpr std::size_t kMaxPathSteps = 257;
 
-pff::ReadError not_in_archive(std::uint32_t nid) {
-  return pff::ReadError::not_present(fmt::format("item 0x{:X} is not in this archive", nid));
+ReadError not_in_archive(std::uint32_t nid) {
+  return ReadError::not_present(fmt::format("item 0x{:X} is not in this archive", nid));
 }
 
 pff::PstOpenError open_failure(const pff::ReadError& error) { return pff::PstOpenError{pff::PstOpenError::Io{error.text}}; }
@@ -70,29 +92,39 @@ std::vector<std::string> folder_path(const std::map<std::uint32_t, FolderEntry>&
   return names;
 }
 
-std::expected<ArchiveSource, pff::PstOpenError> ArchiveSource::open(const std::filesystem::path& path) {
+ArchiveSource::ArchiveSource(pff::PstFile pst) : nodes_(std::make_unique<Nodes>(std::move(pst))) {}
+ArchiveSource::ArchiveSource(ArchiveSource&&) noexcept = default;
+ArchiveSource& ArchiveSource::operator=(ArchiveSource&&) noexcept = default;
+ArchiveSource::~ArchiveSource() = default;
+
+std::expected<ArchiveSource, PstOpenError> ArchiveSource::open(const std::filesystem::path& path) {
   auto pst = pff::PstFile::open(path);
-  if (!pst) return std::unexpected(std::move(pst.error()));
-  return open(std::move(*pst), path);
+  if (!pst) return std::unexpected(model_error(pst.error()));
+  return open_archive_source(std::move(*pst), path);
 }
 
-std::expected<ArchiveSource, pff::PstOpenError> ArchiveSource::open(pff::PstFile file, std::filesystem::path path) {
+pff::PstFile& source_file(ArchiveSource& source) noexcept { return source.nodes_->pst; }
+
+std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file, std::filesystem::path path) {
   ArchiveSource source(std::move(file));
   source.path_ = std::move(path);
+  ArchiveSource::Nodes& nodes = *source.nodes_;
 
   pff::NodeScan scan;
-  if (auto scanned = source.pst_.scan_nodes(scan); !scanned) return std::unexpected(open_failure(scanned.error()));
-  source.message_store_ = scan.message_store;
+  if (auto scanned = nodes.pst.scan_nodes(scan); !scanned) {
+    return std::unexpected(model_error(open_failure(scanned.error())));
+  }
+  nodes.message_store = scan.message_store;
   source.associated_count_ = scan.associated_count;
-  for (const auto& [key, node] : scan.contents_tables) source.contents_tables_[key] = {node.bid_data, node.bid_sub};
+  for (const auto& [key, node] : scan.contents_tables) nodes.contents_tables[key] = {node.bid_data, node.bid_sub};
 
-  auto names = pff::NamedPropertyMap::load(source.pst_, scan.name_to_id_map);
-  if (!names) return std::unexpected(open_failure(names.error()));
+  auto names = pff::NamedPropertyMap::load(nodes.pst, scan.name_to_id_map);
+  if (!names) return std::unexpected(model_error(open_failure(names.error())));
   source.named_ids_ = resolve_named_ids(*names);
 
   for (const auto& node : scan.folders) {
-    auto folder = read_folder(source.pst_, node);
-    if (!folder) return std::unexpected(open_failure(folder.error()));
+    auto folder = read_folder(nodes.pst, node);
+    if (!folder) return std::unexpected(model_error(open_failure(folder.error())));
     source.folders_.insert_or_assign(node.nid, std::move(*folder));
   }
   std::vector<std::pair<std::uint32_t, std::vector<std::string>>> paths;
@@ -106,26 +138,21 @@ std::expected<ArchiveSource, pff::PstOpenError> ArchiveSource::open(pff::PstFile
     const auto found = source.folders_.find(item.nid_parent);
     return found == source.folders_.end() ? without_folder : found->second.path;
   };
-  source.items_ = std::move(scan.items);
-  std::sort(source.items_.begin(), source.items_.end(), [&](const pff::NbtEntry& a, const pff::NbtEntry& b) {
+  nodes.items = std::move(scan.items);
+  std::sort(nodes.items.begin(), nodes.items.end(), [&](const pff::NbtEntry& a, const pff::NbtEntry& b) {
     const auto& pa = path_of(a);
     const auto& pb = path_of(b);
     if (pa != pb) return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
     return a.nid < b.nid;
   });
-  source.item_index_.reserve(source.items_.size());
-  for (std::size_t i = 0; i < source.items_.size(); ++i) source.item_index_[source.items_[i].nid] = i;
+  nodes.item_index.reserve(nodes.items.size());
+  for (std::size_t i = 0; i < nodes.items.size(); ++i) nodes.item_index[nodes.items[i].nid] = i;
   return source;
 }
 
-const pff::NbtEntry* ArchiveSource::find_item(std::uint32_t nid) const {
-  const auto found = item_index_.find(nid);
-  return found == item_index_.end() ? nullptr : &items_[found->second];
-}
-
 std::optional<std::uint32_t> ArchiveSource::ipm_subtree_root() {
-  if (!message_store_) return std::nullopt;
-  auto pc = pff::PropertyContext::open_node(pst_, *message_store_);
+  if (!nodes_->message_store) return std::nullopt;
+  auto pc = pff::PropertyContext::open_node(nodes_->pst, *nodes_->message_store);
   if (!pc) return std::nullopt;
   const auto entry_id = pc->get_bytes(tag::PR_IPM_SUBTREE_ENTRYID);
   if (!entry_id || entry_id->size() < 24) return std::nullopt;
@@ -136,36 +163,37 @@ std::optional<std::uint32_t> ArchiveSource::ipm_subtree_root() {
 
 std::unordered_map<std::uint32_t, std::uint64_t> ArchiveSource::item_counts() const {
   std::unordered_map<std::uint32_t, std::uint64_t> counts;
-  for (const auto& item : items_) ++counts[item.nid_parent];
+  for (const auto& item : nodes_->items) ++counts[item.nid_parent];
   return counts;
 }
 
 std::vector<std::uint32_t> ArchiveSource::item_ids() const {
   std::vector<std::uint32_t> ids;
-  ids.reserve(items_.size());
-  for (const auto& item : items_) ids.push_back(item.nid);
+  ids.reserve(nodes_->items.size());
+  for (const auto& item : nodes_->items) ids.push_back(item.nid);
   return ids;
 }
 
-pff::ReadResult<MessageRecord> ArchiveSource::read_item(std::uint32_t nid) {
-  const pff::NbtEntry* entry = find_item(nid);
+ReadResult<MessageRecord> ArchiveSource::read_item(std::uint32_t nid) {
+  const pff::NbtEntry* entry = nodes_->find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
   auto path = item_folder_path(nid);
-  auto record = read_message(pst_, named_ids_, entry->bid_data, entry->bid_sub, nid, 0);
+  auto record = model_result(read_message(nodes_->pst, named_ids_, entry->bid_data, entry->bid_sub, nid, 0));
   if (!record) return record;
   record->folder_path = std::move(path);
   return record;
 }
 
-std::optional<pff::ReadResult<pff::TableContext>> ArchiveSource::open_contents_table(
-    std::uint32_t folder_nid) {
-  const auto found = contents_tables_.find(folder_nid & ~std::uint32_t{0x1F});
-  if (found == contents_tables_.end()) return std::nullopt;
-  return pff::TableContext::open(pst_, found->second.bid_data, found->second.bid_sub);
+std::optional<ReadResult<ContentsTable>> ArchiveSource::open_contents_table(std::uint32_t folder_nid) {
+  const auto found = nodes_->contents_tables.find(folder_nid & ~std::uint32_t{0x1F});
+  if (found == nodes_->contents_tables.end()) return std::nullopt;
+  auto table = pff::TableContext::open(nodes_->pst, found->second.bid_data, found->second.bid_sub);
+  if (!table) return std::unexpected(model_error(std::move(table.error())));
+  return ContentsTable(std::move(*table));
 }
 
 std::vector<std::string> ArchiveSource::item_folder_path(std::uint32_t nid) const {
-  const pff::NbtEntry* entry = find_item(nid);
+  const pff::NbtEntry* entry = nodes_->find_item(nid);
   if (entry == nullptr) return {};
   if (const FolderEntry* parent = folder(entry->nid_parent)) return parent->path;
   return {std::string(kItemsWithoutFolder)};
@@ -173,22 +201,24 @@ std::vector<std::string> ArchiveSource::item_folder_path(std::uint32_t nid) cons
 
 std::vector<std::uint32_t> ArchiveSource::folder_item_ids(std::uint32_t folder_nid) const {
   std::vector<std::uint32_t> ids;
-  for (const auto& item : items_) {
+  for (const auto& item : nodes_->items) {
     if (item.nid_parent == folder_nid) ids.push_back(item.nid);
   }
   return ids;
 }
 
-pff::ReadResult<pff::PropertyContext> ArchiveSource::open_item_properties(std::uint32_t nid) {
-  const pff::NbtEntry* entry = find_item(nid);
+ReadResult<ItemProperties> ArchiveSource::open_item_properties(std::uint32_t nid) {
+  const pff::NbtEntry* entry = nodes_->find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
   constexpr std::array<std::uint16_t, 4> kDeferred{tag::PR_BODY, tag::PR_HTML, tag::PR_RTF_COMPRESSED,
                                                    tag::PR_TRANSPORT_MESSAGE_HEADERS};
-  return pff::PropertyContext::open(pst_, entry->bid_data, entry->bid_sub, kDeferred);
+  auto properties = pff::PropertyContext::open(nodes_->pst, entry->bid_data, entry->bid_sub, kDeferred);
+  if (!properties) return std::unexpected(model_error(std::move(properties.error())));
+  return ItemProperties(std::move(*properties));
 }
 
 std::optional<std::uint32_t> ArchiveSource::item_folder(std::uint32_t nid) const {
-  const pff::NbtEntry* entry = find_item(nid);
+  const pff::NbtEntry* entry = nodes_->find_item(nid);
   if (entry == nullptr) return std::nullopt;
   return entry->nid_parent;
 }
@@ -198,19 +228,24 @@ const FolderEntry* ArchiveSource::folder(std::uint32_t nid) const {
   return found == folders_.end() ? nullptr : &found->second;
 }
 
+bool ArchiveSource::has_message_store() const noexcept { return nodes_->message_store.has_value(); }
+
+std::uint64_t ArchiveSource::problem_count() const noexcept { return nodes_->pst.problems().total(); }
+
 SourceInfo ArchiveSource::info() const {
+  const pff::PstFile& pst = nodes_->pst;
   SourceInfo info;
   info.path = path_;
-  info.file_size = pst_.file_size();
-  info.format_label = std::string(pff::format_label(pst_.format()));
-  info.crypt = pst_.crypt_method() == pff::CryptMethod::Unknown
-                   ? fmt::format("Unknown({})", pst_.raw_crypt_byte())
-                   : std::string(pff::crypt_method_name(pst_.crypt_method()));
-  info.version = pst_.version();
-  info.is_ost = pst_.is_ost();
-  info.problems = pst_.problems().texts();
+  info.file_size = pst.file_size();
+  info.format_label = std::string(pff::format_label(pst.format()));
+  info.crypt = pst.crypt_method() == pff::CryptMethod::Unknown
+                   ? fmt::format("Unknown({})", pst.raw_crypt_byte())
+                   : std::string(pff::crypt_method_name(pst.crypt_method()));
+  info.version = pst.version();
+  info.is_ost = pst.is_ost();
+  info.problems = pst.problems().texts();
   info.folder_count = folders_.size();
-  info.item_count = items_.size();
+  info.item_count = nodes_->items.size();
   info.associated_count = associated_count_;
   return info;
 }
@@ -220,7 +255,7 @@ std::expected<void, std::string> ArchiveSource::stream_attachment(const Attachme
   if (const auto* memory = std::get_if<InMemory>(&data)) return sink(memory->bytes);
   // The sink's error comes back as it was given; the class of a read error is not needed here.
   std::optional<std::string> sink_error;
-  auto streamed = pst_.for_each_data_block(std::get<NodeData>(data).bid_data,
+  auto streamed = nodes_->pst.for_each_data_block(std::get<NodeData>(data).bid_data,
                                            [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
                                              auto taken = sink(block);
                                              if (taken) return {};

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "address_rule.hpp"
-#include "archive/source/read_message.hpp"
+#include "read_message.hpp"
 #include "pff/byte_cursor.hpp"
 #include "text/code_pages.hpp"
 #include "text/utf8.hpp"

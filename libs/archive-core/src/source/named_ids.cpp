@@ -1,5 +1,5 @@
 // named_ids.cpp - resolving the named properties item reading needs, once per open archive.
-#include "archive/source/named_ids.hpp"
+#include "resolve_named_ids.hpp"
 
 namespace archive {
 

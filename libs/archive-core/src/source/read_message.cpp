@@ -1,6 +1,6 @@
 // read_message.cpp - one message object of the file as a MessageRecord, attached messages
 // read recursively.
-#include "archive/source/read_message.hpp"
+#include "read_message.hpp"
 
 #include <fmt/format.h>
 

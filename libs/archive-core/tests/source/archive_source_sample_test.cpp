@@ -42,7 +42,7 @@ TEST(ArchiveSourceSample, FolderTreeAndItems) {
   auto contents = source->open_contents_table(0x8022);
   ASSERT_TRUE(contents.has_value());
   ASSERT_TRUE(contents->has_value()) << contents->error();
-  EXPECT_EQ((*contents)->rows.size(), 7u);
+  EXPECT_EQ((*contents)->row_count(), 7u);
 }
 
 TEST(ArchiveSourceSample, ItemsReadWhole) {
@@ -92,7 +92,7 @@ TEST(ArchiveSourceSample, UnknownNidsAreRefused) {
   ASSERT_TRUE(source.has_value());
   auto store = source->read_item(0x21);
   ASSERT_FALSE(store.has_value());
-  EXPECT_EQ(store.error(), pff::ReadError::not_present("item 0x21 is not in this archive"));
+  EXPECT_EQ(store.error(), ReadError::not_present("item 0x21 is not in this archive"));
   EXPECT_TRUE(source->item_folder_path(0x21).empty());
   EXPECT_FALSE(source->item_folder(0x21).has_value());
   EXPECT_FALSE(source->open_contents_table(0x12345).has_value());

@@ -130,7 +130,7 @@ TEST(ArchiveSource, IpmSubtreeRootNeedsAStoreAWholeEntryIdAndAFolder) {
     archive.add_item(item_nid(0), {}, kTopFolder);
     ArchiveSource& source = archive.open();
     EXPECT_EQ(source.ipm_subtree_root(), c.expected);
-    EXPECT_EQ(source.message_store().has_value(), c.store);
+    EXPECT_EQ(source.has_message_store(), c.store);
   }
 }
 
@@ -149,10 +149,10 @@ TEST(ArchiveSource, CallsOnNidsThatAreNotItems) {
     SCOPED_TRACE(c.text);
     auto record = source.read_item(c.nid);
     ASSERT_FALSE(record);
-    EXPECT_EQ(record.error(), pff::ReadError::not_present(c.text));
+    EXPECT_EQ(record.error(), ReadError::not_present(c.text));
     auto properties = source.open_item_properties(c.nid);
     ASSERT_FALSE(properties);
-    EXPECT_EQ(properties.error(), pff::ReadError::not_present(c.text));
+    EXPECT_EQ(properties.error(), ReadError::not_present(c.text));
   }
   EXPECT_FALSE(source.open_contents_table(item_nid(7)).has_value());
 }
@@ -170,7 +170,7 @@ TEST(ArchiveSource, ContentsTablesAreFoundByTheFolderKey) {
   auto table = source.open_contents_table(kTopFolder);
   ASSERT_TRUE(table);
   ASSERT_TRUE(*table) << table->error();
-  EXPECT_EQ((*table)->rows.size(), 2u);
+  EXPECT_EQ((*table)->row_count(), 2u);
   EXPECT_FALSE(source.open_contents_table(kInbox).has_value());
 }
 
@@ -180,9 +180,10 @@ TEST(ArchiveSource, ItemPropertiesLeaveBodiesDeferred) {
   ArchiveSource& source = archive.open();
   auto properties = source.open_item_properties(kFirstItem);
   ASSERT_TRUE(properties) << properties.error();
-  const pff::PropValue* body = properties->find(tag::PR_BODY);
-  ASSERT_NE(body, nullptr);
-  EXPECT_TRUE(std::holds_alternative<pff::PropValue::Deferred>(body->value));
+  EXPECT_GE(properties->deferred_size(tag::PR_BODY), 10000u);
+  EXPECT_FALSE(properties->text(tag::PR_BODY).has_value());
+  EXPECT_EQ(properties->text(tag::PR_SUBJECT), "big");
+  EXPECT_FALSE(properties->deferred_size(tag::PR_SUBJECT).has_value());
   auto record = source.read_item(kFirstItem);
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(record->bodies.body->size(), 10000u);

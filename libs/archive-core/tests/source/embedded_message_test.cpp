@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "archive/source/read_message.hpp"
+#include "source/read_message.hpp"
 #include "test_archive.hpp"
 
 namespace archive {

@@ -2,7 +2,7 @@
 // the address rule, recipient types, bodies and their HTML storage forms, subject prefixes.
 #include <gtest/gtest.h>
 
-#include "archive/source/read_message.hpp"
+#include "source/read_message.hpp"
 #include "test_archive.hpp"
 
 namespace archive {

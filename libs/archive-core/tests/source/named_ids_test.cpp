@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "archive/source/named_ids.hpp"
+#include "source/resolve_named_ids.hpp"
 #include "pff/named_property_map.hpp"
 
 namespace {

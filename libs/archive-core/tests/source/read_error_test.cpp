@@ -5,6 +5,8 @@
 
 #include <variant>
 
+#include "pff/pst_file.hpp"
+#include "source/archive_source_access.hpp"
 #include "test_archive.hpp"
 
 namespace archive {
@@ -47,11 +49,11 @@ TEST(ArchiveReadError, AFailingDiskFailsTheOpenWithAnIoError) {
     auto file = pff::PstFile::open(path);
     ASSERT_TRUE(file);
     file->fail_reads_after(good_reads);
-    auto source = ArchiveSource::open(std::move(*file), path);
+    auto source = open_archive_source(std::move(*file), path);
     if (source) break;  // the open needed fewer reads
     ++failed;
     SCOPED_TRACE(good_reads);
-    ASSERT_TRUE(source.error().is<pff::PstOpenError::Io>());
+    ASSERT_TRUE(source.error().is<PstOpenError::Io>());
     EXPECT_EQ(source.error().to_string(), std::string("could not read the file: ") + kDiskFailure);
   }
   // The scan, the named-property map and every folder were each cut off once.
@@ -66,11 +68,11 @@ TEST(ArchiveReadError, AFailingDiskFailsTheItemReadWithAnIoError) {
   auto whole = source.read_item(kFirstItem);
   ASSERT_TRUE(whole) << whole.error();
   ASSERT_EQ(whole->attachments.size(), 2u);
-  const std::uint64_t problems_before = source.pst().problems().total();
+  const std::uint64_t problems_before = source.problem_count();
   std::uint64_t failed = 0;
   for (std::uint64_t good_reads = 0; good_reads < kMaxReads; ++good_reads) {
     SCOPED_TRACE(good_reads);
-    source.pst().fail_reads_after(good_reads);
+    source_file(source).fail_reads_after(good_reads);
     auto record = source.read_item(kFirstItem);
     auto properties = source.open_item_properties(kFirstItem);
     if (record) {
@@ -81,15 +83,15 @@ TEST(ArchiveReadError, AFailingDiskFailsTheItemReadWithAnIoError) {
       break;
     }
     ++failed;
-    EXPECT_EQ(record.error(), pff::ReadError::io(kDiskFailure));
+    EXPECT_EQ(record.error(), ReadError::io(kDiskFailure));
     if (!properties) {
-      EXPECT_EQ(properties.error().kind, pff::ReadErrorKind::Io);
+      EXPECT_EQ(properties.error().kind, ReadErrorKind::Io);
     }
   }
-  source.pst().fail_reads_after(~std::uint64_t{0});
+  source_file(source).fail_reads_after(~std::uint64_t{0});
   EXPECT_GT(failed, 5u);
   EXPECT_LT(failed, kMaxReads);
-  EXPECT_EQ(source.pst().problems().total(), problems_before);
+  EXPECT_EQ(source.problem_count(), problems_before);
 }
 
 TEST(ArchiveReadError, AFailingDiskFailsContentsTablesAndStreams) {
@@ -100,7 +102,7 @@ TEST(ArchiveReadError, AFailingDiskFailsContentsTablesAndStreams) {
   ASSERT_TRUE(record) << record.error();
   const auto* file = std::get_if<content::File>(&record->attachments[0].content);
   ASSERT_NE(file, nullptr);
-  source.pst().fail_reads_after(0);
+  source_file(source).fail_reads_after(0);
   const auto streamed = source.stream_attachment(file->data, [](std::span<const std::uint8_t>) {
     return std::expected<void, std::string>{};
   });
@@ -109,10 +111,10 @@ TEST(ArchiveReadError, AFailingDiskFailsContentsTablesAndStreams) {
   for (const auto& [nid, folder] : source.folders()) {
     if (auto table = source.open_contents_table(nid)) {
       ASSERT_FALSE(*table);
-      EXPECT_EQ(table->error(), pff::ReadError::io(kDiskFailure));
+      EXPECT_EQ(table->error(), ReadError::io(kDiskFailure));
     }
   }
-  EXPECT_TRUE(source.pst().problems().empty());
+  EXPECT_EQ(source.problem_count(), 0u);
 }
 
 }  // namespace

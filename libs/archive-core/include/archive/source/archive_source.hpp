@@ -4,14 +4,15 @@
 // Opening is the only step that fails as a whole; afterwards damage shows as problems in the
 // file's ProblemLog, as a folder's `unreadable` text, or as the error of one later call. A read
 // that fails on the disk is never taken for damage: it fails the open (as `PstOpenError::Io`)
-// or the one call (as a `pff::ReadError` of kind `Io`), so nothing looks complete that is not.
-// No locks: the owner gives each call exclusive use.
+// or the one call (as a `ReadError` of kind `Io`), so nothing looks complete that is not.
+// No locks: the owner gives each call exclusive use. The reader's own types stay inside the
+// model: contents tables and item properties come out as `ContentsTable` and `ItemProperties`.
 //
 // Usage:
 //   auto source = archive::ArchiveSource::open(path);
 //   if (!source) return map_open_error(source.error());
 //   for (auto nid : source->item_ids()) {
-//     auto record = source->read_item(nid);  // MessageRecord or pff::ReadError
+//     auto record = source->read_item(nid);  // MessageRecord or ReadError
 //   }
 #pragma once
 
@@ -20,17 +21,22 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "archive/source/contents_table.hpp"
+#include "archive/source/item_properties.hpp"
 #include "archive/source/message_record.hpp"
 #include "archive/source/named_ids.hpp"
-#include "pff/property_context.hpp"
-#include "pff/pst_file.hpp"
-#include "pff/table_context.hpp"
+#include "archive/source/source_errors.hpp"
+
+namespace pff {
+class PstFile;
+}  // namespace pff
 
 namespace archive {
 
@@ -68,10 +74,11 @@ class ArchiveSource {
  public:
   /// Opens the file and reads its folder table. Errors: the file's open error, or `Io` when a
   /// read of the node scan, the named-property map or a folder fails on the disk.
-  [[nodiscard]] static std::expected<ArchiveSource, pff::PstOpenError> open(const std::filesystem::path& path);
-  /// The same over a file already opened; `path` is what `path()` and `info()` report.
-  [[nodiscard]] static std::expected<ArchiveSource, pff::PstOpenError> open(pff::PstFile file,
-                                                                            std::filesystem::path path);
+  [[nodiscard]] static std::expected<ArchiveSource, PstOpenError> open(const std::filesystem::path& path);
+
+  ArchiveSource(ArchiveSource&&) noexcept;
+  ArchiveSource& operator=(ArchiveSource&&) noexcept;
+  ~ArchiveSource();
 
   /// The folder the store names as the top of its visible hierarchy, when it is a known folder.
   [[nodiscard]] std::optional<std::uint32_t> ipm_subtree_root();
@@ -80,13 +87,14 @@ class ArchiveSource {
   /// Every item nid, in item order (by folder path, then nid).
   [[nodiscard]] std::vector<std::uint32_t> item_ids() const;
   /// The item read whole, with its folder path. A nid that is not an item is `NotPresent`.
-  [[nodiscard]] pff::ReadResult<MessageRecord> read_item(std::uint32_t nid);
+  [[nodiscard]] ReadResult<MessageRecord> read_item(std::uint32_t nid);
   /// The folder's contents table; absent when the archive has none for it.
-  [[nodiscard]] std::optional<pff::ReadResult<pff::TableContext>> open_contents_table(std::uint32_t folder_nid);
+  [[nodiscard]] std::optional<ReadResult<ContentsTable>> open_contents_table(std::uint32_t folder_nid);
   [[nodiscard]] std::vector<std::string> item_folder_path(std::uint32_t nid) const;
   [[nodiscard]] std::vector<std::uint32_t> folder_item_ids(std::uint32_t folder_nid) const;
-  /// The item's property context with its bodies and transport headers left `Deferred`.
-  [[nodiscard]] pff::ReadResult<pff::PropertyContext> open_item_properties(std::uint32_t nid);
+  /// The item's own properties, with its bodies and transport headers left unread (for listing
+  /// rows). A nid that is not an item is `NotPresent`.
+  [[nodiscard]] ReadResult<ItemProperties> open_item_properties(std::uint32_t nid);
   [[nodiscard]] std::optional<std::uint32_t> item_folder(std::uint32_t nid) const;
   [[nodiscard]] const FolderEntry* folder(std::uint32_t nid) const;
   [[nodiscard]] SourceInfo info() const;
@@ -97,22 +105,27 @@ class ArchiveSource {
 
   [[nodiscard]] const std::map<std::uint32_t, FolderEntry>& folders() const noexcept { return folders_; }
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-  [[nodiscard]] pff::PstFile& pst() noexcept { return pst_; }
-  [[nodiscard]] const pff::PstFile& pst() const noexcept { return pst_; }
   [[nodiscard]] std::uint64_t associated_count() const noexcept { return associated_count_; }
   [[nodiscard]] const NamedIds& named_ids() const noexcept { return named_ids_; }
-  [[nodiscard]] const std::optional<pff::NbtEntry>& message_store() const noexcept { return message_store_; }
+  /// Whether the node B-tree has the message store node (nid 0x21).
+  [[nodiscard]] bool has_message_store() const noexcept;
+  /// Problems the file's problem log has counted so far, kept texts or not.
+  [[nodiscard]] std::uint64_t problem_count() const noexcept;
 
  private:
-  explicit ArchiveSource(pff::PstFile pst) : pst_(std::move(pst)) {}
-  [[nodiscard]] const pff::NbtEntry* find_item(std::uint32_t nid) const;
+  /// The reader's file and the item and table nodes, kept out of this header.
+  struct Nodes;
 
-  std::optional<pff::NbtEntry> message_store_;
-  pff::PstFile pst_;
+  explicit ArchiveSource(pff::PstFile pst);
+
+  // The open over a file already opened (which `open` ends in), and the file itself: also for
+  // the model's own tests, which make the file fail its reads (archive_source_access.hpp).
+  friend std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file,
+                                                                        std::filesystem::path path);
+  friend pff::PstFile& source_file(ArchiveSource& source) noexcept;
+
+  std::unique_ptr<Nodes> nodes_;
   std::filesystem::path path_;
-  std::vector<pff::NbtEntry> items_;
-  std::unordered_map<std::uint32_t, std::size_t> item_index_;
-  std::unordered_map<std::uint32_t, pff::SubnodeRef> contents_tables_;
   std::map<std::uint32_t, FolderEntry> folders_;
   std::uint64_t associated_count_ = 0;
   NamedIds named_ids_;

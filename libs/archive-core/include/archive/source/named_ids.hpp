@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "pff/named_property_map.hpp"
-
 namespace archive {
 
 struct NamedIds {
@@ -25,8 +23,5 @@ struct NamedIds {
   std::optional<std::uint16_t> one_off_members;
   friend bool operator==(const NamedIds&, const NamedIds&) = default;
 };
-
-/// Looks each field's key up in `map`; a key the map lacks leaves its field absent.
-[[nodiscard]] NamedIds resolve_named_ids(const pff::NamedPropertyMap& map);
 
 }  // namespace archive

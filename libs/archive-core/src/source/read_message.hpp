@@ -1,4 +1,5 @@
-// read_message.hpp - reading one message object of a PST file into a MessageRecord.
+// read_message.hpp - reading one message object of a PST file into a MessageRecord; inside
+// the model only (the layers above read items through ArchiveSource::read_item).
 #pragma once
 
 #include <cstdint>
