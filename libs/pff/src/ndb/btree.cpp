@@ -10,6 +10,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
 #include "pff/pst_file.hpp"
+#include "pst_file_internals.hpp"
 
 namespace pff {
 namespace {
@@ -79,7 +80,7 @@ static ReadResult<void> walk_page(PstFile& file, ProblemLog& problems, Bid bid, 
     problems.record(fmt::format("B-tree loops back to offset {} \u2014 stopped", ib));
     return {};
   }
-  auto page = file.read_page(bid, ib);
+  auto page = detail::PstFileInternals::read_page(file, bid, ib);
   if (!page) {
     if (page.error().is_io()) return std::unexpected(std::move(page.error()));
     problems.record(std::move(page.error().text));

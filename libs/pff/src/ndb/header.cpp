@@ -8,6 +8,7 @@
 
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
+#include "header.hpp"
 #include "pff/pst_file.hpp"
 #include "pst_file_handle.hpp"
 
@@ -15,6 +16,11 @@ namespace pff {
 namespace {
 
 constexpr std::uint16_t kClientSignatureIgnoredBit = 0x0200;
+
+/// The little-endian u32 at `offset` of the header buffer (0 past its end).
+std::uint32_t read_u32_at(std::span<const std::uint8_t> h, std::size_t offset) noexcept {
+  return read_le<std::uint32_t>(h, offset).value_or(0);
+}
 
 /// The six header checks; each adds at most one problem.
 void check_header(std::span<const std::uint8_t> h, std::uint64_t file_size, ProblemLog& log) {
@@ -64,11 +70,7 @@ CryptMethod crypt_method_from(std::uint8_t raw) {
 
 }  // namespace
 
-std::uint32_t read_u32_at(std::span<const std::uint8_t> h, std::size_t offset) noexcept {
-  return read_le<std::uint32_t>(h, offset).value_or(0);
-}
-
-std::expected<HeaderFacts, PstOpenError> read_header(std::span<const std::uint8_t> bytes) {
+std::expected<detail::HeaderFacts, PstOpenError> detail::read_header(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, std::begin(header::kMagicBytes))) {
     return std::unexpected(PstOpenError{PstOpenError::NotPst{}});
   }
@@ -100,7 +102,7 @@ std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& 
   if (!got) return std::unexpected(PstOpenError{PstOpenError::Io{got.error()}});
   const std::span<const std::uint8_t> h(buffer.data(), *got);
 
-  auto facts = read_header(h);
+  auto facts = detail::read_header(h);
   if (!facts) return std::unexpected(facts.error());
   if (facts->format == PstFormat::Ansi) return std::unexpected(PstOpenError{PstOpenError::Ansi{facts->version}});
   if (h.size() < header::kSize) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
