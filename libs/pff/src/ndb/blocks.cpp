@@ -91,9 +91,9 @@ ReadResult<std::size_t> PstFile::read_block_into(Bid bid, Bytes& buffer) {
   // The trailer is the last 16 (or 24) bytes of what was read: cb, wSig, dwCRC, bid and, in the
   // 4 KiB format, two more bytes and the inflated size. `on_disk` is at least a trailer, so the
   // fields are always there.
-  ByteCursor trailer(raw->last(layout.block_trailer_size), trailer::kCrc);
-  const std::uint32_t stored_crc = trailer.u32();
-  const Bid trailer_bid = trailer.u64();
+  ByteCursor fields(raw->last(layout.block_trailer_size), trailer::kCrc);
+  const std::uint32_t stored_crc = fields.u32();
+  const Bid trailer_bid = fields.u64();
   if (bid_key(trailer_bid) != bid_key(bid)) {
     return std::unexpected(ReadError::damage(fmt::format(
         "block at offset {} identifies as {} but the index called it {}", entry.ib, trailer_bid, bid)));
@@ -101,8 +101,8 @@ ReadResult<std::size_t> PstFile::read_block_into(Bid bid, Bytes& buffer) {
   const std::size_t cb = entry.cb;
   std::size_t inflated_size = cb;
   if (layout.block_trailer_size == 24) {
-    trailer.skip(trailer::kInflatedSize - trailer.position());
-    inflated_size = trailer.u16();
+    fields.skip(trailer::kInflatedSize - fields.position());
+    inflated_size = fields.u16();
   }
   const std::span<const std::uint8_t> stored = raw->first(cb);
   const CryptMethod crypt = bid_is_internal(bid) ? CryptMethod::None : crypt_method_;
