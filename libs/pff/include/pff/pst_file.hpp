@@ -1,10 +1,12 @@
 // pst_file.hpp - the open, read-only handle on one PST or OST file.
 //
-// `PstFile::open` checks the header and records its non-fatal defects; the B-tree walks and
-// block reads record damage in the same `ProblemLog` and go on. Reads fail with a `ReadError`
-// whose class says whether the disk failed (`Io`: it ends every walk and is never recorded as
-// damage), the file is damaged, or it lacks what was asked for. Every reading operation moves
-// the file position or the problem log and so needs exclusive use of the `PstFile`.
+// `PstFile::open` checks the header and records its non-fatal defects; the node scan, the block
+// list and block reads record damage in the same `ProblemLog` and go on. Reads fail with a
+// `ReadError` whose class says whether the disk failed (`Io`: it ends every walk and is never
+// recorded as damage), the file is damaged, or it lacks what was asked for. Every reading
+// operation moves the file position or the problem log and so needs exclusive use of the
+// `PstFile`. Pages, subtree walks and header fields are the reader's own business and are not
+// offered here: a caller sees nodes, blocks and node data.
 //
 // Usage:
 //   auto file = pff::PstFile::open(path);
@@ -13,7 +15,9 @@
 //   if (auto scanned = file->scan_nodes(scan); !scanned) return show(scanned.error().text);  // I/O
 //   for (const auto& item : scan.items) {
 //     auto blocks = file->read_node_data(item.bid_data);  // ReadError, or the data blocks
+//     auto subnodes = file->read_subnode_tree(item.bid_sub);
 //   }
+//   auto entries = file->collect_block_entries();  // every block the file lists, in tree order
 #pragma once
 
 #include <cstdint>
@@ -42,6 +46,10 @@ using Bytes = std::vector<std::uint8_t>;
 /// returned as it is.
 using BlockSinkResult = std::expected<void, ReadError>;
 using BlockSink = std::function<BlockSinkResult(std::span<const std::uint8_t>)>;
+
+namespace detail {
+struct PstFileInternals;  // src/ndb/pst_file_internals.hpp
+}  // namespace detail
 
 class PstFile {
  public:
@@ -76,24 +84,12 @@ class PstFile {
   /// Lets layers above record their own non-fatal damage in the same log.
   [[nodiscard]] ProblemLog& problems() noexcept { return problems_; }
 
-  // --- Pages and B-trees ---------------------------------------------------------------
-  /// Reads and checks one page. Errors: offset outside the file (damage), read failure (I/O),
-  /// mismatched type bytes, wrong trailer bid (damage). A checksum mismatch is recorded as a
-  /// problem and the page is still returned.
-  [[nodiscard]] ReadResult<Bytes> read_page(Bid bid, std::uint64_t ib);
-
-  /// Walks one node B-tree subtree into `scan`; every damaged page becomes a problem and is
-  /// skipped, so the walk completes unless a read fails with an I/O error, which ends the walk
-  /// and is returned (what `scan` holds then is incomplete).
-  [[nodiscard]] ReadResult<void> walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
-                                                 std::unordered_set<std::uint64_t>& visited, NodeScan& scan);
-  /// Walks the whole node B-tree from the header's root.
+  // --- B-trees ------------------------------------------------------------------------
+  /// Walks the whole node B-tree from the header's root into `scan`; every damaged page becomes
+  /// a problem and is skipped, so the walk completes unless a read fails with an I/O error,
+  /// which ends the walk and is returned (what `scan` holds then is incomplete).
   [[nodiscard]] ReadResult<void> scan_nodes(NodeScan& scan);
 
-  /// Walks one block B-tree subtree, appending its leaf entries; I/O errors end it as above.
-  [[nodiscard]] ReadResult<void> walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
-                                                  std::unordered_set<std::uint64_t>& visited,
-                                                  std::vector<BbtEntry>& out);
   /// Walks the whole block B-tree from the header's root, in tree order.
   [[nodiscard]] ReadResult<std::vector<BbtEntry>> collect_block_entries();
 
@@ -128,6 +124,19 @@ class PstFile {
   PstFile() = default;
 
   struct Handle;  // the OS file descriptor, closed on destruction
+  friend struct detail::PstFileInternals;  // the page reads and walks, for the reader's own sources
+
+  /// Reads and checks one page. Errors: offset outside the file (damage), read failure (I/O),
+  /// mismatched type bytes, wrong trailer bid (damage). A checksum mismatch is recorded as a
+  /// problem and the page is still returned.
+  [[nodiscard]] ReadResult<Bytes> read_page(Bid bid, std::uint64_t ib);
+  /// Walks one node B-tree subtree into `scan`, as `scan_nodes` does from the root.
+  [[nodiscard]] ReadResult<void> walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
+                                                 std::unordered_set<std::uint64_t>& visited, NodeScan& scan);
+  /// Walks one block B-tree subtree, appending its leaf entries; I/O errors end it as above.
+  [[nodiscard]] ReadResult<void> walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
+                                                  std::unordered_set<std::uint64_t>& visited,
+                                                  std::vector<BbtEntry>& out);
 
   /// Counts one read request against the test seam of `fail_reads_after`.
   [[nodiscard]] ReadResult<void> count_read_request();
@@ -158,19 +167,5 @@ class PstFile {
   bool ost_ = false;
   PstFormat format_ = PstFormat::Unicode;
 };
-
-/// What `read_header` learns from the first bytes of a file.
-struct HeaderFacts {
-  bool ost = false;
-  PstFormat format = PstFormat::Unicode;
-  std::uint16_t version = 0;
-};
-
-/// Judges the bytes read from the start of a file (at most 564): NotPst, TooShort or
-/// UnknownVersion, else the facts. Never returns Ansi; refusing ANSI files is open's step.
-[[nodiscard]] std::expected<HeaderFacts, PstOpenError> read_header(std::span<const std::uint8_t> bytes);
-
-/// The little-endian u32 at `offset` of the header buffer (0 past its end).
-[[nodiscard]] std::uint32_t read_u32_at(std::span<const std::uint8_t> header, std::size_t offset) noexcept;
 
 }  // namespace pff

@@ -10,12 +10,11 @@
 namespace pff {
 namespace {
 
-constexpr std::size_t kHeapHeaderSize = 12;
-constexpr std::size_t kBthHeaderSize = 8;
-
-ReadResult<std::uint16_t> u16_in_block(std::span<const std::uint8_t> block, std::size_t offset) {
-  if (auto value = read_le<std::uint16_t>(block, offset)) return *value;
-  return std::unexpected(ReadError::damage(fmt::format("offset {} is past the end of a {}-byte block", offset, block.size())));
+/// The error of a page-map read that ran past the end of its block: the cursor stays at the
+/// offset of the field that did not fit.
+ReadError past_block_end(const ByteCursor& cursor, std::span<const std::uint8_t> block) {
+  return ReadError::damage(
+      fmt::format("offset {} is past the end of a {}-byte block", cursor.position(), block.size()));
 }
 
 }  // namespace
@@ -23,15 +22,20 @@ ReadResult<std::uint16_t> u16_in_block(std::span<const std::uint8_t> block, std:
 ReadResult<Heap> Heap::create(std::vector<std::vector<std::uint8_t>> blocks) {
   if (blocks.empty()) return std::unexpected(ReadError::damage(std::string("node has no data blocks")));
   const auto& first = blocks.front();
-  if (first.size() < kHeapHeaderSize) {
+  // ibHnpm u16, bSig u8, bClientSig u8, hidUserRoot u32, rgbFillLevel u32.
+  ByteCursor header(first);
+  header.skip(2);
+  const std::uint8_t signature = header.u8();
+  const std::uint8_t client = header.u8();
+  const std::uint32_t root = header.u32();
+  header.skip(4);
+  if (!header.ok()) {
     return std::unexpected(ReadError::damage(fmt::format("first block is {} bytes, too short for a heap header", first.size())));
   }
-  if (first[2] != kHeapSignature) {
+  if (signature != kHeapSignature) {
     return std::unexpected(ReadError::damage(
-        fmt::format("not a heap: signature byte is 0x{:02X}, expected 0x{:02X}", first[2], kHeapSignature)));
+        fmt::format("not a heap: signature byte is 0x{:02X}, expected 0x{:02X}", signature, kHeapSignature)));
   }
-  const std::uint8_t client = first[3];
-  const auto root = read_le_unchecked<std::uint32_t>(first, 4);
   Heap heap(std::move(blocks));
   heap.client_signature_ = client;
   heap.user_root_ = root;
@@ -51,39 +55,47 @@ ReadResult<std::span<const std::uint8_t>> Heap::get(std::uint32_t hid) const {
         fmt::format("heap id 0x{:08X} wants block {}, node has {}", hid, block_index, blocks_.size())));
   }
   const std::span<const std::uint8_t> block(blocks_[block_index]);
-  auto page_map = u16_in_block(block, 0);
-  if (!page_map) return std::unexpected(page_map.error());
-  auto count = u16_in_block(block, *page_map);
-  if (!count) return std::unexpected(count.error());
-  if (index > *count) {
+  // The block starts with the offset of its page map: cAlloc u16, cFree u16, then cAlloc + 1
+  // allocation offsets, allocation i spanning entries i - 1 and i.
+  ByteCursor start_of_block(block);
+  const std::size_t page_map = start_of_block.u16();
+  if (!start_of_block.ok()) return std::unexpected(past_block_end(start_of_block, block));
+  ByteCursor map(block, page_map);
+  const std::uint16_t count = map.u16();
+  if (!map.ok()) return std::unexpected(past_block_end(map, block));
+  if (index > count) {
     return std::unexpected(ReadError::damage(
-        fmt::format("heap id 0x{:08X} wants allocation {} of {} in block {}", hid, index, *count, block_index)));
+        fmt::format("heap id 0x{:08X} wants allocation {} of {} in block {}", hid, index, count, block_index)));
   }
-  auto start = u16_in_block(block, std::size_t{*page_map} + 2 + 2 * std::size_t{index});
-  if (!start) return std::unexpected(start.error());
-  auto end = u16_in_block(block, std::size_t{*page_map} + 4 + 2 * std::size_t{index});
-  if (!end) return std::unexpected(end.error());
-  if (*start > *end || *end > block.size()) {
+  ByteCursor offsets(block, page_map + 2 + 2 * std::size_t{index});
+  const std::uint16_t start = offsets.u16();
+  const std::uint16_t end = offsets.u16();
+  if (!offsets.ok()) return std::unexpected(past_block_end(offsets, block));
+  if (start > end || end > block.size()) {
     return std::unexpected(ReadError::damage(
-        fmt::format("heap id 0x{:08X} spans {}..{} in a {}-byte block", hid, *start, *end, block.size())));
+        fmt::format("heap id 0x{:08X} spans {}..{} in a {}-byte block", hid, start, end, block.size())));
   }
-  return block.subspan(*start, std::size_t{*end} - *start);
+  return block.subspan(start, std::size_t{end} - start);
 }
 
 ReadResult<BthLeaves> read_bth_leaves(const Heap& heap, std::uint32_t hid) {
   auto header = heap.get(hid);
   if (!header) return std::unexpected(header.error());
-  if (header->size() < kBthHeaderSize) {
+  // bType u8, cbKey u8, cbEnt u8, bIdxLevels u8, hidRoot u32.
+  ByteCursor h(*header);
+  const std::uint8_t type = h.u8();
+  BthLeaves leaves;
+  leaves.key_size = h.u8();
+  leaves.entry_size = h.u8();
+  const std::uint8_t levels = h.u8();
+  const std::uint32_t root = h.u32();
+  if (!h.ok()) {
     return std::unexpected(ReadError::damage(fmt::format("B-tree header is {} bytes, expected 8", header->size())));
   }
-  const auto h = *header;
-  if (h[0] != kBthHeaderType) {
+  if (type != kBthHeaderType) {
     return std::unexpected(ReadError::damage(
-        fmt::format("not a B-tree on heap: type byte is 0x{:02X}, expected 0x{:02X}", h[0], kBthHeaderType)));
+        fmt::format("not a B-tree on heap: type byte is 0x{:02X}, expected 0x{:02X}", type, kBthHeaderType)));
   }
-  BthLeaves leaves;
-  leaves.key_size = h[1];
-  leaves.entry_size = h[2];
   if (leaves.key_size == 0 || leaves.entry_size == 0) {
     return std::unexpected(ReadError::damage(std::string("B-tree declares zero-width keys or entries")));
   }
@@ -91,7 +103,7 @@ ReadResult<BthLeaves> read_bth_leaves(const Heap& heap, std::uint32_t hid) {
     std::uint32_t hid;
     unsigned level;
   };
-  std::vector<Pending> stack{{read_le_unchecked<std::uint32_t>(h, 4), h[3]}};
+  std::vector<Pending> stack{{root, levels}};
   // Each page is read once: an index that names a page again would otherwise multiply the work
   // by the fan-out of every level.
   std::unordered_set<std::uint32_t> visited;
@@ -106,13 +118,16 @@ ReadResult<BthLeaves> read_bth_leaves(const Heap& heap, std::uint32_t hid) {
     if (!page) return std::unexpected(page.error());
     const std::size_t width = pending.level > 0 ? leaves.key_size + 4 : leaves.record_size();
     const std::size_t records = page->size() / width;
+    if (pending.level == 0) {
+      const auto whole = page->first(records * width);
+      leaves.flat.insert(leaves.flat.end(), whole.begin(), whole.end());
+      continue;
+    }
+    // Index records: a key, then the heap id of the page below.
+    ByteCursor index(*page);
     for (std::size_t i = 0; i < records; ++i) {
-      const auto record = page->subspan(i * width, width);
-      if (pending.level > 0) {
-        stack.push_back({read_le_unchecked<std::uint32_t>(record, leaves.key_size), pending.level - 1});
-      } else {
-        leaves.flat.insert(leaves.flat.end(), record.begin(), record.end());
-      }
+      index.skip(leaves.key_size);
+      stack.push_back({index.u32(), pending.level - 1});
     }
   }
   return leaves;

@@ -57,10 +57,13 @@ std::string set_name(std::uint16_t guid_index, std::span<const std::uint8_t> gui
 }  // namespace
 
 std::string guid_text(std::span<const std::uint8_t, 16> g) {
-  const std::span<const std::uint8_t> bytes(g);
-  return fmt::format("{{{:08X}-{:04X}-{:04X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}",
-                     read_le_unchecked<std::uint32_t>(bytes, 0), read_le_unchecked<std::uint16_t>(bytes, 4),
-                     read_le_unchecked<std::uint16_t>(bytes, 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  // Data1 u32, Data2 u16, Data3 u16 little-endian, then Data4 as stored; the extent is 16.
+  ByteCursor c(g);
+  const std::uint32_t data1 = c.u32();
+  const std::uint16_t data2 = c.u16();
+  const std::uint16_t data3 = c.u16();
+  return fmt::format("{{{:08X}-{:04X}-{:04X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}", data1, data2,
+                     data3, g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
 }
 
 ReadResult<NamedPropertyMap> NamedPropertyMap::load(PstFile& pst, std::span<const NbtEntry> entries) {
@@ -83,20 +86,22 @@ ReadResult<NamedPropertyMap> NamedPropertyMap::load(PstFile& pst, std::span<cons
   const std::span<const std::uint8_t> string_view(strings);
 
   Map keys;
-  for (std::size_t at = 0; at + kEntrySize <= records.size(); at += kEntrySize) {
-    const std::span<const std::uint8_t> record = std::span<const std::uint8_t>(records).subspan(at, kEntrySize);
-    const auto property_id = read_le_unchecked<std::uint32_t>(record, 0);
-    const auto guid_and_kind = read_le_unchecked<std::uint16_t>(record, 4);
-    const auto index = read_le_unchecked<std::uint16_t>(record, 6);
+  // Records of dwPropertyID u32, wGuid u16 (kind in bit 0), wPropIdx u16; a partial record at
+  // the end is ignored.
+  ByteCursor record_cursor(records);
+  while (record_cursor.remaining() >= kEntrySize) {
+    const std::uint32_t property_id = record_cursor.u32();
+    const std::uint16_t guid_and_kind = record_cursor.u16();
+    const std::uint16_t index = record_cursor.u16();
     if (index >= 0x8000) continue;
     const std::string set = set_name(static_cast<std::uint16_t>(guid_and_kind >> 1), guids);
     std::string part;
     if ((guid_and_kind & 1) != 0) {
-      const std::uint64_t offset = property_id;
-      if (offset + 4 > strings.size()) continue;
-      const std::uint64_t length = read_le_unchecked<std::uint32_t>(string_view, static_cast<std::size_t>(offset));
-      if (offset + 4 + length > strings.size()) continue;
-      const auto name_bytes = string_view.subspan(static_cast<std::size_t>(offset) + 4, static_cast<std::size_t>(length));
+      // The name is a u32 length, then that many bytes of UTF-16, at the record's offset.
+      ByteCursor name(string_view, property_id);
+      const std::uint32_t length = name.u32();
+      const auto name_bytes = name.bytes(length);
+      if (!name.ok()) continue;
       part = fmt::format("\"{}\"", detail::utf16le_text(name_bytes));
     } else {
       part = fmt::format("0x{:04X}", property_id);

@@ -53,21 +53,23 @@ std::string debug_float(double value) {
 
 PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> bytes) {
   const std::span<const std::uint8_t> view(bytes);
+  ByteCursor c(view);
   switch (type) {
     case ptype::kFloating64:
     case ptype::kFloatingTime:
-      if (bytes.size() >= 8) return {Float{std::bit_cast<double>(read_le_unchecked<std::uint64_t>(view, 0))}};
+      if (const double value = std::bit_cast<double>(c.u64()); c.ok()) return {Float{value}};
       break;
     case ptype::kCurrency:
     case ptype::kInteger64:
-      if (bytes.size() >= 8) return {Int{static_cast<std::int64_t>(read_le_unchecked<std::uint64_t>(view, 0))}};
+      if (const auto value = static_cast<std::int64_t>(c.u64()); c.ok()) return {Int{value}};
       break;
     case ptype::kTime:
-      if (bytes.size() >= 8) return {Time{read_le_unchecked<std::uint64_t>(view, 0)}};
+      if (const std::uint64_t value = c.u64(); c.ok()) return {Time{value}};
       break;
     case ptype::kObject:
       if (bytes.size() == 8) {
-        return {Object{read_le_unchecked<std::uint32_t>(view, 0), read_le_unchecked<std::uint32_t>(view, 4)}};
+        const std::uint32_t nid = c.u32();
+        return {Object{nid, c.u32()}};
       }
       break;
     // Kept as stored: which trailing zeros are the terminator depends on the code page, known

@@ -16,16 +16,14 @@
 namespace pff {
 namespace {
 
-constexpr std::size_t kRecordSize = 8;
-
-PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t> v) {
+/// A value held in the record's own four bytes.
+PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t, 4> v) {
+  ByteCursor c(v);
   switch (type) {
-    case ptype::kInteger16:
-      return {PropValue::Int{static_cast<std::int16_t>(read_le_unchecked<std::uint16_t>(v, 0))}};
-    case ptype::kFloating32:
-      return {PropValue::Float{static_cast<double>(std::bit_cast<float>(read_le_unchecked<std::uint32_t>(v, 0)))}};
-    case ptype::kBoolean: return {PropValue::Bool{(v[0] & 1) != 0}};
-    default: return {PropValue::Int{static_cast<std::int32_t>(read_le_unchecked<std::uint32_t>(v, 0))}};
+    case ptype::kInteger16: return {PropValue::Int{static_cast<std::int16_t>(c.u16())}};
+    case ptype::kFloating32: return {PropValue::Float{static_cast<double>(std::bit_cast<float>(c.u32()))}};
+    case ptype::kBoolean: return {PropValue::Bool{(c.u8() & 1) != 0}};
+    default: return {PropValue::Int{static_cast<std::int32_t>(c.u32())}};
   }
 }
 
@@ -58,16 +56,17 @@ ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bi
   Map values;
   const std::size_t count = leaves->size();
   for (std::size_t i = 0; i < count; ++i) {
-    const auto record = leaves->record(i);
-    if (record.size() < kRecordSize) continue;
-    const auto id = read_le_unchecked<std::uint16_t>(record, 0);
-    const auto type = read_le_unchecked<std::uint16_t>(record, 2);
-    const auto v = record.subspan(4, 4);
+    // wPropId u16, wPropType u16, then the value or its reference.
+    ByteCursor record(leaves->record(i));
+    const std::uint16_t id = record.u16();
+    const std::uint16_t type = record.u16();
+    const auto v = record.bytes(4);
+    if (!record.ok()) continue;
     PropValue value;
     if (is_in_record_type(type)) {
-      value = in_record_value(type, v);
+      value = in_record_value(type, v.first<4>());
     } else {
-      const auto reference = read_le_unchecked<std::uint32_t>(v, 0);
+      const std::uint32_t reference = ByteCursor(v).u32();
       if (reference == 0) {
         value = PropValue::from_bytes(type, {});
       } else if ((reference & 0x1F) == 0) {

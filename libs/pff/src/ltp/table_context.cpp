@@ -16,7 +16,6 @@
 namespace pff {
 namespace {
 
-constexpr std::size_t kHeaderSize = 22;
 constexpr std::size_t kColumnSize = 8;
 constexpr std::uint8_t kTableType = 0x7C;
 constexpr std::size_t kRowIdSize = 4;
@@ -56,6 +55,8 @@ ReadResult<PropValue> cell_value(const Heap& heap, detail::SubnodeValues& subnod
   if (is_reference_type(type)) {
     // A cell too narrow for a reference cannot be resolved; keep what it holds.
     if (cell.size() < 4) return PropValue{PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
+    // Unchecked here and for the row id below: the sizes were checked, and these run for every
+    // cell of every row of every table read.
     const auto reference = read_le_unchecked<std::uint32_t>(cell, 0);
     if (reference == 0) return PropValue::from_bytes(type, {});
     if ((reference & 0x1F) == 0) return detail::heap_value(heap, reference, type, budget);
@@ -83,20 +84,29 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
   }
   auto header_view = heap->get(heap->user_root());
   if (!header_view) return std::unexpected(std::move(header_view.error()));
-  const auto header = *header_view;
-  if (header.size() < kHeaderSize) {
-    return std::unexpected(ReadError::damage(fmt::format("table header is {} bytes, expected at least 22", header.size())));
+  // bType u8, cCols u8, rgib[4] u16 (the 1-byte group ends where the bitmap starts, the
+  // bitmap where the row ends), hidRowIndex u32, hnidRows u32, hidIndex u32, then the columns.
+  ByteCursor header(*header_view);
+  const std::uint8_t type = header.u8();
+  const std::size_t column_count = header.u8();
+  header.skip(4);
+  const std::size_t bitmap_start = header.u16();
+  const std::size_t width = header.u16();
+  header.skip(4);
+  const std::uint32_t rows_ref = header.u32();
+  header.skip(4);
+  if (!header.ok()) {
+    return std::unexpected(
+        ReadError::damage(fmt::format("table header is {} bytes, expected at least 22", header_view->size())));
   }
-  if (header[0] != kTableType) {
+  if (type != kTableType) {
     return std::unexpected(ReadError::damage(
-        fmt::format("not a table context: type byte is 0x{:02X}, expected 0x{:02X}", header[0], kTableType)));
+        fmt::format("not a table context: type byte is 0x{:02X}, expected 0x{:02X}", type, kTableType)));
   }
-  const std::size_t column_count = header[1];
-  if (header.size() < kHeaderSize + kColumnSize * column_count) {
+  ByteCursor descriptors(header.bytes(kColumnSize * column_count));
+  if (!header.ok()) {
     return std::unexpected(ReadError::damage(fmt::format("table declares {} columns that do not fit its header", column_count)));
   }
-  const std::size_t width = read_le_unchecked<std::uint16_t>(header, 8);
-  const std::size_t bitmap_start = read_le_unchecked<std::uint16_t>(header, 6);
   // A row always starts with its 4-byte id; a narrower row cannot be a row.
   if (width < kRowIdSize || bitmap_start > width) {
     return std::unexpected(ReadError::damage(fmt::format("table rows are {} bytes with a bitmap at {}", width, bitmap_start)));
@@ -105,14 +115,15 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
   TableContext table;
   table.columns.reserve(column_count);
   for (std::size_t c = 0; c < column_count; ++c) {
-    const auto d = header.subspan(kHeaderSize + kColumnSize * c, kColumnSize);
-    const auto tag = read_le_unchecked<std::uint32_t>(d, 0);
+    // tag u32 (type low, id high), ibData u16, cbData u8, iBit u8.
+    const std::uint32_t tag = descriptors.u32();
+    const std::uint16_t offset = descriptors.u16();
+    const std::uint8_t size = descriptors.u8();
+    const std::uint8_t bit = descriptors.u8();
     table.columns.push_back(TableColumn{static_cast<std::uint16_t>(tag >> 16),
-                                        static_cast<std::uint16_t>(tag & 0xFFFF),
-                                        read_le_unchecked<std::uint16_t>(d, 4), d[6], d[7]});
+                                        static_cast<std::uint16_t>(tag & 0xFFFF), offset, size, bit});
   }
 
-  const auto rows_ref = read_le_unchecked<std::uint32_t>(header, 14);
   std::vector<std::vector<std::uint8_t>> row_blocks;
   if (rows_ref != 0 && (rows_ref & 0x1F) != 0) {
     auto map = pst.read_subnode_tree(bid_sub);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 
+#include "block_kernels.hpp"
 #include "crc_fold.hpp"
 #include "pff/checksum.hpp"
 
@@ -154,22 +155,67 @@ struct DecodeInto {
 
 }  // namespace
 
-void permute_decode_into(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) noexcept {
-  if (in.empty()) return;
+std::string_view detail::kernel_name(BlockKernel kernel) noexcept {
+  return kernel == BlockKernel::Vector ? "vector" : "portable";
+}
+
+bool detail::have_kernel(BlockKernel kernel) noexcept {
+  if (kernel == BlockKernel::Portable) return true;
 #if defined(PFF_AVX512_KERNELS)
-  if (detail::have_avx512_kernels()) return permute_decode_avx512(in.data(), out.data(), in.size());
+  return have_avx512_kernels();
+#else
+  return false;
+#endif
+}
+
+bool detail::permute_decode_with(BlockKernel kernel, std::span<const std::uint8_t> in,
+                                 std::span<std::uint8_t> out) noexcept {
+  if (!have_kernel(kernel)) return false;
+  if (in.empty()) return true;
+#if defined(PFF_AVX512_KERNELS)
+  if (kernel == BlockKernel::Vector) {
+    permute_decode_avx512(in.data(), out.data(), in.size());
+    return true;
+  }
 #endif
   permute_decode_words(in.data(), out.data(), in.size());
+  return true;
+}
+
+std::optional<std::uint32_t> detail::permute_decode_checked_with(BlockKernel kernel, std::span<const std::uint8_t> in,
+                                                                 std::span<std::uint8_t> out) noexcept {
+  if (!have_kernel(kernel)) return std::nullopt;
+#if defined(PFF_AVX512_KERNELS)
+  if (kernel == BlockKernel::Vector && in.size() >= 64) {
+    return permute_decode_checked_avx512(in.data(), out.data(), in.size());
+  }
+#endif
+  const std::uint32_t checksum = *checksum_with(kernel, 0, in);
+  (void)permute_decode_with(kernel, in, out);
+  return checksum;
+}
+
+namespace {
+
+/// What this processor runs: the vector kernel where it can.
+detail::BlockKernel chosen_kernel() noexcept {
+  return detail::have_kernel(detail::BlockKernel::Vector) ? detail::BlockKernel::Vector
+                                                          : detail::BlockKernel::Portable;
+}
+
+}  // namespace
+
+void permute_decode_into(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) noexcept {
+  (void)detail::permute_decode_with(chosen_kernel(), in, out);
 }
 
 void permute_decode(std::span<std::uint8_t> bytes) noexcept { permute_decode_into(bytes, bytes); }
 
 std::uint32_t permute_decode_checked(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) noexcept {
-#if defined(PFF_AVX512_KERNELS)
-  if (in.size() >= detail::kMinFoldSize && detail::have_avx512_kernels()) {
-    return permute_decode_checked_avx512(in.data(), out.data(), in.size());
-  }
-#endif
+  // Folding pays off over a few steps only; below that the decode and the CRC run apart.
+  const detail::BlockKernel kernel =
+      in.size() >= detail::kMinFoldSize ? chosen_kernel() : detail::BlockKernel::Portable;
+  if (kernel == detail::BlockKernel::Vector) return *detail::permute_decode_checked_with(kernel, in, out);
   const std::uint32_t checksum = pst_checksum(in);
   permute_decode_into(in, out);
   return checksum;

@@ -88,16 +88,22 @@ ReadResult<std::size_t> PstFile::read_block_into(Bid bid, Bytes& buffer) {
   auto raw = read_view_at(entry.ib, static_cast<std::size_t>(on_disk));
   if (!raw) return std::unexpected(std::move(raw.error()));
 
-  const std::span<const std::uint8_t> trailer = raw->last(layout.block_trailer_size);
-  const auto trailer_bid = read_le_unchecked<std::uint64_t>(trailer, trailer::kBid);
+  // The trailer is the last 16 (or 24) bytes of what was read: cb, wSig, dwCRC, bid and, in the
+  // 4 KiB format, two more bytes and the inflated size. `on_disk` is at least a trailer, so the
+  // fields are always there.
+  ByteCursor fields(raw->last(layout.block_trailer_size), trailer::kCrc);
+  const std::uint32_t stored_crc = fields.u32();
+  const Bid trailer_bid = fields.u64();
   if (bid_key(trailer_bid) != bid_key(bid)) {
     return std::unexpected(ReadError::damage(fmt::format(
         "block at offset {} identifies as {} but the index called it {}", entry.ib, trailer_bid, bid)));
   }
   const std::size_t cb = entry.cb;
-  const std::size_t inflated_size =
-      layout.block_trailer_size == 24 ? read_le_unchecked<std::uint16_t>(trailer, trailer::kInflatedSize) : cb;
-  const auto stored_crc = read_le_unchecked<std::uint32_t>(trailer, trailer::kCrc);
+  std::size_t inflated_size = cb;
+  if (layout.block_trailer_size == 24) {
+    fields.skip(trailer::kInflatedSize - fields.position());
+    inflated_size = fields.u16();
+  }
   const std::span<const std::uint8_t> stored = raw->first(cb);
   const CryptMethod crypt = bid_is_internal(bid) ? CryptMethod::None : crypt_method_;
   if (buffer.size() < cb) buffer.resize(cb);

@@ -10,6 +10,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
 #include "pff/pst_file.hpp"
+#include "pst_file_internals.hpp"
 
 namespace pff {
 namespace {
@@ -21,13 +22,35 @@ struct PageCounts {
   std::uint8_t level;
 };
 
+/// The count fields of a page of `layout.page_size` bytes: cEnt, cEntMax (u8 each, or u16 each
+/// in the 4 KiB format), cbEnt, cLevel.
 PageCounts read_counts(std::span<const std::uint8_t> page, const PageLayout& layout) {
+  ByteCursor c(page, layout.entry_count_offset());
   PageCounts counts{};
-  counts.entry_count = layout.four_k ? read_le_unchecked<std::uint16_t>(page, layout.entry_count_offset())
-                                     : page[layout.entry_count_offset()];
-  counts.entry_size = page[layout.entry_size_offset()];
-  counts.level = page[layout.level_offset()];
+  counts.entry_count = layout.four_k ? c.u16() : c.u8();
+  c.skip(layout.four_k ? 2 : 1);
+  counts.entry_size = c.u8();
+  counts.level = c.u8();
   return counts;
+}
+
+/// The page trailer: ptype, ptypeRepeat, wSig, dwCRC, bid.
+struct PageTrailer {
+  std::uint8_t ptype;
+  std::uint8_t ptype_repeat;
+  std::uint32_t crc;
+  Bid bid;
+};
+
+PageTrailer read_trailer(std::span<const std::uint8_t> page, const PageLayout& layout) {
+  ByteCursor c(page, layout.page_trailer_offset);
+  PageTrailer trailer{};
+  trailer.ptype = c.u8();
+  trailer.ptype_repeat = c.u8();
+  c.skip(2);
+  trailer.crc = c.u32();
+  trailer.bid = c.u64();
+  return trailer;
 }
 
 enum class Tree { Node, Block };
@@ -44,19 +67,18 @@ ReadResult<Bytes> PstFile::read_page(Bid bid, std::uint64_t ib) {
   Bytes page(layout.page_size);
   if (auto read = read_exact_at(ib, page); !read) return std::unexpected(read.error());
 
-  const std::uint8_t ptype = page[layout.ptype_offset()];
-  const std::uint8_t ptype_repeat = page[layout.ptype_repeat_offset()];
-  if (ptype != ptype_repeat) {
-    return std::unexpected(ReadError::damage(fmt::format(
-        "page at {} has mismatched type bytes (0x{:02X}/0x{:02X}) \u2014 not a page", ib, ptype, ptype_repeat)));
+  // The page is `page_size` bytes, so its trailer and count fields are always there.
+  const PageTrailer trailer = read_trailer(page, layout);
+  if (trailer.ptype != trailer.ptype_repeat) {
+    return std::unexpected(ReadError::damage(fmt::format("page at {} has mismatched type bytes (0x{:02X}/0x{:02X}) \u2014 not a page", ib,
+                                                         trailer.ptype, trailer.ptype_repeat)));
   }
-  const auto stored_bid = read_le_unchecked<std::uint64_t>(page, layout.page_bid_offset());
-  if (bid_key(stored_bid) != bid_key(bid)) {
+  if (bid_key(trailer.bid) != bid_key(bid)) {
     return std::unexpected(ReadError::damage(fmt::format(
-        "page at {} claims block id {} but was reached as {} \u2014 index points at the wrong place", ib, stored_bid,
+        "page at {} claims block id {} but was reached as {} \u2014 index points at the wrong place", ib, trailer.bid,
         bid)));
   }
-  const auto stored_crc = read_le_unchecked<std::uint32_t>(page, layout.page_crc_offset());
+  const std::uint32_t stored_crc = trailer.crc;
   const std::uint32_t computed = pst_checksum(std::span(page).first(layout.page_trailer_offset));
   if (stored_crc != computed) {
     problems_.record(
@@ -79,7 +101,7 @@ static ReadResult<void> walk_page(PstFile& file, ProblemLog& problems, Bid bid, 
     problems.record(fmt::format("B-tree loops back to offset {} \u2014 stopped", ib));
     return {};
   }
-  auto page = file.read_page(bid, ib);
+  auto page = detail::PstFileInternals::read_page(file, bid, ib);
   if (!page) {
     if (page.error().is_io()) return std::unexpected(std::move(page.error()));
     problems.record(std::move(page.error().text));
@@ -107,8 +129,11 @@ static ReadResult<void> walk_page(PstFile& file, ProblemLog& problems, Bid bid, 
   for (std::size_t i = 0; i < counts.entry_count; ++i) {
     const auto entry = bytes.subspan(i * counts.entry_size, counts.entry_size);
     if (counts.level != 0) {
-      auto child = on_child(read_le_unchecked<std::uint64_t>(entry, 8), read_le_unchecked<std::uint64_t>(entry, 16),
-                            depth + 1);
+      // btkey u64, then the child's bid and ib; the entry size was checked against the minimum.
+      ByteCursor c(entry, 8);
+      const Bid child_bid = c.u64();
+      const std::uint64_t child_ib = c.u64();
+      auto child = on_child(child_bid, child_ib, depth + 1);
       if (!child) return child;
     } else {
       on_leaf(entry);
@@ -124,13 +149,15 @@ ReadResult<void> PstFile::walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_
   return walk_page(
       *this, problems_, bid, ib, expected_type, leaf_minimum, depth, visited,
       [&scan](std::span<const std::uint8_t> entry) {
+        // nid u64 (its low half is the id), bidData, bidSub, nidParent. A walk asked for another
+        // page type may accept 20-byte leaf entries; the fields past the entry's end read as 0.
+        ByteCursor c(entry);
         NbtEntry node;
-        // A walk asked for another page type may accept 20-byte leaf entries; fields past the
-        // entry's end read as 0.
-        node.nid = read_le<std::uint32_t>(entry, 0).value_or(0);
-        node.bid_data = read_le<std::uint64_t>(entry, 8).value_or(0);
-        node.bid_sub = read_le<std::uint64_t>(entry, 16).value_or(0);
-        node.nid_parent = read_le<std::uint32_t>(entry, 24).value_or(0);
+        node.nid = c.u32();
+        c.skip(4);
+        node.bid_data = c.u64();
+        node.bid_sub = c.u64();
+        node.nid_parent = c.u32();
         switch (nid_type(node.nid)) {
           case node_type::kNormalFolder: scan.folders.push_back(node); return;
           case node_type::kNormalMessage: scan.items.push_back(node); return;
@@ -159,6 +186,8 @@ ReadResult<void> PstFile::walk_block_btree(Bid bid, std::uint64_t ib, unsigned d
   return walk_page(
       *this, problems_, bid, ib, page::kBlockBtree, page::kMinBlockLeafEntry, depth, visited,
       [&out](std::span<const std::uint8_t> entry) {
+        // Unchecked: the walk checked every entry against the 20-byte minimum, and this loop
+        // runs once for every block of the file when the block index is built.
         out.push_back(BbtEntry{read_le_unchecked<std::uint64_t>(entry, 0), read_le_unchecked<std::uint64_t>(entry, 8),
                                read_le_unchecked<std::uint16_t>(entry, 16),
                                read_le_unchecked<std::uint16_t>(entry, 18)});

@@ -26,6 +26,9 @@ inline std::uint32_t crc_plain(std::uint32_t running, const std::uint8_t* bytes,
   return ~libdeflate_crc32(~running, bytes, size);
 }
 
+/// Shorter inputs go to the plain CRC: folding pays off over a few steps only.
+inline constexpr std::size_t kMinFoldSize = 256;
+
 #if defined(__x86_64__)
 // The vector kernels of block reading (this fold and the permutation decode) are compiled for
 // AVX-512 with byte permutes and carry-less multiplication, and run where the processor has all
@@ -37,9 +40,6 @@ inline bool have_avx512_kernels() noexcept {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("vpclmulqdq");
 }
-
-/// Shorter inputs go to the plain CRC: folding pays off over a few steps only.
-inline constexpr std::size_t kMinFoldSize = 256;
 
 /// What `crc_fold` hands each 64-byte piece to when only the checksum is wanted.
 struct IgnorePieces {

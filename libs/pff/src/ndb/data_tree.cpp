@@ -39,19 +39,21 @@ BlockSinkResult walk(Fetch& fetch, DataTreeWalk& state, Bid bid, unsigned depth,
 template <typename Fetch, typename OnBlock>
 BlockSinkResult walk_children(Fetch& fetch, DataTreeWalk& state, Bid bid, std::span<const std::uint8_t> data,
                               unsigned depth, OnBlock& on_block) {
-  const std::uint8_t level = data[1];
-  const std::size_t count = read_le_unchecked<std::uint16_t>(data, 2);
-  if (data.size() < block::kInternalHeader + block::kXEntry * count) {
+  // Header: btype u8, cLevel u8, cEnt u16, lcbTotal u32; then cEnt child bids. The caller
+  // checked that the header is there.
+  ByteCursor c(data, 1);
+  const std::uint8_t level = c.u8();
+  const std::size_t count = c.u16();
+  c.skip(4);
+  // The child ids are copied out first: reading a child may reuse the buffer `data` is in.
+  std::vector<Bid> children(count);
+  for (Bid& child : children) child = c.u64();
+  if (!c.ok()) {
     return std::unexpected(ReadError::damage(fmt::format("XBLOCK {} claims {} entries, which do not fit", bid, count)));
   }
   if (level == 2 && depth + 1 >= kMaxDataTreeLevels) {
     return std::unexpected(ReadError::damage(
         fmt::format("data tree of block {} is deeper than {} levels", state.top, kMaxDataTreeLevels)));
-  }
-  // The child ids are copied out first: reading a child may reuse the buffer `data` is in.
-  std::vector<Bid> children(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    children[i] = read_le_unchecked<std::uint64_t>(data, block::kInternalHeader + block::kXEntry * i);
   }
   state.ancestors.push_back(bid_key(bid));
   for (const Bid child : children) {
@@ -111,7 +113,7 @@ ReadResult<std::uint64_t> PstFile::data_size(Bid bid_data) {
   if (bid_data == 0) return 0;
   auto block = read_block_view(bid_data);
   if (!block) return std::unexpected(std::move(block.error()));
-  if (is_data_tree_block(bid_data, *block)) return read_le_unchecked<std::uint32_t>(*block, 4);
+  if (is_data_tree_block(bid_data, *block)) return ByteCursor(*block, 4).u32();  // lcbTotal
   return block->size();
 }
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
+#include "header.hpp"
 #include "pff/pst_file.hpp"
 #include "pst_file_handle.hpp"
 
@@ -16,41 +18,69 @@ namespace {
 
 constexpr std::uint16_t kClientSignatureIgnoredBit = 0x0200;
 
+/// The header fields the reader uses, in file order.
+struct HeaderFields {
+  std::uint32_t crc_partial = 0;
+  std::uint16_t client = 0;
+  std::uint64_t file_eof = 0;
+  BlockRef node_root;
+  BlockRef block_root;
+  std::uint8_t amap_valid = 0;
+  std::uint8_t sentinel = 0;
+  std::uint8_t crypt_method = 0;
+  std::uint32_t crc_full = 0;
+};
+
+/// Reads the fields of a header of `header::kSize` bytes; nullopt when it is shorter.
+std::optional<HeaderFields> read_fields(std::span<const std::uint8_t> h) {
+  HeaderFields f;
+  ByteCursor c(h, header::kCrcPartial);
+  const auto to = [&c](std::size_t offset) { c.skip(offset - c.position()); };
+  f.crc_partial = c.u32();
+  f.client = c.u16();
+  to(header::kFileEof);
+  f.file_eof = c.u64();
+  to(header::kNodeBtreeRoot);
+  f.node_root = {c.u64(), c.u64()};
+  f.block_root = {c.u64(), c.u64()};
+  f.amap_valid = c.u8();
+  to(header::kSentinel);
+  f.sentinel = c.u8();
+  f.crypt_method = c.u8();
+  to(header::kCrcFull);
+  f.crc_full = c.u32();
+  if (!c.ok()) return std::nullopt;
+  return f;
+}
+
 /// The six header checks; each adds at most one problem.
-void check_header(std::span<const std::uint8_t> h, std::uint64_t file_size, ProblemLog& log) {
-  const auto client = read_le_unchecked<std::uint16_t>(h, header::kMagicClient);
-  if (static_cast<std::uint16_t>(client & ~kClientSignatureIgnoredBit) != header::kClientPst) {
+void check_header(std::span<const std::uint8_t> h, const HeaderFields& f, std::uint64_t file_size, ProblemLog& log) {
+  if (static_cast<std::uint16_t>(f.client & ~kClientSignatureIgnoredBit) != header::kClientPst) {
     log.record(fmt::format("header client signature is 0x{:04X}, expected 'SM' or 'SO' \u2014 file may be damaged",
-                           client));
+                           f.client));
   }
-  const std::uint8_t sentinel = h[header::kSentinel];
-  if (sentinel != header::kSentinelValue) {
-    log.record(fmt::format("header sentinel is 0x{:02X}, expected 0x80 \u2014 header may be damaged", sentinel));
+  if (f.sentinel != header::kSentinelValue) {
+    log.record(fmt::format("header sentinel is 0x{:02X}, expected 0x80 \u2014 header may be damaged", f.sentinel));
   }
   struct Sum {
     const char* name;
-    std::size_t stored_at;
+    std::uint32_t stored;
     std::size_t length;
   };
-  for (const Sum& sum : {Sum{"partial", header::kCrcPartial, header::kCrcPartialLength},
-                         Sum{"full", header::kCrcFull, header::kCrcFullLength}}) {
-    const std::uint32_t stored = read_u32_at(h, sum.stored_at);
+  for (const Sum& sum : {Sum{"partial", f.crc_partial, header::kCrcPartialLength},
+                         Sum{"full", f.crc_full, header::kCrcFullLength}}) {
     const std::uint32_t computed = pst_checksum(h.subspan(header::kCrcStart, sum.length));
-    if (stored != computed) {
-      log.record(fmt::format("header {} checksum is 0x{:08X} but the bytes give 0x{:08X}", sum.name, stored, computed));
+    if (sum.stored != computed) {
+      log.record(
+          fmt::format("header {} checksum is 0x{:08X} but the bytes give 0x{:08X}", sum.name, sum.stored, computed));
     }
   }
-  const auto claimed_eof = read_le_unchecked<std::uint64_t>(h, header::kFileEof);
-  if (claimed_eof > file_size) {
-    log.record(fmt::format("file is truncated: header says {} bytes, {} present", claimed_eof, file_size));
+  if (f.file_eof > file_size) {
+    log.record(fmt::format("file is truncated: header says {} bytes, {} present", f.file_eof, file_size));
   }
-  if (h[header::kAmapValid] == 0) {
+  if (f.amap_valid == 0) {
     log.record("allocation map is marked invalid \u2014 the file was not closed cleanly");
   }
-}
-
-BlockRef read_block_ref(std::span<const std::uint8_t> h, std::size_t offset) {
-  return BlockRef{read_le_unchecked<std::uint64_t>(h, offset), read_le_unchecked<std::uint64_t>(h, offset + 8)};
 }
 
 CryptMethod crypt_method_from(std::uint8_t raw) {
@@ -64,20 +94,17 @@ CryptMethod crypt_method_from(std::uint8_t raw) {
 
 }  // namespace
 
-std::uint32_t read_u32_at(std::span<const std::uint8_t> h, std::size_t offset) noexcept {
-  return read_le<std::uint32_t>(h, offset).value_or(0);
-}
-
-std::expected<HeaderFacts, PstOpenError> read_header(std::span<const std::uint8_t> bytes) {
+std::expected<detail::HeaderFacts, PstOpenError> detail::read_header(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, std::begin(header::kMagicBytes))) {
     return std::unexpected(PstOpenError{PstOpenError::NotPst{}});
   }
-  if (bytes.size() < header::kVersion + 2) {
-    return std::unexpected(PstOpenError{PstOpenError::TooShort{bytes.size()}});
-  }
+  ByteCursor fields(bytes, header::kMagicClient);
+  const std::uint16_t client = fields.u16();
+  const std::uint16_t version = fields.u16();
+  if (!fields.ok()) return std::unexpected(PstOpenError{PstOpenError::TooShort{bytes.size()}});
   HeaderFacts facts;
-  facts.version = read_le_unchecked<std::uint16_t>(bytes, header::kVersion);
-  facts.ost = read_le_unchecked<std::uint16_t>(bytes, header::kMagicClient) == header::kClientOst;
+  facts.version = version;
+  facts.ost = client == header::kClientOst;
   switch (facts.version) {
     case header::kVersionAnsiLow:
     case header::kVersionAnsiHigh: facts.format = PstFormat::Ansi; break;
@@ -100,10 +127,11 @@ std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& 
   if (!got) return std::unexpected(PstOpenError{PstOpenError::Io{got.error()}});
   const std::span<const std::uint8_t> h(buffer.data(), *got);
 
-  auto facts = read_header(h);
+  auto facts = detail::read_header(h);
   if (!facts) return std::unexpected(facts.error());
   if (facts->format == PstFormat::Ansi) return std::unexpected(PstOpenError{PstOpenError::Ansi{facts->version}});
-  if (h.size() < header::kSize) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
+  const auto fields = h.size() < header::kSize ? std::nullopt : read_fields(h);
+  if (!fields) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
 
   PstFile file;
   file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened), {}});
@@ -112,12 +140,12 @@ std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& 
   file.ost_ = facts->ost;
   file.layout_ = &layout_for(facts->format);
   file.file_size_ = *file_size;
-  check_header(h, *file_size, file.problems_);
-  file.header_file_eof_ = read_le_unchecked<std::uint64_t>(h, header::kFileEof);
-  file.raw_crypt_byte_ = h[header::kCryptMethod];
+  check_header(h, *fields, *file_size, file.problems_);
+  file.header_file_eof_ = fields->file_eof;
+  file.raw_crypt_byte_ = fields->crypt_method;
   file.crypt_method_ = crypt_method_from(file.raw_crypt_byte_);
-  file.node_root_ = read_block_ref(h, header::kNodeBtreeRoot);
-  file.block_root_ = read_block_ref(h, header::kBlockBtreeRoot);
+  file.node_root_ = fields->node_root;
+  file.block_root_ = fields->block_root;
   return file;
 }
 

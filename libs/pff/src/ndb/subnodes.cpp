@@ -25,27 +25,32 @@ ReadResult<SubnodeMap> PstFile::read_subnode_tree(Bid bid_sub) {
     }
     auto block = read_block(bid);
     if (!block) return std::unexpected(std::move(block.error()));
-    const std::span<const std::uint8_t> data(*block);
-    if (data.size() < block::kInternalHeader || data[0] != block::kTypeSubnodeTree) {
-      return std::unexpected(ReadError::damage(fmt::format(
-          "block {} is not a subnode block: type byte is 0x{:02X}, expected 0x02", bid, data.empty() ? 0 : data[0])));
+    // Header: btype u8, cLevel u8, cEnt u16, dwPadding u32; then the entries: SLENTRY (nid
+    // u64, bidData, bidSub) at level 0, SIENTRY (nid u64, bid) above.
+    ByteCursor header(*block);
+    const std::uint8_t type = header.u8();
+    const std::uint8_t level = header.u8();
+    const std::size_t count = header.u16();
+    header.skip(4);
+    if (!header.ok() || type != block::kTypeSubnodeTree) {
+      return std::unexpected(ReadError::damage(
+          fmt::format("block {} is not a subnode block: type byte is 0x{:02X}, expected 0x02", bid, type)));
     }
-    const std::uint8_t level = data[1];
-    const std::size_t count = read_le_unchecked<std::uint16_t>(data, 2);
     const std::size_t entry_size = level != 0 ? block::kSiEntry : block::kSlEntry;
-    if (data.size() < block::kInternalHeader + count * entry_size) {
+    ByteCursor entries(header.bytes(count * entry_size));
+    if (!header.ok()) {
       return std::unexpected(ReadError::damage(fmt::format(
           "subnode block {} claims {} entries of {} bytes, which do not fit in {}", bid, count, entry_size,
-          data.size())));
+          block->size())));
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const auto entry = data.subspan(block::kInternalHeader + i * entry_size, entry_size);
       if (level != 0) {
-        stack.push_back(read_le_unchecked<std::uint64_t>(entry, 8));
+        entries.skip(8);
+        stack.push_back(entries.u64());
       } else {
-        map.insert_or_assign(read_le_unchecked<std::uint32_t>(entry, 0),
-                             SubnodeRef{read_le_unchecked<std::uint64_t>(entry, 8),
-                                        read_le_unchecked<std::uint64_t>(entry, 16)});
+        const auto nid = static_cast<Nid>(entries.u64());
+        const Bid bid_data = entries.u64();
+        map.insert_or_assign(nid, SubnodeRef{bid_data, entries.u64()});
       }
     }
   }

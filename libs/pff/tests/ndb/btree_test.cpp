@@ -9,10 +9,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ndb/pst_file_internals.hpp"
 #include "ndb_test_support.hpp"
 #include "pff/checksum.hpp"
 
 namespace {
+
+using pff::detail::PstFileInternals;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -98,7 +101,7 @@ TEST(ReadPage, OffsetsOutsideTheFile) {
   const pff::Bid root = image.layout().node_tree.root.bid;
   for (const std::uint64_t ib : {std::uint64_t{0}, size - 511, size, size + 4096, UINT64_MAX - 511, UINT64_MAX}) {
     SCOPED_TRACE(ib);
-    EXPECT_THAT(file.read_page(root, ib),
+    EXPECT_THAT(PstFileInternals::read_page(file, root, ib),
                 HasError(fmt::format("page offset {} is outside the file (file is {} bytes)", ib, size)));
   }
   EXPECT_THAT(file.problems().texts(), IsEmpty()) << "read errors are returned, not recorded";
@@ -109,7 +112,7 @@ TEST(ReadPage, TheLastPageOfTheFileReads) {
   const auto& root = image.layout().node_tree.root;
   ASSERT_EQ(root.ib + 512, image.bytes().size()) << "the writer puts the node B-tree root last";
   ASSERT_OPENS(file, image);
-  auto page = file.read_page(root.bid, root.ib);
+  auto page = PstFileInternals::read_page(file, root.bid, root.ib);
   ASSERT_TRUE(page.has_value()) << page.error();
   EXPECT_EQ(page->size(), 512u);
 }
@@ -124,17 +127,17 @@ TEST(ReadPage, TrailerChecks) {
     image.patch_page_field(root.ib, PageField::TypeRepeat, 0x80);
     image.refresh_page_checksum(root.ib);
     ASSERT_OPENS(file, image);
-    EXPECT_THAT(file.read_page(root.bid, root.ib),
+    EXPECT_THAT(PstFileInternals::read_page(file, root.bid, root.ib),
                 HasError(fmt::format("page at {} has mismatched type bytes (0x81/0x80) \u2014 not a page", root.ib)));
   }
   {
     SCOPED_TRACE("reached under another id");
     ASSERT_OPENS(file, sound);
-    EXPECT_THAT(file.read_page(root.bid + 4, root.ib),
+    EXPECT_THAT(PstFileInternals::read_page(file, root.bid + 4, root.ib),
                 HasError(fmt::format("page at {} claims block id {} but was reached as {} \u2014 index points at "
                                      "the wrong place",
                                      root.ib, root.bid, root.bid + 4)));
-    EXPECT_TRUE(file.read_page(root.bid | 1, root.ib).has_value()) << "bit 0 is ignored";
+    EXPECT_TRUE(PstFileInternals::read_page(file, root.bid | 1, root.ib).has_value()) << "bit 0 is ignored";
   }
   {
     SCOPED_TRACE("stored bid with bit 0 set");
@@ -142,7 +145,7 @@ TEST(ReadPage, TrailerChecks) {
     image.patch_page_field(root.ib, PageField::Bid, root.bid | 1);
     image.refresh_page_checksum(root.ib);
     ASSERT_OPENS(file, image);
-    EXPECT_TRUE(file.read_page(root.bid, root.ib).has_value());
+    EXPECT_TRUE(PstFileInternals::read_page(file, root.bid, root.ib).has_value());
     EXPECT_THAT(file.problems().texts(), IsEmpty());
   }
   {
@@ -150,7 +153,7 @@ TEST(ReadPage, TrailerChecks) {
     FileImage image = sound;
     image.patch_page_field(root.ib, PageField::Checksum, 0x12345678);
     ASSERT_OPENS(file, image);
-    auto page = file.read_page(root.bid, root.ib);
+    auto page = PstFileInternals::read_page(file, root.bid, root.ib);
     ASSERT_TRUE(page.has_value()) << page.error();
     EXPECT_THAT(file.problems().texts(),
                 ElementsAre(fmt::format("page at {} fails its checksum (stored 0x12345678, computed 0x{:08X})",
@@ -161,7 +164,7 @@ TEST(ReadPage, TrailerChecks) {
     FileImage image = sound;
     image.patch_page_field(root.ib, PageField::EntryCountMax, 3);
     ASSERT_OPENS(file, image);
-    EXPECT_TRUE(file.read_page(root.bid, root.ib).has_value());
+    EXPECT_TRUE(PstFileInternals::read_page(file, root.bid, root.ib).has_value());
     EXPECT_THAT(file.problems().texts(),
                 ElementsAre(fmt::format("page at {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})",
                                         root.ib, stored_page_crc(image, root.ib), computed_page_crc(image, root.ib))));
@@ -446,7 +449,7 @@ TEST(BtreeWalk, NodeWalkExpectingBlockPagesUsesTheSmallerLeafMinimum) {
   const auto& leaf = image.layout().block_tree.leaves()[0];
   std::unordered_set<std::uint64_t> visited;
   pff::NodeScan scan;
-  EXPECT_TRUE(file.walk_node_btree(leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan).has_value());
+  EXPECT_TRUE(PstFileInternals::walk_node_btree(file, leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan).has_value());
   EXPECT_THAT(file.problems().texts(), IsEmpty()) << "24-byte leaf entries pass the minimum of 20";
   EXPECT_EQ(visited.size(), 1u);
 }

@@ -7,9 +7,12 @@
 
 #include <string>
 
+#include "ndb/pst_file_internals.hpp"
 #include "ndb_test_support.hpp"
 
 namespace {
+
+using pff::detail::PstFileInternals;
 
 using ndb_test::numbered_bytes;
 using ::testing::IsEmpty;
@@ -46,8 +49,8 @@ TEST(ReadError, FileFaultsAreDamageOrNotPresent) {
   auto file = pff::PstFile::open(archive.temp.path());
   ASSERT_TRUE(file);
   EXPECT_EQ(file->read_block(0x7770).error(), pff::ReadError::not_present("block 30576 is not in the block index"));
-  EXPECT_EQ(file->read_page(0x10, file->file_size()).error().kind, pff::ReadErrorKind::Damage);
-  EXPECT_EQ(file->read_page(0x10, 512).error().kind, pff::ReadErrorKind::Damage);  // not a page there
+  EXPECT_EQ(PstFileInternals::read_page(*file, 0x10, file->file_size()).error().kind, pff::ReadErrorKind::Damage);
+  EXPECT_EQ(PstFileInternals::read_page(*file, 0x10, 512).error().kind, pff::ReadErrorKind::Damage);  // not a page there
 }
 
 TEST(ReadError, AFailingDiskEndsTheNodeScanAsAnIoError) {
