@@ -180,8 +180,8 @@ class BenchArchive {
     if (!written) return std::unexpected("could not write the benchmark archive: " + written.error());
     archive.counts_ = *written;
     std::printf("archive: %s, %llu bytes, %llu items, %llu nodes\n", archive.path_.c_str(),
-                static_cast<unsigned long long>(written->file_size),
-                static_cast<unsigned long long>(written->items), static_cast<unsigned long long>(written->nodes));
+                static_cast<unsigned long long>(written->file_size), static_cast<unsigned long long>(written->items),
+                static_cast<unsigned long long>(written->nodes));
     return archive;
   }
 

@@ -25,9 +25,9 @@
 namespace {
 
 constexpr std::string_view kWords[] = {
-    "quarterly", "budget", "review", "meeting", "attached", "please", "find", "the", "report", "numbers",
-    "project",   "Zürich", "déjà",   "naïve",   "schedule", "東京",   "会議", "and",  "of",     "to",
-    "regards",   "thanks", "invoice", "deadline", "draft",   "final", "team", "Montag", "über", "straße",
+    "quarterly", "budget", "review",  "meeting",  "attached", "please", "find", "the",    "report", "numbers",
+    "project",   "Zürich", "déjà",    "naïve",    "schedule", "東京",   "会議", "and",    "of",     "to",
+    "regards",   "thanks", "invoice", "deadline", "draft",    "final",  "team", "Montag", "über",   "straße",
 };
 
 class TextMaker {
@@ -116,8 +116,7 @@ std::vector<archive::MessageRecord> sample_items() {
 }
 
 std::size_t indexed_bytes(const service::IndexDoc& doc) {
-  return doc.subject.size() + doc.sender_text.size() + doc.recipients.size() + doc.body.size() +
-         doc.attachments.size();
+  return doc.subject.size() + doc.sender_text.size() + doc.recipients.size() + doc.body.size() + doc.attachments.size();
 }
 
 service::IndexDoc index_doc(const archive::MessageRecord& item) {
@@ -155,7 +154,8 @@ void build_documents(benchmark::State& state, const std::vector<archive::Message
     beside.baseline(state, [&] { return copy_documents_text(docs, scratch); });
   }
   const auto iterations = static_cast<double>(state.iterations());
-  state.counters["docs/s"] = benchmark::Counter(iterations * static_cast<double>(items.size()), benchmark::Counter::kIsRate);
+  state.counters["docs/s"] =
+      benchmark::Counter(iterations * static_cast<double>(items.size()), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["docs"] = static_cast<double>(items.size());
   beside.report(state);
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
   const std::vector<archive::MessageRecord> synthetic = synthetic_items(smoke ? 6 : 2000);
   const std::vector<archive::MessageRecord> sample = smoke ? std::vector<archive::MessageRecord>{} : sample_items();
 
-  auto* synthetic_run = benchmark::RegisterBenchmark("build_index_doc/synthetic",
-                                                     [&](benchmark::State& state) { build_documents(state, synthetic); });
+  auto* synthetic_run = benchmark::RegisterBenchmark(
+      "build_index_doc/synthetic", [&](benchmark::State& state) { build_documents(state, synthetic); });
   if (smoke) synthetic_run->Iterations(1);
   if (!sample.empty()) {
     benchmark::RegisterBenchmark("build_index_doc/sample_archive",

@@ -30,8 +30,8 @@ std::filesystem::path& archive_path() {
 constexpr std::uint16_t kBodyIds[] = {0x1000, 0x1013, 0x1009, 0x007D};
 
 /// Opens each node's context; returns false (after reporting) on the first failure.
-bool open_all(benchmark::State& state, pff::PstFile& file, const std::vector<pff::NbtEntry>& nodes,
-              bool defer_bodies, std::uint64_t& contexts, std::uint64_t& properties) {
+bool open_all(benchmark::State& state, pff::PstFile& file, const std::vector<pff::NbtEntry>& nodes, bool defer_bodies,
+              std::uint64_t& contexts, std::uint64_t& properties) {
   for (const pff::NbtEntry& node : nodes) {
     auto pc = defer_bodies ? pff::PropertyContext::open(file, node.bid_data, node.bid_sub, kBodyIds)
                            : pff::PropertyContext::open_node(file, node);

@@ -60,10 +60,9 @@ class MemoryStreamer final : public archive::AttachmentStreamer {
 };
 
 archive::MimePart streamed_leaf(std::size_t size) {
-  return {archive::part_body::Leaf{
-      0, "Content-Type: application/octet-stream\r\nContent-Disposition: attachment\r\n",
-      archive::leaf_content::Stream{{archive::AttachmentDataKind::FileData, 0x100, size}},
-      archive::TransferEncoding::Base64}};
+  return {archive::part_body::Leaf{0, "Content-Type: application/octet-stream\r\nContent-Disposition: attachment\r\n",
+                                   archive::leaf_content::Stream{{archive::AttachmentDataKind::FileData, 0x100, size}},
+                                   archive::TransferEncoding::Base64}};
 }
 
 /// The baseline: SHA-256 of the attachment through libcrypto, fed the same chunks.
@@ -125,9 +124,8 @@ int main(int argc, char** argv) {
   const std::string size_label = smoke ? "64KiB" : "100MiB";
   auto* part_only = benchmark::RegisterBenchmark(("StreamedAttachment/base64+sha256/" + size_label).c_str(),
                                                  [size](benchmark::State& state) { run(state, size, false); });
-  auto* hashed =
-      benchmark::RegisterBenchmark(("StreamedAttachment/base64+sha256+output_sha256/" + size_label).c_str(),
-                                   [size](benchmark::State& state) { run(state, size, true); });
+  auto* hashed = benchmark::RegisterBenchmark(("StreamedAttachment/base64+sha256+output_sha256/" + size_label).c_str(),
+                                              [size](benchmark::State& state) { run(state, size, true); });
   for (auto* benchmark_case : {part_only, hashed}) {
     benchmark_case->Unit(benchmark::kMillisecond)->UseRealTime();
     if (smoke) benchmark_case->Iterations(1);

@@ -47,8 +47,9 @@ std::string html_rtf(std::size_t target) {
   for (std::size_t line = 0; rtf.size() < target; ++line) {
     rtf += "{\\*\\htmltag64 <p class=\"MsoNormal\">}\\htmlrtf {\\htmlrtf0 Line ";
     rtf += std::to_string(line);
-    rtf += " caf\\'e9 with a {\\*\\htmltag84 <b>}bold{\\*\\htmltag92 </b>} word\\htmlrtf }\\htmlrtf0 "
-           "{\\*\\htmltag72 </p>}\\htmlrtf \\par\r\n\\htmlrtf0 ";
+    rtf +=
+        " caf\\'e9 with a {\\*\\htmltag84 <b>}bold{\\*\\htmltag92 </b>} word\\htmlrtf }\\htmlrtf0 "
+        "{\\*\\htmltag72 </p>}\\htmlrtf \\par\r\n\\htmlrtf0 ";
   }
   rtf += "{\\*\\htmltag73 </body>}{\\*\\htmltag27 </html>}}";
   return rtf;

@@ -50,8 +50,8 @@ constexpr std::string_view kEnglish =
 
 /// Text as code points: `foreign_percent` of the characters come from `foreign`, the rest is
 /// English (ASCII) text.
-std::vector<char32_t> make_text(std::size_t count, int foreign_percent,
-                                const std::vector<char32_t>& foreign, std::uint32_t seed) {
+std::vector<char32_t> make_text(std::size_t count, int foreign_percent, const std::vector<char32_t>& foreign,
+                                std::uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<std::size_t> pick(0, foreign.size() - 1);
@@ -77,11 +77,21 @@ Bytes windows1252(const std::vector<char32_t>& text) {
   Bytes out;
   for (const char32_t cp : text) {
     switch (cp) {
-      case 0x20AC: out.push_back(0x80); break;
-      case 0x2019: out.push_back(0x92); break;
-      case 0x201C: out.push_back(0x93); break;
-      case 0x201D: out.push_back(0x94); break;
-      default: out.push_back(static_cast<std::uint8_t>(cp)); break;  // ASCII and Latin-1
+      case 0x20AC:
+        out.push_back(0x80);
+        break;
+      case 0x2019:
+        out.push_back(0x92);
+        break;
+      case 0x201C:
+        out.push_back(0x93);
+        break;
+      case 0x201D:
+        out.push_back(0x94);
+        break;
+      default:
+        out.push_back(static_cast<std::uint8_t>(cp));
+        break;  // ASCII and Latin-1
     }
   }
   return out;
@@ -166,8 +176,7 @@ std::vector<Bytes> cut(const Bytes& body, std::size_t count, bool even) {
   return out;
 }
 
-void bench_8bit_strings(benchmark::State& state, const std::vector<Bytes>& strings,
-                        std::uint32_t code_page) {
+void bench_8bit_strings(benchmark::State& state, const std::vector<Bytes>& strings, std::uint32_t code_page) {
   bench_strings(state, strings, [code_page](const Bytes& s) { return text::decode_8bit_string(s, code_page); });
 }
 
@@ -176,8 +185,7 @@ void bench_utf16_strings(benchmark::State& state, const std::vector<Bytes>& stri
 }
 
 struct Inputs {
-  Bytes w1252_ascii, w1252_western, utf8_ascii, utf8_cjk, utf16_ascii, utf16_cjk, gbk_ascii,
-      gbk_chinese;
+  Bytes w1252_ascii, w1252_western, utf8_ascii, utf8_cjk, utf16_ascii, utf16_cjk, gbk_ascii, gbk_chinese;
 };
 
 Inputs make_inputs(std::size_t characters) {
@@ -210,21 +218,14 @@ int main(int argc, char** argv) {
                                    Encoding::Windows1252),
       benchmark::RegisterBenchmark("decode/windows-1252/western", bench_decode, in.w1252_western,
                                    Encoding::Windows1252),
-      benchmark::RegisterBenchmark("decode/UTF-8/ascii-heavy", bench_decode, in.utf8_ascii,
-                                   Encoding::Utf8),
+      benchmark::RegisterBenchmark("decode/UTF-8/ascii-heavy", bench_decode, in.utf8_ascii, Encoding::Utf8),
       benchmark::RegisterBenchmark("decode/UTF-8/cjk", bench_decode, in.utf8_cjk, Encoding::Utf8),
-      benchmark::RegisterBenchmark("decode/UTF-16LE/ascii-heavy", bench_decode, in.utf16_ascii,
-                                   Encoding::Utf16Le),
-      benchmark::RegisterBenchmark("decode/UTF-16LE/cjk", bench_decode, in.utf16_cjk,
-                                   Encoding::Utf16Le),
-      benchmark::RegisterBenchmark("decode/GBK/ascii-heavy", bench_decode, in.gbk_ascii,
-                                   Encoding::Gbk),
-      benchmark::RegisterBenchmark("decode/GBK/chinese", bench_decode, in.gbk_chinese,
-                                   Encoding::Gbk),
-      benchmark::RegisterBenchmark("strings/decode_8bit_string/1252", bench_8bit_strings,
-                                   short_1252, 1252u),
-      benchmark::RegisterBenchmark("strings/decode_8bit_string/936", bench_8bit_strings, short_gbk,
-                                   936u),
+      benchmark::RegisterBenchmark("decode/UTF-16LE/ascii-heavy", bench_decode, in.utf16_ascii, Encoding::Utf16Le),
+      benchmark::RegisterBenchmark("decode/UTF-16LE/cjk", bench_decode, in.utf16_cjk, Encoding::Utf16Le),
+      benchmark::RegisterBenchmark("decode/GBK/ascii-heavy", bench_decode, in.gbk_ascii, Encoding::Gbk),
+      benchmark::RegisterBenchmark("decode/GBK/chinese", bench_decode, in.gbk_chinese, Encoding::Gbk),
+      benchmark::RegisterBenchmark("strings/decode_8bit_string/1252", bench_8bit_strings, short_1252, 1252u),
+      benchmark::RegisterBenchmark("strings/decode_8bit_string/936", bench_8bit_strings, short_gbk, 936u),
       benchmark::RegisterBenchmark("strings/decode_utf16le", bench_utf16_strings, short_utf16),
   };
   for (auto* b : registered) {

@@ -1,8 +1,8 @@
 // exercise_archive.cpp - the walk over one archive that the archive fuzz targets share.
 #include "exercise_archive.hpp"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <variant>
 
@@ -19,7 +19,8 @@ namespace {
 /// The record tree is bounded in depth by the reader, so the recursion is too.
 std::uint64_t stream_attachments(archive::ArchiveSource& source, const archive::MessageRecord& record) {
   std::uint64_t total = 0;
-  const archive::AttachmentSink count = [&total](std::span<const std::uint8_t> chunk) -> std::expected<void, std::string> {
+  const archive::AttachmentSink count =
+      [&total](std::span<const std::uint8_t> chunk) -> std::expected<void, std::string> {
     total += chunk.size();
     return {};
   };

@@ -26,12 +26,17 @@ void transcode(std::span<std::uint8_t> payload, pff::Bid bid, pff::CryptMethod c
   if (pff::bid_is_internal(bid)) return;
   switch (crypt) {
     case pff::CryptMethod::Permute:
-      if (decode) pff::permute_decode(payload);
-      else pff::permute_encode(payload);
+      if (decode)
+        pff::permute_decode(payload);
+      else
+        pff::permute_encode(payload);
       break;
-    case pff::CryptMethod::Cyclic: pff::cyclic_decode(payload, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu)); break;
+    case pff::CryptMethod::Cyclic:
+      pff::cyclic_decode(payload, static_cast<std::uint32_t>(bid & 0xFFFFFFFFu));
+      break;
     case pff::CryptMethod::None:
-    case pff::CryptMethod::Unknown: break;
+    case pff::CryptMethod::Unknown:
+      break;
   }
 }
 

@@ -19,9 +19,9 @@
 #include "archive/rtf/decompress_rtf.hpp"
 #include "archive/source/archive_source.hpp"
 #include "fixtures.hpp"
-#include "pst_writer/lzfu_compressor.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/ids.hpp"
+#include "pst_writer/lzfu_compressor.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
 #include "pst_writer/messaging/named_properties.hpp"
@@ -78,31 +78,32 @@ constexpr std::string_view kNativeRtf =
     "{\\object\\objemb{\\*\\objdata 0102}}{\\*\\unknown skipped}\\par\\trowd\\cell\\row}";
 
 pm::MessageDraft mail_draft() {
-  pm::MessageDraft mail{.message_class = "IPM.Note",
-                        .subject = "Quarterly figures \xE2\x82\xAC",
-                        .sender = {.name = "Ann Example", .address_type = "SMTP", .email = "ann@example.com",
-                                   .smtp = "ann@example.com"},
-                        .display_to = "Bob; Carol",
-                        .submit_time = 0x01D8'0000'0000'0000ULL,
-                        .delivery_time = 0x01D8'0000'1000'0000ULL,
-                        .internet_message_id = "<m1@example.com>",
-                        .in_reply_to = "<m0@example.com>",
-                        .references = "<m-1@example.com> <m0@example.com>",
-                        .transport_headers = "Received: from a\r\nSubject: =?utf-8?q?Quarterly?=\r\n",
-                        .body = "Plain body\r\nwith two lines",
-                        .html = pm::HtmlDraft{.text = "<html><body><p>Hello <b>there</b></p></body></html>"},
-                        .rtf_compressed = quillmere_test::compress_lzfu(kHtmlRtf),
-                        .rtf_in_sync = true,
-                        .native_body = 3,
-                        .internet_code_page = 65001};
+  pm::MessageDraft mail{
+      .message_class = "IPM.Note",
+      .subject = "Quarterly figures \xE2\x82\xAC",
+      .sender = {.name = "Ann Example", .address_type = "SMTP", .email = "ann@example.com", .smtp = "ann@example.com"},
+      .display_to = "Bob; Carol",
+      .submit_time = 0x01D8'0000'0000'0000ULL,
+      .delivery_time = 0x01D8'0000'1000'0000ULL,
+      .internet_message_id = "<m1@example.com>",
+      .in_reply_to = "<m0@example.com>",
+      .references = "<m-1@example.com> <m0@example.com>",
+      .transport_headers = "Received: from a\r\nSubject: =?utf-8?q?Quarterly?=\r\n",
+      .body = "Plain body\r\nwith two lines",
+      .html = pm::HtmlDraft{.text = "<html><body><p>Hello <b>there</b></p></body></html>"},
+      .rtf_compressed = quillmere_test::compress_lzfu(kHtmlRtf),
+      .rtf_in_sync = true,
+      .native_body = 3,
+      .internet_code_page = 65001};
   mail.recipients.push_back({.type = 1, .display_name = "Bob", .address_type = "SMTP", .smtp = "bob@example.com"});
-  mail.recipients.push_back({.type = 2, .display_name = "Carol", .address_type = "EX",
-                             .email = "/o=org/cn=carol"});
+  mail.recipients.push_back({.type = 2, .display_name = "Carol", .address_type = "EX", .email = "/o=org/cn=carol"});
   Bytes large(9000);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>("attachment "[i % 11]);
   mail.attachments.push_back(pm::AttachmentDraft::file("notes.txt", bytes_of("small attachment\r\n")));
   mail.attachments.push_back(pm::AttachmentDraft::file("large.bin", large, pw::ltp::Placement::Subnode));
-  pm::MessageDraft inner{.message_class = "IPM.Note", .subject = "Attached", .body = "inner body",
+  pm::MessageDraft inner{.message_class = "IPM.Note",
+                         .subject = "Attached",
+                         .body = "inner body",
                          .rtf_compressed = quillmere_test::compress_lzfu(kTextRtf)};
   mail.attachments.push_back(pm::AttachmentDraft::message(std::move(inner)));
   return mail;
@@ -126,11 +127,15 @@ Bytes build_archive(pff::PstFormat format, std::uint8_t crypt, bool zlib) {
   pm::write_message_store(builder, {.ipm_subtree = top});
   pm::write_named_property_map(builder);
   pm::write_folder(builder, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-  pm::write_folder(builder, {.nid = top, .parent = pw::well_known_nid::kRootFolder,
-                             .display_name = "Top of Personal Folders"});
-  pm::write_folder(builder, {.nid = inbox, .parent = top, .display_name = "Inbox", .container_class = "IPF.Note",
-                             .content_count = 2,
-                             .contents = {{.nid = first, .subject = "Quarterly"}, {.nid = second, .subject = "8-bit"}}});
+  pm::write_folder(builder,
+                   {.nid = top, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top of Personal Folders"});
+  pm::write_folder(builder,
+                   {.nid = inbox,
+                    .parent = top,
+                    .display_name = "Inbox",
+                    .container_class = "IPF.Note",
+                    .content_count = 2,
+                    .contents = {{.nid = first, .subject = "Quarterly"}, {.nid = second, .subject = "8-bit"}}});
   pm::write_message(builder, {.nid = first, .nid_parent = inbox}, mail_draft());
   pm::write_message(builder, {.nid = second, .nid_parent = inbox}, second_draft());
   const pw::FileImage image = builder.build();
@@ -153,7 +158,8 @@ void archive_seeds(SeedFolder& folder) {
       {"4k-zlib-permute.pst", pff::PstFormat::Unicode4k, 1, true},
       {"4k-zlib-cyclic.pst", pff::PstFormat::Unicode4k, 2, true},
   };
-  for (const Variant& variant : variants) folder.write(variant.name, build_archive(variant.format, variant.crypt, variant.zlib));
+  for (const Variant& variant : variants)
+    folder.write(variant.name, build_archive(variant.format, variant.crypt, variant.zlib));
 }
 
 /// The compressed RTF and the HTML bodies of the real sample's items, when it is there.
@@ -190,7 +196,8 @@ void rtf_seeds(SeedFolder& compressed, SeedFolder& plain, const SampleBodies& sa
   }
   for (std::size_t i = 0; i < sample.rtf_streams.size(); ++i) {
     compressed.write("sample-" + std::to_string(i), sample.rtf_streams[i]);
-    if (auto rtf = archive::decompress_rtf(sample.rtf_streams[i])) plain.write("sample-" + std::to_string(i), rtf->bytes);
+    if (auto rtf = archive::decompress_rtf(sample.rtf_streams[i]))
+      plain.write("sample-" + std::to_string(i), rtf->bytes);
   }
 }
 
@@ -221,8 +228,7 @@ void query_seeds(SeedFolder& folder) {
 void text_seeds(SeedFolder& folder) {
   // Bytes that mean something in most encodings: ASCII, Latin high bytes, a UTF-8 sequence, a
   // Shift_JIS pair, an ISO-2022-JP escape, a GB18030 four-byte sequence and a BOM-like pair.
-  const std::string_view sample =
-      "Ab\x82\xA0\xE3\x81\x82\x88\x9F\x1B$B0!\x1B(B\x81\x30\x81\x30\xFF\xFE\x00\xD8\x41";
+  const std::string_view sample = "Ab\x82\xA0\xE3\x81\x82\x88\x9F\x1B$B0!\x1B(B\x81\x30\x81\x30\xFF\xFE\x00\xD8\x41";
   auto with_selector = [&](std::uint8_t selector, std::string_view bytes) {
     Bytes seed{selector};
     seed.insert(seed.end(), bytes.begin(), bytes.end());
@@ -231,11 +237,19 @@ void text_seeds(SeedFolder& folder) {
   for (std::uint8_t encoding = 0; encoding < 40; ++encoding) {
     folder.write("decode-" + std::to_string(encoding), with_selector(encoding, sample));
   }
-  folder.write("bom-utf16le", with_selector(40 + 21, std::string_view("\xFF\xFE" "A\0B\0", 6)));
+  folder.write("bom-utf16le", with_selector(40 + 21, std::string_view("\xFF\xFE"
+                                                                      "A\0B\0",
+                                                                      6)));
   folder.write("append-gb18030", with_selector(80 + 30, sample));
-  folder.write("utf16le", with_selector(120, std::string_view("A\0\x3D\xD8\x00\xDE\x00\xDC" "B", 9)));
-  folder.write("8bit-1252", with_selector(122, std::string_view("\xE4\x04" "caf\xE9\0\0", 7)));
-  folder.write("8bit-1200", with_selector(122, std::string_view("\xB0\x04" "A\0B\0\0", 7)));
+  folder.write("utf16le", with_selector(120, std::string_view("A\0\x3D\xD8\x00\xDE\x00\xDC"
+                                                              "B",
+                                                              9)));
+  folder.write("8bit-1252", with_selector(122, std::string_view("\xE4\x04"
+                                                                "caf\xE9\0\0",
+                                                                7)));
+  folder.write("8bit-1200", with_selector(122, std::string_view("\xB0\x04"
+                                                                "A\0B\0\0",
+                                                                7)));
   folder.write("8bit-932", with_selector(122, std::string_view("\xA4\x03\x82\xA0\x88\x9F", 6)));
   folder.write("8bit-none", with_selector(121, "\x00\x00\xEF\xBB\xBFtext"));
 }
@@ -244,8 +258,8 @@ void patch_seeds(SeedFolder& folder) {
   folder.write("unpatched", std::string_view());
   // Records: block (u16), offset (u16), op (bit 7: XOR; low bits + 1: count), bytes.
   auto record = [](std::uint16_t block, std::uint16_t offset, std::uint8_t op, Bytes bytes) {
-    Bytes out{static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(offset),
-              static_cast<std::uint8_t>(offset >> 8), op};
+    Bytes out{static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(block >> 8),
+              static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8), op};
     out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
   };

@@ -16,8 +16,7 @@
 
 namespace text::detail {
 
-[[nodiscard]] inline bool in_range(std::uint8_t byte, std::uint8_t low,
-                                   std::uint8_t high) noexcept {
+[[nodiscard]] inline bool in_range(std::uint8_t byte, std::uint8_t low, std::uint8_t high) noexcept {
   return byte >= low && byte <= high;
 }
 
@@ -48,8 +47,7 @@ namespace text::detail {
 /// Decodes all of `in`: ASCII runs are copied, and `step(p, i, n, output)` decodes the sequence
 /// that starts with the byte p[i] (0x80 or above) and returns the index to read next.
 template <typename Step>
-[[nodiscard]] inline std::size_t decode_ascii_runs(Input in, char* out, bool& lossy,
-                                                   Step step) noexcept {
+[[nodiscard]] inline std::size_t decode_ascii_runs(Input in, char* out, bool& lossy, Step step) noexcept {
   const std::uint8_t* p = in.data();
   const std::size_t n = in.size();
   Output output{out, lossy};

@@ -7,69 +7,113 @@ namespace text {
 
 std::optional<Encoding> lookup_code_page(std::uint16_t code_page) noexcept {
   switch (code_page) {
-    case 866: return Encoding::Ibm866;
+    case 866:
+      return Encoding::Ibm866;
     case 874:
-    case 28601: return Encoding::Windows874;
-    case 932: return Encoding::ShiftJis;
+    case 28601:
+      return Encoding::Windows874;
+    case 932:
+      return Encoding::ShiftJis;
     case 936:
     case 20936:
-    case 51936: return Encoding::Gbk;
+    case 51936:
+      return Encoding::Gbk;
     case 949:
     case 20949:
-    case 51949: return Encoding::EucKr;
+    case 51949:
+      return Encoding::EucKr;
     case 950:
-    case 951: return Encoding::Big5;
+    case 951:
+      return Encoding::Big5;
     case 1200:
-    case 21010: return Encoding::Utf16Le;
-    case 1201: return Encoding::Utf16Be;
-    case 1250: return Encoding::Windows1250;
-    case 1251: return Encoding::Windows1251;
+    case 21010:
+      return Encoding::Utf16Le;
+    case 1201:
+      return Encoding::Utf16Be;
+    case 1250:
+      return Encoding::Windows1250;
+    case 1251:
+      return Encoding::Windows1251;
     case 1252:
-    case 28591: return Encoding::Windows1252;
-    case 1253: return Encoding::Windows1253;
+    case 28591:
+      return Encoding::Windows1252;
+    case 1253:
+      return Encoding::Windows1253;
     case 1254:
-    case 28599: return Encoding::Windows1254;
-    case 1255: return Encoding::Windows1255;
-    case 1256: return Encoding::Windows1256;
-    case 1257: return Encoding::Windows1257;
-    case 1258: return Encoding::Windows1258;
-    case 10000: return Encoding::Macintosh;
+    case 28599:
+      return Encoding::Windows1254;
+    case 1255:
+      return Encoding::Windows1255;
+    case 1256:
+      return Encoding::Windows1256;
+    case 1257:
+      return Encoding::Windows1257;
+    case 1258:
+      return Encoding::Windows1258;
+    case 10000:
+      return Encoding::Macintosh;
     case 10007:
-    case 10017: return Encoding::XMacCyrillic;
-    case 20866: return Encoding::Koi8R;
-    case 20932: return Encoding::EucJp;
-    case 21866: return Encoding::Koi8U;
-    case 28592: return Encoding::Iso8859_2;
-    case 28593: return Encoding::Iso8859_3;
-    case 28594: return Encoding::Iso8859_4;
-    case 28595: return Encoding::Iso8859_5;
-    case 28596: return Encoding::Iso8859_6;
-    case 28597: return Encoding::Iso8859_7;
-    case 28598: return Encoding::Iso8859_8;
-    case 28600: return Encoding::Iso8859_10;
-    case 28603: return Encoding::Iso8859_13;
-    case 28604: return Encoding::Iso8859_14;
-    case 28605: return Encoding::Iso8859_15;
-    case 28606: return Encoding::Iso8859_16;
-    case 38598: return Encoding::Iso8859_8I;
+    case 10017:
+      return Encoding::XMacCyrillic;
+    case 20866:
+      return Encoding::Koi8R;
+    case 20932:
+      return Encoding::EucJp;
+    case 21866:
+      return Encoding::Koi8U;
+    case 28592:
+      return Encoding::Iso8859_2;
+    case 28593:
+      return Encoding::Iso8859_3;
+    case 28594:
+      return Encoding::Iso8859_4;
+    case 28595:
+      return Encoding::Iso8859_5;
+    case 28596:
+      return Encoding::Iso8859_6;
+    case 28597:
+      return Encoding::Iso8859_7;
+    case 28598:
+      return Encoding::Iso8859_8;
+    case 28600:
+      return Encoding::Iso8859_10;
+    case 28603:
+      return Encoding::Iso8859_13;
+    case 28604:
+      return Encoding::Iso8859_14;
+    case 28605:
+      return Encoding::Iso8859_15;
+    case 28606:
+      return Encoding::Iso8859_16;
+    case 38598:
+      return Encoding::Iso8859_8I;
     case 50220:
     case 50221:
-    case 50222: return Encoding::Iso2022Jp;
+    case 50222:
+      return Encoding::Iso2022Jp;
     case 50225:
     case 50227:
-    case 52936: return Encoding::Replacement;
-    case 54936: return Encoding::Gb18030;
-    case 65001: return Encoding::Utf8;
-    default: return std::nullopt;
+    case 52936:
+      return Encoding::Replacement;
+    case 54936:
+      return Encoding::Gb18030;
+    case 65001:
+      return Encoding::Utf8;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Encoding> encoding_for_code_page(std::uint32_t code_page) noexcept {
   switch (code_page) {
-    case 1200: return Encoding::Utf16Le;
-    case 20127: return Encoding::Windows1252;
-    case 65001: return Encoding::Utf8;
-    default: break;
+    case 1200:
+      return Encoding::Utf16Le;
+    case 20127:
+      return Encoding::Windows1252;
+    case 65001:
+      return Encoding::Utf8;
+    default:
+      break;
   }
   if (code_page > 0xFFFF) return std::nullopt;
   return lookup_code_page(static_cast<std::uint16_t>(code_page));
@@ -77,9 +121,7 @@ std::optional<Encoding> encoding_for_code_page(std::uint32_t code_page) noexcept
 
 namespace {
 
-bool is_utf16(Encoding encoding) noexcept {
-  return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
-}
+bool is_utf16(Encoding encoding) noexcept { return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be; }
 
 /// `bytes` without its trailing zero bytes.
 std::span<const std::uint8_t> trim_zero_bytes(std::span<const std::uint8_t> bytes) noexcept {
@@ -145,8 +187,7 @@ std::span<const std::uint8_t> trim_8bit_string(std::span<const std::uint8_t> byt
   return bytes.first(plan.mark_length + trim_for(plan, bytes.subspan(plan.mark_length)).size());
 }
 
-DecodedText decode_8bit_string(std::span<const std::uint8_t> bytes,
-                               std::optional<std::uint32_t> code_page) {
+DecodedText decode_8bit_string(std::span<const std::uint8_t> bytes, std::optional<std::uint32_t> code_page) {
   const EightBitPlan plan = plan_8bit(bytes, code_page);
   DecodeResult decoded = decode(trim_for(plan, bytes.subspan(plan.mark_length)), plan.encoding);
   DecodedText result;

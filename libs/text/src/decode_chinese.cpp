@@ -28,8 +28,7 @@ std::uint32_t gb18030_ranges_code_point(std::uint32_t pointer) noexcept {
 // - the end of the input inside a sequence is one error, whatever the bytes held.
 std::size_t decode_gb18030(Input in, char* out, bool& lossy) noexcept {
   return decode_ascii_runs(
-      in, out, lossy,
-      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+      in, out, lossy, [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
         const std::uint8_t first = p[i];
         if (first == 0x80) {
           o.code_point(0x20AC);
@@ -46,11 +45,10 @@ std::size_t decode_gb18030(Input in, char* out, bool& lossy) noexcept {
           if (n - i < 4) return cut_short(o, n);
           const std::uint8_t fourth = p[i + 3];
           if (!in_range(fourth, 0x30, 0x39)) return reject_byte(o, i);  // restore second to fourth
-          const std::uint32_t pointer =
-              (static_cast<std::uint32_t>(first) - 0x81) * (10 * 126 * 10) +
-              (static_cast<std::uint32_t>(second) - 0x30) * (10 * 126) +
-              (static_cast<std::uint32_t>(third) - 0x81) * 10 +
-              (static_cast<std::uint32_t>(fourth) - 0x30);
+          const std::uint32_t pointer = (static_cast<std::uint32_t>(first) - 0x81) * (10 * 126 * 10) +
+                                        (static_cast<std::uint32_t>(second) - 0x30) * (10 * 126) +
+                                        (static_cast<std::uint32_t>(third) - 0x81) * 10 +
+                                        (static_cast<std::uint32_t>(fourth) - 0x30);
           const std::uint32_t cp = gb18030_ranges_code_point(pointer);
           if (cp == 0) {
             o.replacement();
@@ -62,8 +60,7 @@ std::size_t decode_gb18030(Input in, char* out, bool& lossy) noexcept {
         std::uint32_t cp = 0;
         if (in_range(second, 0x40, 0x7E) || in_range(second, 0x80, 0xFE)) {
           const std::uint32_t offset = second < 0x7F ? 0x40 : 0x41;
-          const std::uint32_t pointer =
-              (static_cast<std::uint32_t>(first) - 0x81) * 190 + (second - offset);
+          const std::uint32_t pointer = (static_cast<std::uint32_t>(first) - 0x81) * 190 + (second - offset);
           cp = kIndexGb18030[pointer];
         }
         return finish_sequence(o, cp, i + 1, second);
@@ -75,8 +72,7 @@ std::size_t decode_gb18030(Input in, char* out, bool& lossy) noexcept {
 // restores that byte.
 std::size_t decode_big5(Input in, char* out, bool& lossy) noexcept {
   return decode_ascii_runs(
-      in, out, lossy,
-      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+      in, out, lossy, [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
         const std::uint8_t leading = p[i];
         if (!in_range(leading, 0x81, 0xFE)) return reject_byte(o, i);  // 0x80 and 0xFF
         if (n - i < 2) return cut_short(o, n);
@@ -84,8 +80,7 @@ std::size_t decode_big5(Input in, char* out, bool& lossy) noexcept {
         std::uint32_t cp = 0;
         if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0xA1, 0xFE)) {
           const std::uint32_t offset = byte < 0x7F ? 0x40 : 0x62;
-          const std::uint32_t pointer =
-              (static_cast<std::uint32_t>(leading) - 0x81) * 157 + (byte - offset);
+          const std::uint32_t pointer = (static_cast<std::uint32_t>(leading) - 0x81) * 157 + (byte - offset);
           // Four pointers stand for a letter and a combining mark.
           if (pointer == 1133 || pointer == 1135 || pointer == 1164 || pointer == 1166) {
             o.code_point(pointer < 1164 ? 0x00CA : 0x00EA);

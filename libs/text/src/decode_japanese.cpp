@@ -10,8 +10,7 @@ namespace text::detail {
 // its bytes except a last ASCII byte, which is read again.
 std::size_t decode_euc_jp(Input in, char* out, bool& lossy) noexcept {
   return decode_ascii_runs(
-      in, out, lossy,
-      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+      in, out, lossy, [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
         std::uint8_t leading = p[i];
         if (!(leading == 0x8E || leading == 0x8F || in_range(leading, 0xA1, 0xFE))) {
           return reject_byte(o, i);
@@ -33,8 +32,8 @@ std::size_t decode_euc_jp(Input in, char* out, bool& lossy) noexcept {
         }
         std::uint32_t cp = 0;
         if (in_range(leading, 0xA1, 0xFE) && in_range(byte, 0xA1, 0xFE)) {
-          const std::size_t pointer = (static_cast<std::size_t>(leading) - 0xA1) * 94 +
-                                      (static_cast<std::size_t>(byte) - 0xA1);
+          const std::size_t pointer =
+              (static_cast<std::size_t>(leading) - 0xA1) * 94 + (static_cast<std::size_t>(byte) - 0xA1);
           cp = jis0212 ? kIndexJis0212[pointer] : kIndexJis0208[pointer];
         }
         return finish_sequence(o, cp, j, byte);
@@ -47,8 +46,7 @@ std::size_t decode_euc_jp(Input in, char* out, bool& lossy) noexcept {
 // pair whose trailing byte is ASCII restores that byte.
 std::size_t decode_shift_jis(Input in, char* out, bool& lossy) noexcept {
   return decode_ascii_runs(
-      in, out, lossy,
-      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+      in, out, lossy, [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
         const std::uint8_t leading = p[i];
         if (leading == 0x80) {
           o.code_point(0x80);
@@ -67,8 +65,8 @@ std::size_t decode_shift_jis(Input in, char* out, bool& lossy) noexcept {
         if (in_range(byte, 0x40, 0x7E) || in_range(byte, 0x80, 0xFC)) {
           const std::size_t offset = byte < 0x7F ? 0x40 : 0x41;
           const std::size_t leading_offset = leading < 0xA0 ? 0x81 : 0xC1;
-          const std::size_t pointer = (static_cast<std::size_t>(leading) - leading_offset) * 188 +
-                                      static_cast<std::size_t>(byte) - offset;
+          const std::size_t pointer =
+              (static_cast<std::size_t>(leading) - leading_offset) * 188 + static_cast<std::size_t>(byte) - offset;
           if (pointer >= 8836 && pointer <= 10715) {
             cp = static_cast<std::uint32_t>(0xE000 - 8836 + pointer);
           } else {
@@ -125,7 +123,8 @@ std::size_t decode_iso_2022_jp(Input in, char* out, bool& lossy) noexcept {
           state = output_state;
           o.replacement();
           continue;
-        default: return static_cast<std::size_t>(o.at - out);
+        default:
+          return static_cast<std::size_t>(o.at - out);
       }
     }
     const std::uint8_t byte = p[i];
@@ -191,8 +190,8 @@ std::size_t decode_iso_2022_jp(Input in, char* out, bool& lossy) noexcept {
           o.replacement();
         } else if (in_range(byte, 0x21, 0x7E)) {
           state = State::LeadingByte;
-          const std::size_t pointer = (static_cast<std::size_t>(leading) - 0x21) * 94 +
-                                      (static_cast<std::size_t>(byte) - 0x21);
+          const std::size_t pointer =
+              (static_cast<std::size_t>(leading) - 0x21) * 94 + (static_cast<std::size_t>(byte) - 0x21);
           const std::uint32_t cp = kIndexJis0208[pointer];
           if (cp == 0) {
             o.replacement();
@@ -239,7 +238,7 @@ std::size_t decode_iso_2022_jp(Input in, char* out, bool& lossy) noexcept {
           after_escape = true;
           ++i;
           if (twice) o.replacement();  // two escape sequences in a row
-        } else {  // restore the leading byte and this one: read again from the leading byte
+        } else {                       // restore the leading byte and this one: read again from the leading byte
           --i;
           after_escape = false;
           state = output_state;

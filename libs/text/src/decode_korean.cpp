@@ -9,16 +9,15 @@ namespace text::detail {
 // unmapped pair whose trailing byte is ASCII restores that byte.
 std::size_t decode_euc_kr(Input in, char* out, bool& lossy) noexcept {
   return decode_ascii_runs(
-      in, out, lossy,
-      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+      in, out, lossy, [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
         const std::uint8_t leading = p[i];
         if (!in_range(leading, 0x81, 0xFE)) return reject_byte(o, i);
         if (n - i < 2) return cut_short(o, n);
         const std::uint8_t byte = p[i + 1];
         std::uint32_t cp = 0;
         if (in_range(byte, 0x41, 0xFE)) {
-          const std::size_t pointer = (static_cast<std::size_t>(leading) - 0x81) * 190 +
-                                      (static_cast<std::size_t>(byte) - 0x41);
+          const std::size_t pointer =
+              (static_cast<std::size_t>(leading) - 0x81) * 190 + (static_cast<std::size_t>(byte) - 0x41);
           cp = kIndexEucKr[pointer];
         }
         return finish_sequence(o, cp, i + 1, byte);

@@ -10,8 +10,7 @@ namespace text::detail {
 // ASCII bytes are themselves; every other byte is looked up in the 128-entry table of its UTF-8
 // form (U+FFFD and the unmapped flag where the index has no code point) and costs one four-byte
 // store. Runs of ASCII go through the 16-byte fast path.
-std::size_t decode_single_byte(Input in, const SingleByteEntry (&table)[128], char* out,
-                               bool& lossy) noexcept {
+std::size_t decode_single_byte(Input in, const SingleByteEntry (&table)[128], char* out, bool& lossy) noexcept {
   const std::uint8_t* p = in.data();
   const std::size_t n = in.size();
   char* o = out;

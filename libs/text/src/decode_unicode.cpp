@@ -36,8 +36,8 @@ constexpr bool is_continuation(std::uint8_t byte) noexcept { return (byte & 0xC0
 /// Copies the `Length` bytes at `s` when they are one complete, valid sequence: the first
 /// continuation byte within [lower, upper], the others any continuation byte.
 template <std::size_t Length>
-inline bool copy_whole(const std::uint8_t* s, std::size_t left, std::uint8_t lower,
-                       std::uint8_t upper, Output& o) noexcept {
+inline bool copy_whole(const std::uint8_t* s, std::size_t left, std::uint8_t lower, std::uint8_t upper,
+                       Output& o) noexcept {
   if (left < Length || !in_range(s[1], lower, upper)) return false;
   for (std::size_t k = 2; k < Length; ++k) {
     if (!is_continuation(s[k])) return false;
@@ -54,43 +54,42 @@ inline bool copy_whole(const std::uint8_t* s, std::size_t left, std::uint8_t low
 // byte that cannot start a sequence is an error by itself, and a sequence cut short by a byte
 // outside its allowed range is one error, after which that byte is read again.
 std::size_t decode_utf8(Input in, char* out, bool& lossy) noexcept {
-  return decode_ascii_runs(
-      in, out, lossy,
-      [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
-        const std::uint8_t lead = p[i];
-        // Complete, valid sequences are copied at once, each length by a copy of a size the
-        // compiler knows; anything else takes the careful path.
-        const std::uint8_t* s = p + i;
-        const std::size_t left = n - i;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-          if (copy_whole<2>(s, left, 0x80, 0xBF, o)) return i + 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-          const Utf8Sequence sequence = utf8_sequence(lead);
-          if (copy_whole<3>(s, left, sequence.lower, sequence.upper, o)) return i + 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-          const Utf8Sequence sequence = utf8_sequence(lead);
-          if (copy_whole<4>(s, left, sequence.lower, sequence.upper, o)) return i + 4;
-        }
-        const Utf8Sequence sequence = utf8_sequence(lead);
-        if (sequence.trailing == 0) return reject_byte(o, i);
-        std::uint8_t lower = sequence.lower;
-        std::uint8_t upper = sequence.upper;
-        std::size_t j = i + 1;
-        for (std::size_t seen = 0; seen < sequence.trailing; ++seen) {
-          if (j >= n) return cut_short(o, n);  // end-of-queue inside a sequence
-          // A byte outside the allowed range ends the sequence as one error, and is read again.
-          if (!in_range(p[j], lower, upper)) {
-            o.replacement();
-            return j;
-          }
-          lower = 0x80;
-          upper = 0xBF;
-          ++j;
-        }
-        std::memcpy(o.at, p + i, j - i);
-        o.at += j - i;
-        return j;
-      });
+  return decode_ascii_runs(in, out, lossy,
+                           [](const std::uint8_t* p, std::size_t i, std::size_t n, Output& o) noexcept -> std::size_t {
+                             const std::uint8_t lead = p[i];
+                             // Complete, valid sequences are copied at once, each length by a copy of a size the
+                             // compiler knows; anything else takes the careful path.
+                             const std::uint8_t* s = p + i;
+                             const std::size_t left = n - i;
+                             if (lead >= 0xC2 && lead <= 0xDF) {
+                               if (copy_whole<2>(s, left, 0x80, 0xBF, o)) return i + 2;
+                             } else if (lead >= 0xE0 && lead <= 0xEF) {
+                               const Utf8Sequence sequence = utf8_sequence(lead);
+                               if (copy_whole<3>(s, left, sequence.lower, sequence.upper, o)) return i + 3;
+                             } else if (lead >= 0xF0 && lead <= 0xF4) {
+                               const Utf8Sequence sequence = utf8_sequence(lead);
+                               if (copy_whole<4>(s, left, sequence.lower, sequence.upper, o)) return i + 4;
+                             }
+                             const Utf8Sequence sequence = utf8_sequence(lead);
+                             if (sequence.trailing == 0) return reject_byte(o, i);
+                             std::uint8_t lower = sequence.lower;
+                             std::uint8_t upper = sequence.upper;
+                             std::size_t j = i + 1;
+                             for (std::size_t seen = 0; seen < sequence.trailing; ++seen) {
+                               if (j >= n) return cut_short(o, n);  // end-of-queue inside a sequence
+                               // A byte outside the allowed range ends the sequence as one error, and is read again.
+                               if (!in_range(p[j], lower, upper)) {
+                                 o.replacement();
+                                 return j;
+                               }
+                               lower = 0x80;
+                               upper = 0xBF;
+                               ++j;
+                             }
+                             std::memcpy(o.at, p + i, j - i);
+                             o.at += j - i;
+                             return j;
+                           });
 }
 
 namespace {
@@ -104,8 +103,7 @@ inline std::uint64_t load_le64(const std::uint8_t* p) noexcept {
 }
 
 inline std::uint32_t code_unit(const std::uint8_t* p, bool big_endian) noexcept {
-  return big_endian ? (static_cast<std::uint32_t>(p[0]) << 8) | p[1]
-                    : (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+  return big_endian ? (static_cast<std::uint32_t>(p[0]) << 8) | p[1] : (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
 }
 
 }  // namespace

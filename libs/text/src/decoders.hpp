@@ -24,8 +24,7 @@ using Input = std::span<const std::uint8_t>;
 
 std::size_t decode_utf8(Input in, char* out, bool& lossy) noexcept;
 std::size_t decode_utf16(Input in, char* out, bool& lossy, bool big_endian) noexcept;
-std::size_t decode_single_byte(Input in, const SingleByteEntry (&table)[128], char* out,
-                               bool& lossy) noexcept;
+std::size_t decode_single_byte(Input in, const SingleByteEntry (&table)[128], char* out, bool& lossy) noexcept;
 std::size_t decode_gb18030(Input in, char* out, bool& lossy) noexcept;
 std::size_t decode_big5(Input in, char* out, bool& lossy) noexcept;
 std::size_t decode_euc_jp(Input in, char* out, bool& lossy) noexcept;

@@ -15,14 +15,12 @@ namespace {
 using detail::single_byte_table;
 
 constexpr std::array<std::string_view, kEncodingCount> kNames = {
-    "UTF-8",        "IBM866",       "ISO-8859-2",   "ISO-8859-3",     "ISO-8859-4",
-    "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",     "ISO-8859-8-I",
-    "ISO-8859-10",  "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",    "ISO-8859-16",
-    "KOI8-R",       "KOI8-U",       "macintosh",    "windows-874",    "windows-1250",
-    "windows-1251", "windows-1252", "windows-1253", "windows-1254",   "windows-1255",
-    "windows-1256", "windows-1257", "windows-1258", "x-mac-cyrillic", "GBK",
-    "gb18030",      "Big5",         "EUC-JP",       "ISO-2022-JP",    "Shift_JIS",
-    "EUC-KR",       "replacement",  "UTF-16BE",     "UTF-16LE",       "x-user-defined",
+    "UTF-8",          "IBM866",       "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",     "ISO-8859-5",   "ISO-8859-6",
+    "ISO-8859-7",     "ISO-8859-8",   "ISO-8859-8-I", "ISO-8859-10",  "ISO-8859-13",    "ISO-8859-14",  "ISO-8859-15",
+    "ISO-8859-16",    "KOI8-R",       "KOI8-U",       "macintosh",    "windows-874",    "windows-1250", "windows-1251",
+    "windows-1252",   "windows-1253", "windows-1254", "windows-1255", "windows-1256",   "windows-1257", "windows-1258",
+    "x-mac-cyrillic", "GBK",          "gb18030",      "Big5",         "EUC-JP",         "ISO-2022-JP",  "Shift_JIS",
+    "EUC-KR",         "replacement",  "UTF-16BE",     "UTF-16LE",     "x-user-defined",
 };
 static_assert(static_cast<std::size_t>(Encoding::XUserDefined) + 1 == kEncodingCount);
 
@@ -309,8 +307,7 @@ static_assert(kLabelCount == 228, "the standard lists 228 labels");
 constexpr auto kSortedLabels = [] {
   std::array<LabelEntry, kLabelCount> labels{};
   std::copy(std::begin(kLabelTable), std::end(kLabelTable), labels.begin());
-  std::sort(labels.begin(), labels.end(),
-            [](const LabelEntry& a, const LabelEntry& b) { return a.label < b.label; });
+  std::sort(labels.begin(), labels.end(), [](const LabelEntry& a, const LabelEntry& b) { return a.label < b.label; });
   return labels;
 }();
 
@@ -355,22 +352,32 @@ constexpr bool is_ascii_whitespace(char c) noexcept {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-std::size_t run_decoder(std::span<const std::uint8_t> in, Encoding encoding, char* out,
-                        bool& lossy) noexcept {
+std::size_t run_decoder(std::span<const std::uint8_t> in, Encoding encoding, char* out, bool& lossy) noexcept {
   using namespace detail;
   switch (encoding) {
-    case Encoding::Utf8: return decode_utf8(in, out, lossy);
+    case Encoding::Utf8:
+      return decode_utf8(in, out, lossy);
     case Encoding::Gbk:
-    case Encoding::Gb18030: return decode_gb18030(in, out, lossy);
-    case Encoding::Big5: return decode_big5(in, out, lossy);
-    case Encoding::EucJp: return decode_euc_jp(in, out, lossy);
-    case Encoding::Iso2022Jp: return decode_iso_2022_jp(in, out, lossy);
-    case Encoding::ShiftJis: return decode_shift_jis(in, out, lossy);
-    case Encoding::EucKr: return decode_euc_kr(in, out, lossy);
-    case Encoding::Replacement: return decode_replacement(in, out, lossy);
-    case Encoding::Utf16Be: return decode_utf16(in, out, lossy, true);
-    case Encoding::Utf16Le: return decode_utf16(in, out, lossy, false);
-    default: break;
+    case Encoding::Gb18030:
+      return decode_gb18030(in, out, lossy);
+    case Encoding::Big5:
+      return decode_big5(in, out, lossy);
+    case Encoding::EucJp:
+      return decode_euc_jp(in, out, lossy);
+    case Encoding::Iso2022Jp:
+      return decode_iso_2022_jp(in, out, lossy);
+    case Encoding::ShiftJis:
+      return decode_shift_jis(in, out, lossy);
+    case Encoding::EucKr:
+      return decode_euc_kr(in, out, lossy);
+    case Encoding::Replacement:
+      return decode_replacement(in, out, lossy);
+    case Encoding::Utf16Be:
+      return decode_utf16(in, out, lossy, true);
+    case Encoding::Utf16Le:
+      return decode_utf16(in, out, lossy, false);
+    default:
+      break;
   }
   const auto table = single_byte_table(encoding);
   if (!table) return 0;  // not reached: every other encoding is single-byte
@@ -397,9 +404,8 @@ std::optional<Encoding> encoding_for_label(std::string_view label) noexcept {
     buffer[i] = ascii_lower(label[i]);
   }
   const std::string_view key(buffer.data(), label.size());
-  const auto it = std::lower_bound(
-      kSortedLabels.begin(), kSortedLabels.end(), key,
-      [](const LabelEntry& entry, std::string_view value) { return entry.label < value; });
+  const auto it = std::lower_bound(kSortedLabels.begin(), kSortedLabels.end(), key,
+                                   [](const LabelEntry& entry, std::string_view value) { return entry.label < value; });
   if (it == kSortedLabels.end() || it->label != key) return std::nullopt;
   return it->encoding;
 }
@@ -410,10 +416,9 @@ bool decode_append(std::span<const std::uint8_t> bytes, Encoding encoding, std::
   if (bytes.empty()) return false;
   bool lossy = false;
   const std::size_t old_size = out.size();
-  out.resize_and_overwrite(old_size + detail::max_decoded_size(bytes.size()),
-                           [&](char* data, std::size_t) noexcept {
-                             return old_size + run_decoder(bytes, encoding, data + old_size, lossy);
-                           });
+  out.resize_and_overwrite(old_size + detail::max_decoded_size(bytes.size()), [&](char* data, std::size_t) noexcept {
+    return old_size + run_decoder(bytes, encoding, data + old_size, lossy);
+  });
   return lossy;
 }
 
@@ -437,9 +442,7 @@ DecodeResult decode(std::span<const std::uint8_t> bytes, Encoding encoding) {
   return result;
 }
 
-DecodeResult decode(std::string_view bytes, Encoding encoding) {
-  return decode(as_bytes(bytes), encoding);
-}
+DecodeResult decode(std::string_view bytes, Encoding encoding) { return decode(as_bytes(bytes), encoding); }
 
 std::optional<BomMatch> sniff_bom(std::span<const std::uint8_t> bytes) noexcept {
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {

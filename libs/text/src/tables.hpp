@@ -35,8 +35,7 @@ inline constexpr std::size_t kSingleByteTableCount = 28;
 [[nodiscard]] constexpr std::optional<std::size_t> single_byte_table(Encoding encoding) noexcept {
   if (encoding == Encoding::XUserDefined) return kSingleByteTableCount - 1;
   if (encoding < Encoding::Ibm866 || encoding > Encoding::XMacCyrillic) return std::nullopt;
-  const auto offset =
-      static_cast<std::size_t>(encoding) - static_cast<std::size_t>(Encoding::Ibm866);
+  const auto offset = static_cast<std::size_t>(encoding) - static_cast<std::size_t>(Encoding::Ibm866);
   return encoding <= Encoding::Iso8859_8 ? offset : offset - 1;
 }
 static_assert(*single_byte_table(Encoding::Iso8859_8I) == *single_byte_table(Encoding::Iso8859_8));

@@ -134,12 +134,10 @@ struct EightBitCase {
 const std::vector<EightBitCase>& eight_bit_cases() {
   static const std::vector<EightBitCase> cases = {
       // Edge cases of code-page decoding.
-      {"cafe, no code page", "63 61 66 E9 00 00", std::nullopt, utf8({'c', 'a', 'f', 0xE9}), 1252,
-       false, false},
+      {"cafe, no code page", "63 61 66 E9 00 00", std::nullopt, utf8({'c', 'a', 'f', 0xE9}), 1252, false, false},
       {"cafe, 1252", "63 61 66 E9 00 00", 1252, utf8({'c', 'a', 'f', 0xE9}), 1252, false, false},
       {"cafe, 28591", "63 61 66 E9 00 00", 28591, utf8({'c', 'a', 'f', 0xE9}), 28591, false, false},
-      {"cafe, 20127 stays 20127", "63 61 66 E9 00 00", 20127, utf8({'c', 'a', 'f', 0xE9}), 20127,
-       false, false},
+      {"cafe, 20127 stays 20127", "63 61 66 E9 00 00", 20127, utf8({'c', 'a', 'f', 0xE9}), 20127, false, false},
       {"1253 alpha", "E1", 1253, utf8({0x03B1}), 1253, false, false},
       {"unknown 99999", "63 61 66 E9", 99999, utf8({'c', 'a', 'f', 0xE9}), 1252, true, false},
       {"unknown 12345", "63 61 66 E9", 12345, utf8({'c', 'a', 'f', 0xE9}), 1252, true, false},
@@ -148,8 +146,7 @@ const std::vector<EightBitCase>& eight_bit_cases() {
       {"50227 non-empty", "1B 24 29 43 0E 21 21", 50227, utf8({0xFFFD}), 50227, false, true},
       {"52936 non-empty", "7E 7B 41", 52936, utf8({0xFFFD}), 52936, false, true},
       {"UTF-8 mark honoured", "EF BB BF 41", 1252, "A", 1252, false, false},
-      {"UTF-16LE mark, no code page (the mended fault)", "FF FE 41 00 42 00", std::nullopt, "AB",
-       1252, false, false},
+      {"UTF-16LE mark, no code page (the mended fault)", "FF FE 41 00 42 00", std::nullopt, "AB", 1252, false, false},
       {"FE FF, no code page", "FE FF", std::nullopt, "", 1252, false, false},
       {"FE FF, 1252", "FE FF", 1252, "", 1252, false, false},
       {"FE FF, 65001", "FE FF", 65001, "", 65001, false, false},
@@ -170,23 +167,19 @@ const std::vector<EightBitCase>& eight_bit_cases() {
       {"21010", "41 00 42 00 00 00", 21010, "AB", 21010, false, false},
       {"1201", "00 41 00 42 00 00", 1201, "AB", 1201, false, false},
       {"1201 without terminator", "00 41 00 42", 1201, "AB", 1201, false, false},
-      {"1200 zero unit inside stays", "41 00 00 00 42 00 00 00", 1200, utf8({'A', 0, 'B'}), 1200,
-       false, false},
+      {"1200 zero unit inside stays", "41 00 00 00 42 00 00 00", 1200, utf8({'A', 0, 'B'}), 1200, false, false},
       {"1200 one-byte terminator", "41 00 42 00 00", 1200, "AB", 1200, false, false},
       {"1200 truncated last unit", "41 00 42", 1200, utf8({'A', 0xFFFD}), 1200, false, true},
       {"1200 only zeros", "00 00 00 00", 1200, "", 1200, false, false},
-      {"UTF-16LE mark with terminator", "FF FE 41 00 42 00 00 00", std::nullopt, "AB", 1252, false,
-       false},
+      {"UTF-16LE mark with terminator", "FF FE 41 00 42 00 00 00", std::nullopt, "AB", 1252, false, false},
       {"UTF-16LE mark, 65001", "FF FE 41 00", 65001, "A", 65001, false, false},
       {"UTF-16BE mark", "FE FF 00 41 00 42 00 00", 1252, "AB", 1252, false, false},
       {"UTF-16 mark, unknown code page", "FF FE E9 00", 99999, utf8({0xE9}), 1252, true, false},
-      {"UTF-16LE mark, pair", "FF FE 3D D8 00 DE", std::nullopt, utf8({0x1F600}), 1252, false,
-       false},
+      {"UTF-16LE mark, pair", "FF FE 3D D8 00 DE", std::nullopt, utf8({0x1F600}), 1252, false, false},
       {"UTF-8 mark over 1200", "EF BB BF 41 00", 1200, "A", 1200, false, false},
       {"UTF-8 mark over replacement", "EF BB BF 41", 50225, "A", 50225, false, false},
       {"UTF-8 mark, unknown code page", "EF BB BF C3 A9", 99999, utf8({0xE9}), 1252, true, false},
-      {"a mark is sought only at the start", "41 FF FE", 1252, utf8({'A', 0xFF, 0xFE}), 1252, false,
-       false},
+      {"a mark is sought only at the start", "41 FF FE", 1252, utf8({'A', 0xFF, 0xFE}), 1252, false, false},
       {"one byte is no mark", "FF", std::nullopt, utf8({0xFF}), 1252, false, false},
 
       // A few code pages through their encodings.
@@ -286,8 +279,7 @@ TEST(DecodeUtf16le, Cases) {
       {"two highs then a low", "3D D8 3D D8 00 DE", utf8({0xFFFD, 0x1F600}), true},
       {"a byte-order mark is text", "FF FE 41 00", utf8({0xFEFF, 'A'}), false},
       {"BMP", "E9 00 AC 20 2D 4E", utf8({0xE9, 0x20AC, 0x4E2D}), false},
-      {"long ASCII", "48 00 65 00 6C 00 6C 00 6F 00 2C 00 20 00 77 00 6F 00 72 00 6C 00 64 00",
-       "Hello, world", false},
+      {"long ASCII", "48 00 65 00 6C 00 6C 00 6F 00 2C 00 20 00 77 00 6F 00 72 00 6C 00 64 00", "Hello, world", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);

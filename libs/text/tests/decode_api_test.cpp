@@ -102,8 +102,7 @@ std::vector<std::uint8_t> random_input(std::mt19937& random, std::size_t length)
 }
 
 bool ascii_compatible(Encoding encoding) {
-  return encoding != Encoding::Utf16Le && encoding != Encoding::Utf16Be &&
-         encoding != Encoding::Replacement;
+  return encoding != Encoding::Utf16Le && encoding != Encoding::Utf16Be && encoding != Encoding::Replacement;
 }
 
 // For every encoding and many random inputs: the output is well-formed UTF-8 of scalar values and

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "text/ascii_case.hpp"
 #include "text/encoding.hpp"
 #include "text_test_support.hpp"
-#include "text/ascii_case.hpp"
 
 namespace {
 
@@ -23,8 +23,7 @@ std::vector<long> index_of(Encoding encoding) {
     for (long pointer = 0; pointer < 128; ++pointer) computed.push_back(0xF780 + pointer);
     return computed;
   }
-  const std::string name =
-      encoding == Encoding::Iso8859_8I ? "iso-8859-8" : lower(text::encoding_name(encoding));
+  const std::string name = encoding == Encoding::Iso8859_8I ? "iso-8859-8" : lower(text::encoding_name(encoding));
   return IndexData::instance().index(name);
 }
 
@@ -123,8 +122,8 @@ TEST(SingleByte, Cases) {
       // The ASCII fast path around its 16-byte blocks.
       {Encoding::Windows1252, "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 E9 41",
        std::string(15, 'A') + utf8({0xE9, 'A'}), false},
-      {Encoding::Windows1252, "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 E9",
-       std::string(16, 'A') + utf8({0xE9}), false},
+      {Encoding::Windows1252, "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 E9", std::string(16, 'A') + utf8({0xE9}),
+       false},
       {Encoding::Windows1252,
        "41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 "
        "41 41 00 42",

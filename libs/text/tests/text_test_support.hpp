@@ -98,8 +98,7 @@ inline std::string show(std::string_view text) {
   out << '[';
   for (std::size_t i = 0; i < cps->size(); ++i) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%sU+%04X", i == 0 ? "" : " ",
-                  static_cast<unsigned>((*cps)[i]));
+    std::snprintf(buffer, sizeof buffer, "%sU+%04X", i == 0 ? "" : " ", static_cast<unsigned>((*cps)[i]));
     out << buffer;
   }
   out << ']';
@@ -110,8 +109,7 @@ inline std::string show(std::string_view text) {
 inline constexpr char32_t R = 0xFFFD;
 
 /// Checks that `input` (hex) decodes to `text`, lossy or not, showing code points on failure.
-inline void expect_decoded(text::Encoding encoding, const char* input, const std::string& text,
-                           bool lossy) {
+inline void expect_decoded(text::Encoding encoding, const char* input, const std::string& text, bool lossy) {
   const auto got = text::decode(hex(input), encoding);
   EXPECT_EQ(got.text, text) << show(got.text) << " expected " << show(text);
   EXPECT_EQ(got.lossy, lossy);

@@ -21,10 +21,16 @@ TEST(WhiteSpace, TrimsBothEndsAndKeepsIllFormedUnits) {
       {" \t\r\n", ""},
       {"  a b  ", "a b"},
       {"\xE3\x80\x80subject\xC2\xA0", "subject"},  // U+3000 ... U+00A0
-      {"\xE2\x80\xAF" "x" "\xE2\x80\xA8", "x"},     // U+202F ... U+2028
-      {" \xFF ", "\xFF"},                          // a stray byte is not white space
-      {" a\xE2\x80", "a\xE2\x80"},                 // a cut-off character at the end stays
-      {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},    // U+200B ZERO WIDTH SPACE is not White_Space
+      {"\xE2\x80\xAF"
+       "x"
+       "\xE2\x80\xA8",
+       "x"},                        // U+202F ... U+2028
+      {" \xFF ", "\xFF"},           // a stray byte is not white space
+      {" a\xE2\x80", "a\xE2\x80"},  // a cut-off character at the end stays
+      {"\xE2\x80\x8B"
+       "a",
+       "\xE2\x80\x8B"
+       "a"},  // U+200B ZERO WIDTH SPACE is not White_Space
   };
   for (const auto& [input, trimmed] : cases) {
     EXPECT_EQ(text::trim_white_space(input), trimmed) << input;
@@ -38,7 +44,10 @@ TEST(AsciiCase, FoldsOnlyAsciiLetters) {
   // must leave them alone, so these never equal "IPM.NOTE" or "IPM.TASK".
   EXPECT_EQ(text::to_upper_ascii("\xC4\xB1pm.note"), "\xC4\xB1PM.NOTE");
   EXPECT_EQ(text::to_upper_ascii("ipm.ta\xC5\xBFk"), "IPM.TA\xC5\xBFK");
-  EXPECT_EQ(text::to_lower_ascii("\xC3\x84" "B"), "\xC3\x84" "b");  // Ä stays as it is
+  EXPECT_EQ(text::to_lower_ascii("\xC3\x84"
+                                 "B"),
+            "\xC3\x84"
+            "b");  // Ä stays as it is
   EXPECT_TRUE(text::equals_ascii_case_insensitive("SmTp", "SMTP"));
   EXPECT_FALSE(text::equals_ascii_case_insensitive("SMTP ", "SMTP"));
   EXPECT_TRUE(text::starts_with_ascii_case_insensitive("Content-Type: x", "content-type:"));

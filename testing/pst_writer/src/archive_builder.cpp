@@ -53,9 +53,9 @@ pff::Bid ArchiveBuilder::add_tree_over(std::vector<pff::Bid> children, std::vect
   for (std::size_t first = 0; first < children.size(); first += fanout) {
     const std::size_t count = std::min(fanout, children.size() - first);
     const std::span<const pff::Bid> group(children.data() + first, count);
-    const std::uint32_t total = std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(first),
-                                                sizes.begin() + static_cast<std::ptrdiff_t>(first + count),
-                                                std::uint32_t{0});
+    const std::uint32_t total =
+        std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(first),
+                        sizes.begin() + static_cast<std::ptrdiff_t>(first + count), std::uint32_t{0});
     xblocks.push_back(add_internal_block(make_data_tree_block(1, group, total)));
     xsizes.push_back(total);
   }
@@ -126,11 +126,13 @@ FileImage ArchiveBuilder::build() const {
     block_entries.push_back(pff::BbtEntry{block.bid, ib, cb, 1});
   }
   block_entries.insert(block_entries.end(), extra_block_entries_.begin(), extra_block_entries_.end());
-  std::stable_sort(block_entries.begin(), block_entries.end(),
-                   [](const pff::BbtEntry& a, const pff::BbtEntry& b) { return pff::bid_key(a.bid) < pff::bid_key(b.bid); });
+  std::stable_sort(block_entries.begin(), block_entries.end(), [](const pff::BbtEntry& a, const pff::BbtEntry& b) {
+    return pff::bid_key(a.bid) < pff::bid_key(b.bid);
+  });
 
   std::vector<pff::NbtEntry> nodes = nodes_;
-  std::stable_sort(nodes.begin(), nodes.end(), [](const pff::NbtEntry& a, const pff::NbtEntry& b) { return a.nid < b.nid; });
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const pff::NbtEntry& a, const pff::NbtEntry& b) { return a.nid < b.nid; });
 
   std::vector<std::uint64_t> keys;
   Bytes entries;
@@ -150,13 +152,14 @@ FileImage ArchiveBuilder::build() const {
     keys.push_back(node.nid);
     append_node_leaf_entry(entries, node);
   }
-  map.node_tree = write_btree(out, pages, pff::page::kNodeBtree, kNodeLeafEntrySize, keys, entries,
-                              options_.node_tree, page_bids);
-  for (std::size_t i = 0; i < nodes.size(); ++i) map.node_entries.insert_or_assign(nodes[i].nid, map.node_tree.entry_offsets[i]);
+  map.node_tree =
+      write_btree(out, pages, pff::page::kNodeBtree, kNodeLeafEntrySize, keys, entries, options_.node_tree, page_bids);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    map.node_entries.insert_or_assign(nodes[i].nid, map.node_tree.entry_offsets[i]);
 
   map.file_size = out.position();
-  const HeaderFacts facts{map.file_size, map.node_tree.root, map.block_tree.root, page_bids.peek_block(),
-                          page_bids.peek_page(), options_.crypt_byte};
+  const HeaderFacts facts{map.file_size,          map.node_tree.root,    map.block_tree.root,
+                          page_bids.peek_block(), page_bids.peek_page(), options_.crypt_byte};
   out.write_at(0, make_header(options_.format, options_.header, facts));
   return FileImage(out.take_image(), std::move(map));
 }

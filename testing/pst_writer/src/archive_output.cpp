@@ -59,8 +59,8 @@ void ArchiveOutput::fail(const std::string& what) {
 void ArchiveOutput::flush() {
   std::size_t done = 0;
   while (done < buffer_.size()) {
-    const ssize_t wrote = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
-                                   static_cast<off_t>(flushed_ + done));
+    const ssize_t wrote =
+        ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done, static_cast<off_t>(flushed_ + done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       fail("write failed");

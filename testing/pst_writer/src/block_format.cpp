@@ -36,8 +36,7 @@ std::uint16_t block_signature(std::uint64_t ib, pff::Bid bid) noexcept {
 std::uint16_t append_block(Bytes& out, std::span<const std::uint8_t> data, pff::Bid bid, std::uint64_t ib,
                            std::uint8_t crypt_byte, const pff::PageLayout& layout, const BlockStorage& storage) {
   // An explicit inflated size may belie the data (a test of a stream that inflates too far).
-  const std::uint16_t inflated_size =
-      storage.inflated_size ? *storage.inflated_size : checked_u16(data.size());
+  const std::uint16_t inflated_size = storage.inflated_size ? *storage.inflated_size : checked_u16(data.size());
   Bytes compressed;
   if (storage.zlib) {
     if (!layout.four_k) throw std::invalid_argument("pst_writer: zlib blocks exist only in the 4 KiB format");
@@ -68,11 +67,16 @@ std::uint16_t append_block(Bytes& out, std::span<const std::uint8_t> data, pff::
 
 TrailerPlace trailer_field_place(TrailerField field) noexcept {
   switch (field) {
-    case TrailerField::Cb: return {pff::trailer::kCb, 2};
-    case TrailerField::Signature: return {pff::trailer::kSignature, 2};
-    case TrailerField::Crc: return {pff::trailer::kCrc, 4};
-    case TrailerField::Bid: return {pff::trailer::kBid, 8};
-    case TrailerField::InflatedSize: return {pff::trailer::kInflatedSize, 2};
+    case TrailerField::Cb:
+      return {pff::trailer::kCb, 2};
+    case TrailerField::Signature:
+      return {pff::trailer::kSignature, 2};
+    case TrailerField::Crc:
+      return {pff::trailer::kCrc, 4};
+    case TrailerField::Bid:
+      return {pff::trailer::kBid, 8};
+    case TrailerField::InflatedSize:
+      return {pff::trailer::kInflatedSize, 2};
   }
   return {0, 0};
 }

@@ -14,9 +14,9 @@ std::size_t capacity(std::size_t asked, const pff::PageLayout& layout, std::size
   return asked == 0 ? most : std::min(asked, most);
 }
 
-PagePlacement write_page(ArchiveOutput& out, const pff::PageLayout& layout, std::uint8_t page_type,
-                         std::uint8_t level, std::size_t entry_size, std::span<const std::uint8_t> entries,
-                         std::uint64_t first_key, BidAllocator& bids) {
+PagePlacement write_page(ArchiveOutput& out, const pff::PageLayout& layout, std::uint8_t page_type, std::uint8_t level,
+                         std::size_t entry_size, std::span<const std::uint8_t> entries, std::uint64_t first_key,
+                         BidAllocator& bids) {
   out.pad_to(layout.page_size);
   const PagePlacement placed{bids.next_page(), out.position(), level, entries.size() / entry_size, first_key};
   const Bytes page = make_btree_page(layout, page_type, level, entry_size, entries, placed.bid, placed.ib);
@@ -46,8 +46,8 @@ TreeLayout write_btree(ArchiveOutput& out, const pff::PageLayout& layout, std::u
   for (std::size_t first = 0; first < keys.size() || level.empty(); first += per_leaf) {
     const std::size_t count = std::min(per_leaf, keys.size() - first);
     const auto entries = leaf_bytes.subspan(first * leaf_entry_size, count * leaf_entry_size);
-    const PagePlacement page = write_page(out, layout, page_type, 0, leaf_entry_size, entries,
-                                          count > 0 ? keys[first] : 0, bids);
+    const PagePlacement page =
+        write_page(out, layout, page_type, 0, leaf_entry_size, entries, count > 0 ? keys[first] : 0, bids);
     for (std::size_t i = 0; i < count; ++i) tree.entry_offsets.push_back(page.ib + i * leaf_entry_size);
     level.push_back(page);
   }
@@ -62,8 +62,8 @@ TreeLayout write_btree(ArchiveOutput& out, const pff::PageLayout& layout, std::u
       for (std::size_t i = first; i < first + count; ++i) {
         append_intermediate_entry(entries, ChildRef{children[i].first_key, {children[i].bid, children[i].ib}});
       }
-      parents.push_back(write_page(out, layout, page_type, height, kIntermediateEntrySize, entries,
-                                   children[first].first_key, bids));
+      parents.push_back(
+          write_page(out, layout, page_type, height, kIntermediateEntrySize, entries, children[first].first_key, bids));
     }
     return parents;
   };

@@ -9,11 +9,20 @@ namespace pst_writer {
 
 void FileImage::put_width(std::uint64_t offset, std::size_t width, std::uint64_t value) {
   switch (width) {
-    case 1: put(offset, static_cast<std::uint8_t>(value)); return;
-    case 2: put(offset, static_cast<std::uint16_t>(value)); return;
-    case 4: put(offset, static_cast<std::uint32_t>(value)); return;
-    case 8: put(offset, value); return;
-    default: throw std::invalid_argument("pst_writer: no field of that width");
+    case 1:
+      put(offset, static_cast<std::uint8_t>(value));
+      return;
+    case 2:
+      put(offset, static_cast<std::uint16_t>(value));
+      return;
+    case 4:
+      put(offset, static_cast<std::uint32_t>(value));
+      return;
+    case 8:
+      put(offset, value);
+      return;
+    default:
+      throw std::invalid_argument("pst_writer: no field of that width");
   }
 }
 
@@ -55,8 +64,7 @@ void FileImage::refresh_page_checksum(std::uint64_t page_ib) {
   if (page_ib > bytes_.size() || bytes_.size() - page_ib < pages.page_size) {
     throw std::out_of_range("pst_writer: no page at that offset");
   }
-  refresh_page_crc(std::span<std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(page_ib), pages.page_size),
-                   pages);
+  refresh_page_crc(std::span<std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(page_ib), pages.page_size), pages);
 }
 
 void FileImage::refresh_block_checksum(pff::Bid bid) {

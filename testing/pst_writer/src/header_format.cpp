@@ -9,14 +9,14 @@ namespace pst_writer {
 namespace {
 
 // Fields the reader does not consult but that a sound file carries.
-constexpr std::size_t kClientVersion = 12;   // wVerClient
+constexpr std::size_t kClientVersion = 12;  // wVerClient
 constexpr std::size_t kPlatformCreate = 14;
 constexpr std::size_t kPlatformAccess = 15;
-constexpr std::size_t kNextPage = 32;        // bidNextP
-constexpr std::size_t kUnique = 40;          // dwUnique
-constexpr std::size_t kFreeMaps = 256;       // rgbFM and rgbFP, 128 bytes each, deprecated: all 0xFF
+constexpr std::size_t kNextPage = 32;   // bidNextP
+constexpr std::size_t kUnique = 40;     // dwUnique
+constexpr std::size_t kFreeMaps = 256;  // rgbFM and rgbFP, 128 bytes each, deprecated: all 0xFF
 constexpr std::size_t kFreeMapsLength = 256;
-constexpr std::size_t kNextBlock = 516;      // bidNextB
+constexpr std::size_t kNextBlock = 516;  // bidNextB
 
 }  // namespace
 
@@ -58,38 +58,64 @@ Bytes make_header(pff::PstFormat format, const HeaderFields& fields, const Heade
 HeaderPlace header_field_place(HeaderField field) noexcept {
   namespace h = pff::header;
   switch (field) {
-    case HeaderField::Magic: return {h::kMagic, 4};
-    case HeaderField::CrcPartial: return {h::kCrcPartial, 4};
-    case HeaderField::ClientMagic: return {h::kMagicClient, 2};
-    case HeaderField::Version: return {h::kVersion, 2};
-    case HeaderField::FileEof: return {h::kFileEof, 8};
-    case HeaderField::NodeRootBid: return {h::kNodeBtreeRoot, 8};
-    case HeaderField::NodeRootIb: return {h::kNodeBtreeRoot + 8, 8};
-    case HeaderField::BlockRootBid: return {h::kBlockBtreeRoot, 8};
-    case HeaderField::BlockRootIb: return {h::kBlockBtreeRoot + 8, 8};
-    case HeaderField::AmapValid: return {h::kAmapValid, 1};
-    case HeaderField::Sentinel: return {h::kSentinel, 1};
-    case HeaderField::CryptMethod: return {h::kCryptMethod, 1};
-    case HeaderField::CrcFull: return {h::kCrcFull, 4};
+    case HeaderField::Magic:
+      return {h::kMagic, 4};
+    case HeaderField::CrcPartial:
+      return {h::kCrcPartial, 4};
+    case HeaderField::ClientMagic:
+      return {h::kMagicClient, 2};
+    case HeaderField::Version:
+      return {h::kVersion, 2};
+    case HeaderField::FileEof:
+      return {h::kFileEof, 8};
+    case HeaderField::NodeRootBid:
+      return {h::kNodeBtreeRoot, 8};
+    case HeaderField::NodeRootIb:
+      return {h::kNodeBtreeRoot + 8, 8};
+    case HeaderField::BlockRootBid:
+      return {h::kBlockBtreeRoot, 8};
+    case HeaderField::BlockRootIb:
+      return {h::kBlockBtreeRoot + 8, 8};
+    case HeaderField::AmapValid:
+      return {h::kAmapValid, 1};
+    case HeaderField::Sentinel:
+      return {h::kSentinel, 1};
+    case HeaderField::CryptMethod:
+      return {h::kCryptMethod, 1};
+    case HeaderField::CrcFull:
+      return {h::kCrcFull, 4};
   }
   return {0, 0};
 }
 
 std::string_view header_field_name(HeaderField field) noexcept {
   switch (field) {
-    case HeaderField::Magic: return "dwMagic";
-    case HeaderField::CrcPartial: return "dwCRCPartial";
-    case HeaderField::ClientMagic: return "wMagicClient";
-    case HeaderField::Version: return "wVer";
-    case HeaderField::FileEof: return "ibFileEof";
-    case HeaderField::NodeRootBid: return "BREFNBT.bid";
-    case HeaderField::NodeRootIb: return "BREFNBT.ib";
-    case HeaderField::BlockRootBid: return "BREFBBT.bid";
-    case HeaderField::BlockRootIb: return "BREFBBT.ib";
-    case HeaderField::AmapValid: return "fAMapValid";
-    case HeaderField::Sentinel: return "bSentinel";
-    case HeaderField::CryptMethod: return "bCryptMethod";
-    case HeaderField::CrcFull: return "dwCRCFull";
+    case HeaderField::Magic:
+      return "dwMagic";
+    case HeaderField::CrcPartial:
+      return "dwCRCPartial";
+    case HeaderField::ClientMagic:
+      return "wMagicClient";
+    case HeaderField::Version:
+      return "wVer";
+    case HeaderField::FileEof:
+      return "ibFileEof";
+    case HeaderField::NodeRootBid:
+      return "BREFNBT.bid";
+    case HeaderField::NodeRootIb:
+      return "BREFNBT.ib";
+    case HeaderField::BlockRootBid:
+      return "BREFBBT.bid";
+    case HeaderField::BlockRootIb:
+      return "BREFBBT.ib";
+    case HeaderField::AmapValid:
+      return "fAMapValid";
+    case HeaderField::Sentinel:
+      return "bSentinel";
+    case HeaderField::CryptMethod:
+      return "bCryptMethod";
+    case HeaderField::CrcFull:
+      return "dwCRCFull";
   }
   return "?";
 }

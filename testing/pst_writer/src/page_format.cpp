@@ -12,30 +12,48 @@ namespace pst_writer {
 FieldPlace page_field_place(const pff::PageLayout& layout, PageField field) noexcept {
   const std::size_t count_width = layout.four_k ? 2 : 1;
   switch (field) {
-    case PageField::EntryCount: return {layout.entry_count_offset(), count_width};
-    case PageField::EntryCountMax: return {layout.entry_count_offset() + count_width, count_width};
-    case PageField::EntrySize: return {layout.entry_size_offset(), 1};
-    case PageField::Level: return {layout.level_offset(), 1};
-    case PageField::Type: return {layout.ptype_offset(), 1};
-    case PageField::TypeRepeat: return {layout.ptype_repeat_offset(), 1};
-    case PageField::Signature: return {layout.page_trailer_offset + 2, 2};
-    case PageField::Checksum: return {layout.page_crc_offset(), 4};
-    case PageField::Bid: return {layout.page_bid_offset(), 8};
+    case PageField::EntryCount:
+      return {layout.entry_count_offset(), count_width};
+    case PageField::EntryCountMax:
+      return {layout.entry_count_offset() + count_width, count_width};
+    case PageField::EntrySize:
+      return {layout.entry_size_offset(), 1};
+    case PageField::Level:
+      return {layout.level_offset(), 1};
+    case PageField::Type:
+      return {layout.ptype_offset(), 1};
+    case PageField::TypeRepeat:
+      return {layout.ptype_repeat_offset(), 1};
+    case PageField::Signature:
+      return {layout.page_trailer_offset + 2, 2};
+    case PageField::Checksum:
+      return {layout.page_crc_offset(), 4};
+    case PageField::Bid:
+      return {layout.page_bid_offset(), 8};
   }
   return {0, 0};
 }
 
 std::string_view page_field_name(PageField field) noexcept {
   switch (field) {
-    case PageField::EntryCount: return "cEnt";
-    case PageField::EntryCountMax: return "cEntMax";
-    case PageField::EntrySize: return "cbEnt";
-    case PageField::Level: return "cLevel";
-    case PageField::Type: return "ptype";
-    case PageField::TypeRepeat: return "ptypeRepeat";
-    case PageField::Signature: return "wSig";
-    case PageField::Checksum: return "dwCRC";
-    case PageField::Bid: return "bid";
+    case PageField::EntryCount:
+      return "cEnt";
+    case PageField::EntryCountMax:
+      return "cEntMax";
+    case PageField::EntrySize:
+      return "cbEnt";
+    case PageField::Level:
+      return "cLevel";
+    case PageField::Type:
+      return "ptype";
+    case PageField::TypeRepeat:
+      return "ptypeRepeat";
+    case PageField::Signature:
+      return "wSig";
+    case PageField::Checksum:
+      return "dwCRC";
+    case PageField::Bid:
+      return "bid";
   }
   return "?";
 }
@@ -44,9 +62,8 @@ void refresh_page_crc(std::span<std::uint8_t> page, const pff::PageLayout& layou
   put_le(page, layout.page_crc_offset(), pff::pst_checksum(page.first(layout.page_trailer_offset)));
 }
 
-Bytes make_btree_page(const pff::PageLayout& layout, std::uint8_t page_type, std::uint8_t level,
-                      std::size_t entry_size, std::span<const std::uint8_t> entries, pff::Bid page_bid,
-                      std::uint64_t ib) {
+Bytes make_btree_page(const pff::PageLayout& layout, std::uint8_t page_type, std::uint8_t level, std::size_t entry_size,
+                      std::span<const std::uint8_t> entries, pff::Bid page_bid, std::uint64_t ib) {
   if (entries.size() > layout.entry_area_size || entry_size == 0 || entries.size() % entry_size != 0) {
     throw std::invalid_argument("pst_writer: page entries do not fit the entry area");
   }

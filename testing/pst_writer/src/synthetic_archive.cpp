@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/context_images.hpp"
 #include "pff/nodes.hpp"
 #include "pst_writer/archive_output.hpp"
 #include "pst_writer/block_format.hpp"
@@ -19,7 +20,6 @@
 #include "pst_writer/messaging/named_properties.hpp"
 #include "pst_writer/messaging/property_tags.hpp"
 #include "pst_writer/page_format.hpp"
-#include "messaging/context_images.hpp"
 
 namespace pst_writer {
 namespace {
@@ -106,7 +106,6 @@ Bytes small_body(pff::Nid nid) {
   return body;
 }
 
-
 namespace tag = messaging::tag;
 using messaging::detail::PcImage;
 using messaging::detail::TcImage;
@@ -122,8 +121,8 @@ constexpr std::uint64_t kMinute = 600'000'000;               // in 100-ns ticks
 const Bytes& body_text() {
   static const Bytes bytes = [] {
     static constexpr std::array<std::string_view, 16> kWords = {
-        "archive", "meeting", "budget", "report", "quarter", "project", "review", "draft",
-        "schedule", "invoice", "customer", "release", "summary", "agenda", "notes", "update"};
+        "archive",  "meeting", "budget",   "report",  "quarter", "project", "review", "draft",
+        "schedule", "invoice", "customer", "release", "summary", "agenda",  "notes",  "update"};
     std::string text;
     text.reserve(kTextChars + 16);
     std::uint32_t state = 0x2545F491u;
@@ -174,7 +173,9 @@ ltp::TcLayout attachment_layout() {
 }
 
 std::string person(std::string_view role, std::uint32_t n) { return std::string(role) + " " + std::to_string(n); }
-std::string mailbox(std::string_view role, std::uint32_t n) { return std::string(role) + std::to_string(n) + "@example.com"; }
+std::string mailbox(std::string_view role, std::uint32_t n) {
+  return std::string(role) + std::to_string(n) + "@example.com";
+}
 
 /// Writes the store, the name map, the root and top folders, the folders with their contents
 /// tables, then every item; node entries go to `nodes`.
@@ -205,7 +206,9 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
                               bool subfolders) {
     PcImage folder;
     if (name) folder.text(tag::PR_DISPLAY_NAME, *name).text(tag::PR_CONTAINER_CLASS, "IPF.Note");
-    folder.int32(tag::PR_CONTENT_COUNT, count).int32(tag::PR_CONTENT_UNREAD_COUNT, 0).boolean(tag::PR_SUBFOLDERS, subfolders);
+    folder.int32(tag::PR_CONTENT_COUNT, count)
+        .int32(tag::PR_CONTENT_UNREAD_COUNT, 0)
+        .boolean(tag::PR_SUBFOLDERS, subfolders);
     add_node(nid, folder.build(), 0, parent);
     add_node((nid & ~pff::Nid{0x1F}) | pff::node_type::kContentsTable, contents_table, 0, nid);
     ++counts.folders;
@@ -238,9 +241,9 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
     const std::uint32_t sender = i % 97;
 
     const std::size_t start = 2 * (pattern_start(nid) % kTextChars);
-    const std::span<const std::uint8_t> body =
-        long_body.empty() ? std::span<const std::uint8_t>(text.data() + start, body_size)
-                          : std::span<const std::uint8_t>(long_body);
+    const std::span<const std::uint8_t> body = long_body.empty()
+                                                   ? std::span<const std::uint8_t>(text.data() + start, body_size)
+                                                   : std::span<const std::uint8_t>(long_body);
     std::vector<SubnodeEntry> subnodes;
     subnodes.push_back({kBodySubnode, blocks.write_data(body, block_size, fanout), 0});
 
@@ -272,7 +275,8 @@ void write_messages(BlockStream& blocks, const SyntheticArchiveOptions& options,
       subnodes.push_back({messaging::kAttachmentTableNid, blocks.write(rows.build(), false), 0});
       ++counts.attachments;
     }
-    std::sort(subnodes.begin(), subnodes.end(), [](const SubnodeEntry& a, const SubnodeEntry& b) { return a.nid < b.nid; });
+    std::sort(subnodes.begin(), subnodes.end(),
+              [](const SubnodeEntry& a, const SubnodeEntry& b) { return a.nid < b.nid; });
     const pff::Bid bid_sub = blocks.write(make_slblock(subnodes), true);
 
     const std::uint64_t sent = kFirstTime + std::uint64_t{i} * kMinute;
@@ -312,8 +316,8 @@ pff::Nid synthetic_top_folder_nid() noexcept { return make_nid(pff::node_type::k
 
 std::string synthetic_item_subject(std::uint32_t index) {
   static constexpr std::array<std::string_view, 8> kTopics = {"Budget review", "Weekly update", "Project plan",
-                                                               "Invoice",       "Meeting notes", "Release",
-                                                               "Customer call", "Travel"};
+                                                              "Invoice",       "Meeting notes", "Release",
+                                                              "Customer call", "Travel"};
   return std::string(kTopics[index % kTopics.size()]) + " #" + std::to_string(index);
 }
 
@@ -411,8 +415,8 @@ std::expected<SyntheticArchiveCounts, std::string> write_synthetic_archive(const
 
   counts.nodes = nodes.size();
   counts.file_size = out.position();
-  const HeaderFacts facts{counts.file_size, node_tree.root, block_tree.root, bids.peek_block(), bids.peek_page(),
-                          options.crypt_byte};
+  const HeaderFacts facts{counts.file_size,  node_tree.root,   block_tree.root,
+                          bids.peek_block(), bids.peek_page(), options.crypt_byte};
   out.write_at(0, make_header(options.format, {}, facts));
   if (auto finished = out.finish(); !finished) return std::unexpected(finished.error());
   return counts;

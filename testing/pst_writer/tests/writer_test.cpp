@@ -40,7 +40,8 @@ TEST(ArchiveBuilder, EveryChecksumAndTrailerIsRight) {
                                         .node_tree = {.leaf_entries = 2, .intermediate_entries = 2},
                                         .block_tree = {.leaf_entries = 3, .intermediate_entries = 2}});
     for (std::uint32_t i = 0; i < 7; ++i) {
-      builder.add_node({.nid = pst_writer::make_nid(4, 0x100 + i), .bid_data = builder.add_data(Bytes(9000 + i, 0x41))});
+      builder.add_node(
+          {.nid = pst_writer::make_nid(4, 0x100 + i), .bid_data = builder.add_data(Bytes(9000 + i, 0x41))});
     }
     const pst_writer::FileImage image = builder.build();
     const auto bytes = image.bytes();
@@ -74,7 +75,8 @@ TEST(ArchiveBuilder, EveryChecksumAndTrailerIsRight) {
       EXPECT_EQ(block.size_on_disk % pages.block_alignment, 0u);
       const auto trailer = bytes.subspan(block.trailer_offset, pages.block_trailer_size);
       EXPECT_EQ(pff::read_le_unchecked<std::uint16_t>(trailer, 0), block.cb);
-      EXPECT_EQ(pff::read_le_unchecked<std::uint32_t>(trailer, 4), pff::pst_checksum(bytes.subspan(block.ib, block.cb)));
+      EXPECT_EQ(pff::read_le_unchecked<std::uint32_t>(trailer, 4),
+                pff::pst_checksum(bytes.subspan(block.ib, block.cb)));
       EXPECT_EQ(pff::read_le_unchecked<std::uint64_t>(trailer, 8), block.bid);
       if (pff::bid_is_internal(block.bid)) {
         ++internal;

@@ -5,22 +5,37 @@ namespace archive {
 
 std::string_view to_string(AttachmentOutcome outcome) noexcept {
   switch (outcome) {
-    case AttachmentOutcome::Exact: return "Exact";
-    case AttachmentOutcome::Converted: return "Converted";
-    case AttachmentOutcome::PreservedRaw: return "PreservedRaw";
-    case AttachmentOutcome::Unsupported: return "Unsupported";
-    case AttachmentOutcome::Failed: return "Failed";
+    case AttachmentOutcome::Exact:
+      return "Exact";
+    case AttachmentOutcome::Converted:
+      return "Converted";
+    case AttachmentOutcome::PreservedRaw:
+      return "PreservedRaw";
+    case AttachmentOutcome::Unsupported:
+      return "Unsupported";
+    case AttachmentOutcome::Failed:
+      return "Failed";
   }
   return "Failed";
 }
 
 void AttachmentCounts::add(AttachmentOutcome outcome) noexcept {
   switch (outcome) {
-    case AttachmentOutcome::Exact: ++exact; return;
-    case AttachmentOutcome::Converted: ++converted; return;
-    case AttachmentOutcome::PreservedRaw: ++preserved_raw; return;
-    case AttachmentOutcome::Unsupported: ++unsupported; return;
-    case AttachmentOutcome::Failed: ++failed; return;
+    case AttachmentOutcome::Exact:
+      ++exact;
+      return;
+    case AttachmentOutcome::Converted:
+      ++converted;
+      return;
+    case AttachmentOutcome::PreservedRaw:
+      ++preserved_raw;
+      return;
+    case AttachmentOutcome::Unsupported:
+      ++unsupported;
+      return;
+    case AttachmentOutcome::Failed:
+      ++failed;
+      return;
   }
 }
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstddef>
 
+#include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
-#include "text/ascii_case.hpp"
 
 namespace archive {
 
@@ -17,16 +17,22 @@ constexpr std::size_t kMaxNameBytes = 100;
 // Windows opens a device instead of a file for these names, with or without an extension.
 // The superscript digits are UTF-8; the comparison is byte for byte after ASCII upper-casing.
 constexpr std::array<std::string_view, 32> kReservedDeviceNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1",
-    "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",    "COM8", "COM9",
-    "COM\u00B9", "COM\u00B2", "COM\u00B3",
-    "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-    "LPT\u00B9", "LPT\u00B2", "LPT\u00B3",
+    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$",   "COM0",      "COM1",      "COM2",      "COM3",      "COM4",
+    "COM5", "COM6", "COM7", "COM8", "COM9",   "COM\u00B9", "COM\u00B2", "COM\u00B3", "LPT0",      "LPT1",      "LPT2",
+    "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8",      "LPT9",      "LPT\u00B9", "LPT\u00B2", "LPT\u00B3",
 };
 
 bool is_reserved_character(char32_t c) {
   switch (c) {
-    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
+    case U'"':
+    case U'*':
+    case U'/':
+    case U':':
+    case U'<':
+    case U'>':
+    case U'?':
+    case U'\\':
+    case U'|':
       return true;
     default:
       return c <= 0x1F || (c >= 0x7F && c <= 0x9F);

@@ -31,8 +31,8 @@ std::string mbox_separator_line(std::optional<std::string_view> sender, std::opt
 }
 
 std::expected<MboxLineWriter, WriteError> write_mbox_separator(ByteSink& mbox_file,
-                                                              std::optional<std::string_view> sender,
-                                                              std::optional<std::int64_t> time) {
+                                                               std::optional<std::string_view> sender,
+                                                               std::optional<std::int64_t> time) {
   if (auto written = mbox_file.write_all(mbox_separator_line(sender, time)); !written) {
     return std::unexpected(written.error());
   }

@@ -17,8 +17,7 @@ std::expected<std::size_t, WriteError> HashingWriter::write(std::span<const std:
   if (!taken) return taken;
   if (*taken > bytes.size()) {
     return std::unexpected(WriteError{
-        WriteErrorKind::Other,
-        fmt::format("inner writer accepted {} bytes of {} offered", *taken, bytes.size())});
+        WriteErrorKind::Other, fmt::format("inner writer accepted {} bytes of {} offered", *taken, bytes.size())});
   }
   bytes_ += *taken;
   if (!sha256_.update(bytes.first(*taken))) {
@@ -30,8 +29,7 @@ std::expected<std::size_t, WriteError> HashingWriter::write(std::span<const std:
 std::expected<HashingResult, WriteError> HashingWriter::finish() && {
   auto digest = sha256_.finish();
   if (!digest) {
-    return std::unexpected(WriteError{WriteErrorKind::Other,
-                                      fmt::format("{} after {} bytes", digest.error(), bytes_)});
+    return std::unexpected(WriteError{WriteErrorKind::Other, fmt::format("{} after {} bytes", digest.error(), bytes_)});
   }
   return HashingResult{std::move(owned_file_), bytes_, to_hex(*digest)};
 }

@@ -5,11 +5,16 @@ namespace archive {
 
 std::string_view to_string(ExportStatus status) {
   switch (status) {
-    case ExportStatus::Complete: return "Complete";
-    case ExportStatus::CompleteWithConversions: return "CompleteWithConversions";
-    case ExportStatus::CompleteWithWarnings: return "CompleteWithWarnings";
-    case ExportStatus::Incomplete: return "Incomplete";
-    case ExportStatus::Cancelled: return "Cancelled";
+    case ExportStatus::Complete:
+      return "Complete";
+    case ExportStatus::CompleteWithConversions:
+      return "CompleteWithConversions";
+    case ExportStatus::CompleteWithWarnings:
+      return "CompleteWithWarnings";
+    case ExportStatus::Incomplete:
+      return "Incomplete";
+    case ExportStatus::Cancelled:
+      return "Cancelled";
   }
   return "Incomplete";  // not reached: the switch covers every status
 }

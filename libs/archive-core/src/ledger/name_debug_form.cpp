@@ -31,19 +31,30 @@ bool is_printable(char32_t c) {
   }
 }
 
-bool is_grapheme_extend(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0;
-}
+bool is_grapheme_extend(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0; }
 
 void append_escaped(std::string& out, char32_t c) {
   switch (c) {
-    case U'\\': out += "\\\\"; return;
-    case U'"': out += "\\\""; return;
-    case U'\t': out += "\\t"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\0': out += "\\0"; return;
-    default: break;
+    case U'\\':
+      out += "\\\\";
+      return;
+    case U'"':
+      out += "\\\"";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\0':
+      out += "\\0";
+      return;
+    default:
+      break;
   }
   if (is_grapheme_extend(c) || !is_printable(c)) {
     out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));

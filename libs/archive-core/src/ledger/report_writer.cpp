@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "text/utf8.hpp"
 #include "ledger/json_writer.hpp"
 #include "ledger/ledger_json.hpp"
+#include "text/utf8.hpp"
 
 namespace archive {
 

@@ -72,10 +72,13 @@ std::string write_quoted_printable(std::span<const std::uint8_t> bytes) {
 
 std::string encode_body(TransferEncoding encoding, std::span<const std::uint8_t> bytes) {
   switch (encoding) {
-    case TransferEncoding::QuotedPrintable: return write_quoted_printable(bytes);
-    case TransferEncoding::Base64: return write_base64_lines(bytes);
+    case TransferEncoding::QuotedPrintable:
+      return write_quoted_printable(bytes);
+    case TransferEncoding::Base64:
+      return write_base64_lines(bytes);
     case TransferEncoding::SevenBit:
-    case TransferEncoding::EightBit: break;
+    case TransferEncoding::EightBit:
+      break;
   }
   std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!text.ends_with("\r\n")) text.append("\r\n");

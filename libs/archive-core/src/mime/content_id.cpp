@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "text/utf8.hpp"
 #include "text/ascii_case.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 namespace archive {

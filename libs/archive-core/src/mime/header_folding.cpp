@@ -54,8 +54,7 @@ std::string write_folded_header(std::string_view name, std::string_view value) {
   return fold_header_words(name, words);
 }
 
-std::string header_with_params(std::string_view name, std::string_view value,
-                               std::span<const std::string> parameters) {
+std::string header_with_params(std::string_view name, std::string_view value, std::span<const std::string> parameters) {
   std::string line(name);
   line.append(": ");
   line.append(value);

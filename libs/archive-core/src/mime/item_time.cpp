@@ -15,7 +15,7 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 
 constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
   const std::int64_t quotient = a / b;
@@ -40,7 +40,7 @@ CivilTime civil_from_filetime(std::int64_t filetime) noexcept {
   // Days to civil date: eras of 400 years counted from 0000-03-01.
   const std::int64_t shifted = days + 719'468;
   const std::int64_t era = floor_div(shifted, 146'097);
-  const std::int64_t day_of_era = shifted - era * 146'097;                                    // [0, 146096]
+  const std::int64_t day_of_era = shifted - era * 146'097;  // [0, 146096]
   const std::int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;  // [0, 399]
   const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
@@ -53,8 +53,8 @@ CivilTime civil_from_filetime(std::int64_t filetime) noexcept {
 
 std::string format_rfc5322_date(std::int64_t filetime) {
   const CivilTime t = civil_from_filetime(filetime);
-  return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", kWeekdays[t.weekday], t.day, kMonths[t.month - 1],
-                     t.year, t.hour, t.minute, t.second);
+  return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", kWeekdays[t.weekday], t.day, kMonths[t.month - 1], t.year,
+                     t.hour, t.minute, t.second);
 }
 
 std::string format_asctime(std::int64_t filetime) {

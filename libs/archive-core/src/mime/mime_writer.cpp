@@ -117,8 +117,8 @@ class PartWriter {
     context_.boundary_counter = detail::next_free_boundary_counter(part, context_.seed, context_.boundary_counter);
     const std::string boundary = format_boundary(context_.seed, context_.boundary_counter);
     const std::string parameter = fmt::format("boundary=\"{}\"", boundary);
-    const std::string content_type = header_with_params("Content-Type", fmt::format("multipart/{}", multipart.subtype),
-                                                        std::span(&parameter, 1));
+    const std::string content_type =
+        header_with_params("Content-Type", fmt::format("multipart/{}", multipart.subtype), std::span(&parameter, 1));
     if (auto done = out.write_all(content_type); !done) return done;
     if (auto done = out.write_all(multipart.headers); !done) return done;
     if (part_needs_8bit(part)) {
@@ -152,8 +152,7 @@ class PartWriter {
     if (!measured_message) return std::unexpected(measured_message.error());
     // The CR LF after the message precedes the next delimiter; it is not the message's.
     if (auto done = out.write_all(kCrlf); !done) return done;
-    record(embedded.record_index,
-           part_outcome::Written{measured_message->bytes, std::move(measured_message->sha256)});
+    record(embedded.record_index, part_outcome::Written{measured_message->bytes, std::move(measured_message->sha256)});
     return {};
   }
 

@@ -22,7 +22,6 @@ void for_each_searched_text(const MimePart& part, const std::function<void(std::
 /// The first counter after `counter` (wrapping like the 32-bit counter) whose boundary occurs
 /// nowhere in the part: the result of trying counter + 1, counter + 2, ... in turn, found in
 /// one pass over the part's text however many candidates the text holds.
-[[nodiscard]] std::uint32_t next_free_boundary_counter(const MimePart& part, std::uint64_t seed,
-                                                       std::uint32_t counter);
+[[nodiscard]] std::uint32_t next_free_boundary_counter(const MimePart& part, std::uint64_t seed, std::uint32_t counter);
 
 }  // namespace archive::detail

@@ -45,7 +45,9 @@ ReadError not_in_archive(std::uint32_t nid) {
   return ReadError::not_present(fmt::format("item 0x{:X} is not in this archive", nid));
 }
 
-pff::PstOpenError open_failure(const pff::ReadError& error) { return pff::PstOpenError{pff::PstOpenError::Io{error.text}}; }
+pff::PstOpenError open_failure(const pff::ReadError& error) {
+  return pff::PstOpenError{pff::PstOpenError::Io{error.text}};
+}
 
 /// The folder's entry; fails only with an I/O error (damage makes the folder `unreadable`).
 pff::ReadResult<FolderEntry> read_folder(pff::PstFile& pst, const pff::NbtEntry& node) {
@@ -256,12 +258,12 @@ std::expected<void, std::string> ArchiveSource::stream_attachment(const Attachme
   // The sink's error comes back as it was given; the class of a read error is not needed here.
   std::optional<std::string> sink_error;
   auto streamed = nodes_->pst.for_each_data_block(std::get<NodeData>(data).bid_data,
-                                           [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
-                                             auto taken = sink(block);
-                                             if (taken) return {};
-                                             sink_error = std::move(taken.error());
-                                             return std::unexpected(pff::ReadError::damage(*sink_error));
-                                           });
+                                                  [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
+                                                    auto taken = sink(block);
+                                                    if (taken) return {};
+                                                    sink_error = std::move(taken.error());
+                                                    return std::unexpected(pff::ReadError::damage(*sink_error));
+                                                  });
   if (streamed) return {};
   return std::unexpected(sink_error ? std::move(*sink_error) : std::move(streamed.error().text));
 }

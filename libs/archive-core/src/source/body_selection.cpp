@@ -1,8 +1,8 @@
 // body_selection.cpp - the ordered rules that pick an item's HTML and text bodies.
 #include "archive/source/body_selection.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "archive/rtf/decompress_rtf.hpp"
 #include "text/code_pages.hpp"
@@ -34,9 +34,9 @@ std::optional<DecodedRtf> decode_rtf(std::span<const std::uint8_t> compressed, B
   const std::uint64_t produced = rtf->bytes.size();
   const bool stored_with_header_counted = rtf->stored && rtf->declared_size == produced + kStoredSizeSlack;
   if (produced != rtf->declared_size && !stored_with_header_counted) {
-    selection.warnings.push_back(fmt::format(
-        "compressed RTF produced {} bytes but its header declares {}; the RTF body may be incomplete", produced,
-        rtf->declared_size));
+    selection.warnings.push_back(
+        fmt::format("compressed RTF produced {} bytes but its header declares {}; the RTF body may be incomplete",
+                    produced, rtf->declared_size));
   }
   RtfConversion conversion = rtf_to_text(rtf->bytes);
   selection.rtf_kind = conversion.kind;
@@ -119,18 +119,24 @@ void keep_native_rtf(const BodyParts& bodies, DecodedRtf& rtf, BodySelection& se
 
 std::string_view to_string(TextOrigin origin) noexcept {
   switch (origin) {
-    case TextOrigin::PrBody: return "PrBody";
-    case TextOrigin::RtfEncapsulatedText: return "RtfEncapsulatedText";
-    case TextOrigin::RtfConvertedToText: return "RtfConvertedToText";
-    case TextOrigin::PrHtmlWithoutMarkup: return "PrHtmlWithoutMarkup";
+    case TextOrigin::PrBody:
+      return "PrBody";
+    case TextOrigin::RtfEncapsulatedText:
+      return "RtfEncapsulatedText";
+    case TextOrigin::RtfConvertedToText:
+      return "RtfConvertedToText";
+    case TextOrigin::PrHtmlWithoutMarkup:
+      return "PrHtmlWithoutMarkup";
   }
   return "PrBody";
 }
 
 std::string_view to_string(HtmlOrigin origin) noexcept {
   switch (origin) {
-    case HtmlOrigin::PrHtml: return "PrHtml";
-    case HtmlOrigin::RtfEncapsulatedHtml: return "RtfEncapsulatedHtml";
+    case HtmlOrigin::PrHtml:
+      return "PrHtml";
+    case HtmlOrigin::RtfEncapsulatedHtml:
+      return "RtfEncapsulatedHtml";
   }
   return "PrHtml";
 }

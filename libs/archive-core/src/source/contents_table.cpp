@@ -15,8 +15,7 @@ std::optional<std::uint64_t> ContentsRow::time(std::uint16_t id) const { return 
 
 std::optional<bool> ContentsRow::boolean(std::uint16_t id) const { return row_->props.get_bool(id); }
 
-ContentsTable::ContentsTable(pff::TableContext table)
-    : table_(std::make_unique<pff::TableContext>(std::move(table))) {}
+ContentsTable::ContentsTable(pff::TableContext table) : table_(std::make_unique<pff::TableContext>(std::move(table))) {}
 ContentsTable::ContentsTable(ContentsTable&&) noexcept = default;
 ContentsTable& ContentsTable::operator=(ContentsTable&&) noexcept = default;
 ContentsTable::~ContentsTable() = default;

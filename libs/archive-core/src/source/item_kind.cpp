@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
+#include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
-#include "text/ascii_case.hpp"
 
 namespace archive {
 namespace {
@@ -34,16 +34,26 @@ constexpr std::array<ClassRule, 11> kPrefixRules{{
 
 std::string_view item_kind_text(ItemKind kind) noexcept {
   switch (kind) {
-    case ItemKind::Email: return "email";
-    case ItemKind::Meeting: return "meeting";
-    case ItemKind::Appointment: return "appointment";
-    case ItemKind::Contact: return "contact";
-    case ItemKind::DistributionList: return "distribution-list";
-    case ItemKind::Task: return "task";
-    case ItemKind::Note: return "note";
-    case ItemKind::Journal: return "journal";
-    case ItemKind::Report: return "report";
-    case ItemKind::Other: return "other";
+    case ItemKind::Email:
+      return "email";
+    case ItemKind::Meeting:
+      return "meeting";
+    case ItemKind::Appointment:
+      return "appointment";
+    case ItemKind::Contact:
+      return "contact";
+    case ItemKind::DistributionList:
+      return "distribution-list";
+    case ItemKind::Task:
+      return "task";
+    case ItemKind::Note:
+      return "note";
+    case ItemKind::Journal:
+      return "journal";
+    case ItemKind::Report:
+      return "report";
+    case ItemKind::Other:
+      return "other";
   }
   return "other";
 }

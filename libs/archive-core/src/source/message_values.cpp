@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "address_rule.hpp"
-#include "read_message.hpp"
 #include "pff/byte_cursor.hpp"
+#include "read_message.hpp"
+#include "text/ascii_case.hpp"
 #include "text/code_pages.hpp"
 #include "text/utf8.hpp"
-#include "text/ascii_case.hpp"
 
 namespace archive {
 namespace {
@@ -51,18 +51,22 @@ std::optional<std::string> usable_address(const std::optional<std::string>& smtp
 
 RecipientType RecipientType::from_stored(std::int64_t stored) noexcept {
   switch (stored) {
-    case 1: return {Kind::To, stored};
-    case 2: return {Kind::Cc, stored};
-    case 3: return {Kind::Bcc, stored};
-    default: return {Kind::Other, stored};
+    case 1:
+      return {Kind::To, stored};
+    case 2:
+      return {Kind::Cc, stored};
+    case 3:
+      return {Kind::Bcc, stored};
+    default:
+      return {Kind::Other, stored};
   }
 }
 
 AttachMethod AttachMethod::from_stored(std::optional<std::int64_t> stored) noexcept {
   if (!stored) return {Kind::Absent, 0};
-  constexpr Kind kByValue[] = {Kind::MethodNone,      Kind::ByValue,         Kind::ByReference,
-                               Kind::ByReferenceResolve, Kind::ByReferenceOnly, Kind::EmbeddedMessage,
-                               Kind::Storage,         Kind::ByWebReference};
+  constexpr Kind kByValue[] = {
+      Kind::MethodNone,      Kind::ByValue,         Kind::ByReference, Kind::ByReferenceResolve,
+      Kind::ByReferenceOnly, Kind::EmbeddedMessage, Kind::Storage,     Kind::ByWebReference};
   if (*stored >= 0 && *stored < 8) return {kByValue[*stored], *stored};
   return {Kind::Other, *stored};
 }
@@ -117,10 +121,11 @@ std::vector<std::string> one_off_member_names(std::span<const std::uint8_t> byte
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t start = pff::read_le_unchecked<std::uint32_t>(bytes, static_cast<std::size_t>(4 + 4 * i));
     const std::uint64_t end =
-        i + 1 < count ? pff::read_le_unchecked<std::uint32_t>(bytes, static_cast<std::size_t>(4 + 4 * (i + 1))) : length;
+        i + 1 < count ? pff::read_le_unchecked<std::uint32_t>(bytes, static_cast<std::size_t>(4 + 4 * (i + 1)))
+                      : length;
     if (start > end || end > length) continue;
-    if (auto name = one_off_display_name(bytes.subspan(static_cast<std::size_t>(start),
-                                                       static_cast<std::size_t>(end - start)))) {
+    if (auto name = one_off_display_name(
+            bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)))) {
       names.push_back(std::move(*name));
     }
   }

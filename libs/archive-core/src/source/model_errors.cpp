@@ -9,9 +9,12 @@ namespace archive {
 
 ReadError model_error(pff::ReadError error) {
   switch (error.kind) {
-    case pff::ReadErrorKind::Io: return ReadError::io(std::move(error.text));
-    case pff::ReadErrorKind::NotPresent: return ReadError::not_present(std::move(error.text));
-    case pff::ReadErrorKind::Damage: break;
+    case pff::ReadErrorKind::Io:
+      return ReadError::io(std::move(error.text));
+    case pff::ReadErrorKind::NotPresent:
+      return ReadError::not_present(std::move(error.text));
+    case pff::ReadErrorKind::Damage:
+      break;
   }
   return ReadError::damage(std::move(error.text));
 }

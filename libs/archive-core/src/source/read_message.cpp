@@ -8,8 +8,8 @@
 #include <array>
 
 #include "address_rule.hpp"
-#include "text/code_pages.hpp"
 #include "pff/property_tags.hpp"
+#include "text/code_pages.hpp"
 
 namespace archive {
 namespace {
@@ -105,11 +105,10 @@ KindDetails contact_details(const PropertyContext& pc, const NamedIds& named, st
     std::uint16_t prop;
     const char* label;
   };
-  constexpr std::array<Phone, 4> kPhones{
-      {{tag::PR_BUSINESS_TELEPHONE_NUMBER, "Business"},
-       {tag::PR_MOBILE_TELEPHONE_NUMBER, "Mobile"},
-       {tag::PR_HOME_TELEPHONE_NUMBER, "Home"},
-       {tag::PR_BUSINESS_FAX_NUMBER, "Business fax"}}};
+  constexpr std::array<Phone, 4> kPhones{{{tag::PR_BUSINESS_TELEPHONE_NUMBER, "Business"},
+                                          {tag::PR_MOBILE_TELEPHONE_NUMBER, "Mobile"},
+                                          {tag::PR_HOME_TELEPHONE_NUMBER, "Home"},
+                                          {tag::PR_BUSINESS_FAX_NUMBER, "Business fax"}}};
   for (const auto& phone : kPhones) {
     if (auto number = text_of(pc, phone.prop, cp)) contact.phones.push_back({phone.label, std::move(*number)});
   }
@@ -128,7 +127,8 @@ std::optional<KindDetails> kind_details(ItemKind kind, const PropertyContext& pc
       return details::Appointment{named_time(pc, named.appointment_start), named_time(pc, named.appointment_end),
                                   named_text(pc, named.location, cp), named_bool(pc, named.all_day),
                                   named_bool(pc, named.recurring)};
-    case ItemKind::Contact: return contact_details(pc, named, cp);
+    case ItemKind::Contact:
+      return contact_details(pc, named, cp);
     case ItemKind::Task: {
       details::Task task{named_time(pc, named.task_start), named_time(pc, named.task_due), std::nullopt,
                          named_bool(pc, named.task_complete)};
@@ -150,7 +150,8 @@ std::optional<KindDetails> kind_details(ItemKind kind, const PropertyContext& pc
       }
       return list;
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -166,8 +167,9 @@ bool failed_on_disk(const pff::ReadResult<T>& result) {
 }
 
 pff::ReadResult<AttachmentContent> object_content(pff::PstFile& pst, const NamedIds& named, const AttachMethod& method,
-                                 std::uint32_t object_nid, std::uint64_t attachment_bid_sub, std::uint32_t item_nid,
-                                 std::uint64_t depth, ItemRead& item_read, std::vector<std::string>& warnings) {
+                                                  std::uint32_t object_nid, std::uint64_t attachment_bid_sub,
+                                                  std::uint32_t item_nid, std::uint64_t depth, ItemRead& item_read,
+                                                  std::vector<std::string>& warnings) {
   auto subnodes = pst.read_subnode_tree(attachment_bid_sub);
   if (failed_on_disk(subnodes)) return std::unexpected(subnodes.error());
   if (!subnodes) return content::Unreadable{fmt::format("attachment subnode tree: {}", subnodes.error().text)};
@@ -209,9 +211,10 @@ pff::ReadResult<AttachmentContent> object_content(pff::PstFile& pst, const Named
 }
 
 pff::ReadResult<Attachment> read_attachment(pff::PstFile& pst, const NamedIds& named, std::uint32_t object_nid,
-                           const pff::SubnodeRef& object, std::uint64_t position,
-                           std::optional<std::uint32_t> item_code_page, std::uint32_t item_nid, std::uint64_t depth,
-                           ItemRead& item_read, std::vector<std::string>& warnings) {
+                                            const pff::SubnodeRef& object, std::uint64_t position,
+                                            std::optional<std::uint32_t> item_code_page, std::uint32_t item_nid,
+                                            std::uint64_t depth, ItemRead& item_read,
+                                            std::vector<std::string>& warnings) {
   Attachment attachment;
   attachment.index = position;
   constexpr std::array<std::uint16_t, 1> kDeferred{tag::PR_ATTACH_DATA};
@@ -306,8 +309,8 @@ pff::ReadResult<void> read_attachments(pff::PstFile& pst, const NamedIds& named,
   }
   record.attachments.reserve(objects.size());
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    auto attachment = read_attachment(pst, named, objects[i].first, objects[i].second, i, record.code_page,
-                                      record.nid, record.depth, item_read, record.warnings);
+    auto attachment = read_attachment(pst, named, objects[i].first, objects[i].second, i, record.code_page, record.nid,
+                                      record.depth, item_read, record.warnings);
     if (!attachment) return std::unexpected(std::move(attachment.error()));
     record.attachments.push_back(std::move(*attachment));
   }
@@ -363,8 +366,9 @@ pff::ReadResult<MessageRecord> read_message_within(pff::PstFile& pst, const Name
   }
   record.sender = read_address(pc, cp, tag::PR_SENDER_NAME, tag::PR_SENDER_ADDRTYPE, tag::PR_SENDER_EMAIL_ADDRESS,
                                tag::PR_SENDER_SMTP_ADDRESS);
-  record.sent_representing = read_address(pc, cp, tag::PR_SENT_REPRESENTING_NAME, tag::PR_SENT_REPRESENTING_ADDRTYPE,
-                                          tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS, tag::PR_SENT_REPRESENTING_SMTP_ADDRESS);
+  record.sent_representing =
+      read_address(pc, cp, tag::PR_SENT_REPRESENTING_NAME, tag::PR_SENT_REPRESENTING_ADDRTYPE,
+                   tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS, tag::PR_SENT_REPRESENTING_SMTP_ADDRESS);
   record.display_to = text_of(pc, tag::PR_DISPLAY_TO, cp);
   record.display_cc = text_of(pc, tag::PR_DISPLAY_CC, cp);
   record.display_bcc = text_of(pc, tag::PR_DISPLAY_BCC, cp);
@@ -392,15 +396,14 @@ std::optional<Address> read_address(const PropertyContext& pc, std::optional<std
   return address;
 }
 
-pff::ReadResult<MessageRecord> read_message(pff::PstFile& pst, const NamedIds& named_ids,
-                                                       std::uint64_t bid_data, std::uint64_t bid_sub,
-                                                       std::uint32_t nid, std::uint64_t depth) {
+pff::ReadResult<MessageRecord> read_message(pff::PstFile& pst, const NamedIds& named_ids, std::uint64_t bid_data,
+                                            std::uint64_t bid_sub, std::uint32_t nid, std::uint64_t depth) {
   ItemRead item_read(pst);
   auto record = read_message_within(pst, named_ids, bid_data, bid_sub, nid, depth, item_read);
   if (record && item_read.bytes.refused() > 0) {
-    record->warnings.push_back(fmt::format(
-        "{} values were not read: with them the item would copy more than the {} bytes the file can hold",
-        item_read.bytes.refused(), item_read.bytes.limit()));
+    record->warnings.push_back(
+        fmt::format("{} values were not read: with them the item would copy more than the {} bytes the file can hold",
+                    item_read.bytes.refused(), item_read.bytes.limit()));
   }
   return record;
 }

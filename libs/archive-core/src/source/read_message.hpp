@@ -34,9 +34,9 @@ inline constexpr std::size_t kMaxEmbeddedMessagesPerItem = 1000;
 /// The party named by four properties of `pc`; absent when name, e-mail address and SMTP
 /// address are all absent.
 [[nodiscard]] std::optional<Address> read_address(const pff::PropertyContext& pc,
-                                                  std::optional<std::uint32_t> default_code_page,
-                                                  std::uint16_t name_id, std::uint16_t address_type_id,
-                                                  std::uint16_t email_address_id, std::uint16_t smtp_address_id);
+                                                  std::optional<std::uint32_t> default_code_page, std::uint16_t name_id,
+                                                  std::uint16_t address_type_id, std::uint16_t email_address_id,
+                                                  std::uint16_t smtp_address_id);
 
 /// One recipient per row, in row order.
 [[nodiscard]] std::vector<Recipient> read_recipients(const std::vector<pff::RecipientRow>& rows);

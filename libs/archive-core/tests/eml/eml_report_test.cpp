@@ -68,8 +68,10 @@ TEST(AttachmentRecord, DefaultsAndOutcomeNamesAndCounts) {
   EXPECT_FALSE(record.inline_referenced);
 
   constexpr std::pair<AttachmentOutcome, std::string_view> kNames[] = {
-      {AttachmentOutcome::Exact, "Exact"},           {AttachmentOutcome::Converted, "Converted"},
-      {AttachmentOutcome::PreservedRaw, "PreservedRaw"}, {AttachmentOutcome::Unsupported, "Unsupported"},
+      {AttachmentOutcome::Exact, "Exact"},
+      {AttachmentOutcome::Converted, "Converted"},
+      {AttachmentOutcome::PreservedRaw, "PreservedRaw"},
+      {AttachmentOutcome::Unsupported, "Unsupported"},
       {AttachmentOutcome::Failed, "Failed"},
   };
   std::vector<AttachmentRecord> records;

@@ -30,12 +30,20 @@ TEST(SanitizeFileName, GivesTheExpectedName) {
       {"subject with colon slash question", "Re: Q3/Q4 plan?", "Re_ Q3_Q4 plan_"},
       {"tab and line feed at the ends", "\tname\n", "_name_"},
       {"tab inside", "a\tb", "a_b"},
-      {"DEL and C1 controls", "a\x7f" "b\xc2\x85" "c\xc2\x9f", "a_b_c_"},
+      {"DEL and C1 controls",
+       "a\x7f"
+       "b\xc2\x85"
+       "c\xc2\x9f",
+       "a_b_c_"},
       {"unicode white space trimmed", " \xc2\xa0x\xe3\x80\x80 ", "x"},
       {"trailing dots removed once", "x. .", "x."},
       {"trailing dots", "name...", "name"},
       {"outside the BMP kept", "\xf0\x9f\x98\x80 smile", "\xf0\x9f\x98\x80 smile"},
-      {"invalid byte becomes U+FFFD", "a\xff" "b", "a\xef\xbf\xbd" "b"},
+      {"invalid byte becomes U+FFFD",
+       "a\xff"
+       "b",
+       "a\xef\xbf\xbd"
+       "b"},
       {"truncated sequence becomes one U+FFFD", "a\xe2\x82", "a\xef\xbf\xbd"},
       {"device nul", "nul", "_nul"},
       {"device Con", "Con", "_Con"},
@@ -113,9 +121,7 @@ TEST(FolderOutputDir, JoinsSanitizedComponentsUnderTheBase) {
   EXPECT_EQ(std::distance(folder.begin(), folder.end()), std::distance(base.begin(), base.end()) + 5);
 }
 
-TEST(PathFromUtf8, ReadsTheTextAsUtf8) {
-  EXPECT_TRUE(path_from_utf8("caf\xc3\xa9").u8string() == u8"caf\u00e9");
-}
+TEST(PathFromUtf8, ReadsTheTextAsUtf8) { EXPECT_TRUE(path_from_utf8("caf\xc3\xa9").u8string() == u8"caf\u00e9"); }
 
 }  // namespace
 }  // namespace archive

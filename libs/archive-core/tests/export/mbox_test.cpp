@@ -125,7 +125,8 @@ TEST(MboxLineWriter, JudgesLinesSplitAcrossWrites) {
     std::vector<std::string_view> pieces;
     std::string_view rest = message;
     while (!rest.empty()) {
-      const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(rest.size(), 9))(random);
+      const std::size_t cut =
+          std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(rest.size(), 9))(random);
       pieces.push_back(rest.substr(0, cut));
       rest.remove_prefix(cut);
     }

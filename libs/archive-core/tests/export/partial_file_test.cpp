@@ -39,7 +39,8 @@ TEST(PartialPathFor, ReplacesTheExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.final_name);
-    EXPECT_EQ(partial_path_for(std::filesystem::path("/out") / c.final_name), std::filesystem::path("/out") / c.partial_name);
+    EXPECT_EQ(partial_path_for(std::filesystem::path("/out") / c.final_name),
+              std::filesystem::path("/out") / c.partial_name);
   }
 }
 

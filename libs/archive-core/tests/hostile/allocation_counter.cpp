@@ -16,8 +16,8 @@ std::atomic<std::uint64_t> peak{0};
 std::atomic<std::uint64_t> base{0};
 
 void count_in(void* block) noexcept {
-  const std::uint64_t now = held.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
-                            malloc_usable_size(block);
+  const std::uint64_t now =
+      held.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) + malloc_usable_size(block);
   std::uint64_t seen = peak.load(std::memory_order_relaxed);
   while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
   }

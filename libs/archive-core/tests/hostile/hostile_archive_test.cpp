@@ -120,14 +120,16 @@ TEST_P(HostileArchive, EveryItemReadsInBoundedTimeAndMemoryWithWarnings) {
   EXPECT_THAT(seen.warnings, ::testing::Contains(HasSubstr("values were not read")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RegressionInputs, HostileArchive,
-    ::testing::Values(HostileCase{"TableCells", "table-cell-amplification.pst",
-                                  "908 x 200 recipient cells name one 64 KiB subnode"},
-                      HostileCase{"Properties", "property-amplification.pst", "8,000 properties name one 512 KiB subnode"},
-                      HostileCase{"PropertiesBesideSubnodes", "property-map-copy-quadratic.pst",
-                                  "32,000 properties name 1,000 subnodes"}),
-    [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(RegressionInputs, HostileArchive,
+                         ::testing::Values(HostileCase{"TableCells", "table-cell-amplification.pst",
+                                                       "908 x 200 recipient cells name one 64 KiB subnode"},
+                                           HostileCase{"Properties", "property-amplification.pst",
+                                                       "8,000 properties name one 512 KiB subnode"},
+                                           HostileCase{"PropertiesBesideSubnodes", "property-map-copy-quadratic.pst",
+                                                       "32,000 properties name 1,000 subnodes"}),
+                         [](const ::testing::TestParamInfo<HostileCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace archive

@@ -146,9 +146,12 @@ TEST(ExportLedger, PicksTheStatusByTheFirstRuleThatHolds) {
     for (std::uint32_t id : {1U, 2U}) ASSERT_TRUE(l.record_item(id, exported()).has_value());
   };
   const Step skip_all = [](ExportLedger& l) {
-    for (std::uint32_t id : {1U, 2U}) ASSERT_TRUE(l.record_item(id, {ItemOutcome::Skipped{"no attachments"}}).has_value());
+    for (std::uint32_t id : {1U, 2U})
+      ASSERT_TRUE(l.record_item(id, {ItemOutcome::Skipped{"no attachments"}}).has_value());
   };
-  const Step fail_one = [](ExportLedger& l) { ASSERT_TRUE(l.record_item(1, {ItemOutcome::Failed{"boom"}}).has_value()); };
+  const Step fail_one = [](ExportLedger& l) {
+    ASSERT_TRUE(l.record_item(1, {ItemOutcome::Failed{"boom"}}).has_value());
+  };
 
   const struct {
     const char* what;
@@ -161,7 +164,8 @@ TEST(ExportLedger, PicksTheStatusByTheFirstRuleThatHolds) {
       {"a failure notice alone", {export_all, other_failure}, ExportStatus::Complete},
       {"one warning", {export_all, warning}, ExportStatus::CompleteWithWarnings},
       {"a warning and a cancel", {export_all, warning, cancel}, ExportStatus::Cancelled},
-      {"a warning, a cancel, a failed attachment", {export_all, warning, cancel, failed_attachment},
+      {"a warning, a cancel, a failed attachment",
+       {export_all, warning, cancel, failed_attachment},
        ExportStatus::Incomplete},
       {"a converted attachment", {export_all, converted}, ExportStatus::CompleteWithConversions},
       {"an item with notes", {export_all, conversion}, ExportStatus::CompleteWithConversions},
@@ -191,7 +195,8 @@ TEST(ExportLedger, AttachmentOutcomesAreCountedWithTheirNotices) {
   ExportLedger ledger = make_ledger(scratch.path());
   ledger.record_attachment(record_with(AttachmentOutcome::PreservedRaw, "a.bin", "x", 12));
   ledger.record_attachment(record_with(AttachmentOutcome::Unsupported, std::nullopt, std::nullopt, 13));
-  ledger.record_attachment(record_with(AttachmentOutcome::Failed, "tab\tand \"quote\"\xcc\x81", "could not be read: e"));
+  ledger.record_attachment(
+      record_with(AttachmentOutcome::Failed, "tab\tand \"quote\"\xcc\x81", "could not be read: e"));
   ledger.record_attachment(record_with(AttachmentOutcome::Exact));
   ledger.record_attachment(record_with(AttachmentOutcome::Converted));
   EXPECT_EQ(ledger.attachment_total(), 5U);
@@ -247,7 +252,8 @@ TEST(ExportLedger, CountsByCodeAndBodyOriginInByteOrder) {
   for (const char* origin : {"rtf", "html", "none", "html", "\xc3\xa9"}) ledger.count_body_origin(origin);
   const ExportReport report = std::move(ledger).finish();
 
-  std::vector<std::pair<std::string, std::uint64_t>> codes(report.warnings_by_code.begin(), report.warnings_by_code.end());
+  std::vector<std::pair<std::string, std::uint64_t>> codes(report.warnings_by_code.begin(),
+                                                           report.warnings_by_code.end());
   EXPECT_EQ(codes, (std::vector<std::pair<std::string, std::uint64_t>>{
                        {"ATTACHMENT_PRESERVED_RAW", 1}, {"BAD_CONTENT_ID", 1}, {"NO_DATE", 2}, {"a_lower", 1}}));
   std::vector<std::pair<std::string, std::uint64_t>> origins(report.body_origins.begin(), report.body_origins.end());

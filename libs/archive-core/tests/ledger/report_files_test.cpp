@@ -128,25 +128,27 @@ TEST(DetailLines, WriteTheCompactForms) {
   bare.item = 1;
   bare.outcome = AttachmentOutcome::Exact;
   ledger->record_attachment(bare);
-  AttachmentRecord full{2, {1, 3}, "r\xc3\xa9sum\xc3\xa9.pdf", 1, AttachmentOutcome::Exact, "ok", 10, std::string(64, 'f'),
-                        "<cid@x>", true};
+  AttachmentRecord full{2,    {1, 3}, "r\xc3\xa9sum\xc3\xa9.pdf", 1,         AttachmentOutcome::Exact,
+                        "ok", 10,     std::string(64, 'f'),       "<cid@x>", true};
   ledger->record_attachment(full);
   static_cast<void>(std::move(*ledger).finish());
 
-  EXPECT_EQ(lines_of(read_file(scratch.path() / "items.jsonl")),
-            (std::vector<std::string>{R"({"nid":1,"outcome":{"Exported":{"output":"Inbox.mbox","sha256":"ab"}}})",
-                                      R"({"nid":2,"outcome":{"Failed":{"error":"not accounted for by the exporter"}}})"}));
+  EXPECT_EQ(
+      lines_of(read_file(scratch.path() / "items.jsonl")),
+      (std::vector<std::string>{R"({"nid":1,"outcome":{"Exported":{"output":"Inbox.mbox","sha256":"ab"}}})",
+                                R"({"nid":2,"outcome":{"Failed":{"error":"not accounted for by the exporter"}}})"}));
   const auto notices = lines_of(read_file(scratch.path() / "notices.jsonl"));
   ASSERT_EQ(notices.size(), 2U);
-  EXPECT_EQ(notices[0], "{\"kind\":\"warning\",\"notice\":{\"item\":null,\"code\":\"X\",\"detail\":"
-                        "\"line\\nfeed\\ttab\\\"quote\\\" caf\xc3\xa9 \\u001b / \\\\ \x7f\"}}");
+  EXPECT_EQ(notices[0],
+            "{\"kind\":\"warning\",\"notice\":{\"item\":null,\"code\":\"X\",\"detail\":"
+            "\"line\\nfeed\\ttab\\\"quote\\\" caf\xc3\xa9 \\u001b / \\\\ \x7f\"}}");
   EXPECT_EQ(lines_of(read_file(scratch.path() / "attachments.jsonl")),
             (std::vector<std::string>{
                 R"({"item":1,"path":[],"name":null,"method":-1,"outcome":"Exact","detail":null,"bytes":null,)"
                 R"("sha256":null,"content_id":null,"inline_referenced":false})",
                 "{\"item\":2,\"path\":[1,3],\"name\":\"r\xc3\xa9sum\xc3\xa9.pdf\",\"method\":1,\"outcome\":\"Exact\","
-                "\"detail\":\"ok\",\"bytes\":10,\"sha256\":\"" + std::string(64, 'f') +
-                    "\",\"content_id\":\"<cid@x>\",\"inline_referenced\":true}"}));
+                "\"detail\":\"ok\",\"bytes\":10,\"sha256\":\"" +
+                    std::string(64, 'f') + "\",\"content_id\":\"<cid@x>\",\"inline_referenced\":true}"}));
 }
 
 TEST(ReportFiles, AnEmptyRunReadsBackWhole) {
@@ -172,7 +174,8 @@ TEST(ReportFiles, ABusyRunReadsBackAndAddsUp) {
     const std::vector<std::uint32_t> ids = {0x8022, 0x8042, 0x8062, 0x8082, 0x8042};
     auto ledger = ExportLedger::create("eml", "C:\\Mail\\Arch\xc3\xadve \"2024\".pst", ids, 7, scratch.path());
     ASSERT_TRUE(ledger.has_value());
-    ASSERT_TRUE(ledger->record_item(0x8022, {ItemOutcome::Exported{"Inbox\\000001-Hi.eml", std::string(64, 'c')}}).has_value());
+    ASSERT_TRUE(
+        ledger->record_item(0x8022, {ItemOutcome::Exported{"Inbox\\000001-Hi.eml", std::string(64, 'c')}}).has_value());
     ASSERT_TRUE(ledger->record_item(0x8042, {ItemOutcome::Failed{"could not read item: bad \xff byte\n"}}).has_value());
     ledger->notice(NoticeKind::Failure, {std::nullopt, "SOURCE_INDEX", "archive index problem; tab\there"});
     ledger->add_source_problem();
@@ -180,8 +183,16 @@ TEST(ReportFiles, ABusyRunReadsBackAndAddsUp) {
     ledger->notice(NoticeKind::Warning, {0x8022, "BAD_CONTENT_ID", "</>"});
     for (int i = 0; i < 2005; ++i) {
       AttachmentOutcome outcome = static_cast<AttachmentOutcome>(i % 5);
-      AttachmentRecord record{0x8022, {static_cast<std::uint64_t>(i)}, i % 2 ? std::optional<std::string>("n\xcc\x81") : std::nullopt,
-                              i % 3 ? 1 : -1, outcome, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false};
+      AttachmentRecord record{0x8022,
+                              {static_cast<std::uint64_t>(i)},
+                              i % 2 ? std::optional<std::string>("n\xcc\x81") : std::nullopt,
+                              i % 3 ? 1 : -1,
+                              outcome,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              std::nullopt,
+                              false};
       ledger->record_attachment(std::move(record));
     }
     ledger->count_body_origin("html");

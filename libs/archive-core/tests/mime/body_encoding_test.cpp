@@ -86,9 +86,8 @@ TEST(WriteBase64Lines, EncodesTheTable) {
 }
 
 constexpr EncodingCase kSevenBitCases[] = {
-    {"", "\r\n"},       {"abc", "abc\r\n"},     {"abc\r\n", "abc\r\n"},
-    {"abc\n", "abc\n\r\n"}, {"\n", "\n\r\n"},   {"a\r", "a\r\r\n"},
-    {"\r\n", "\r\n"},
+    {"", "\r\n"},     {"abc", "abc\r\n"}, {"abc\r\n", "abc\r\n"}, {"abc\n", "abc\n\r\n"},
+    {"\n", "\n\r\n"}, {"a\r", "a\r\r\n"}, {"\r\n", "\r\n"},
 };
 
 TEST(EncodeBody, SevenAndEightBitGainAClosingCrlf) {

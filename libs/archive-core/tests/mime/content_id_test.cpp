@@ -37,7 +37,9 @@ constexpr TypeCase kTypeCases[] = {
     {"mail.msg", "application/vnd.ms-outlook"},
     {"card.vcf", "text/vcard"},
     {"x.docxx", "application/octet-stream"},
-    {"x.p\xC3\x84" "F", "application/octet-stream"},
+    {"x.p\xC3\x84"
+     "F",
+     "application/octet-stream"},
 };
 
 TEST(ContentTypeForExtension, LooksUpTheLastExtension) {
@@ -94,11 +96,7 @@ TEST(CollectCidReferences, FindsReferencesInDocumentOrder) {
 }
 
 constexpr TextCase kContentIdCases[] = {
-    {" <<Part1.ABC>> ", "part1.abc"},
-    {"<>", ""},
-    {"\xE3\x80\x80<id@X>\xC2\xA0", "id@x"},
-    {"a<b>c", "a<b>c"},
-    {"", ""},
+    {" <<Part1.ABC>> ", "part1.abc"}, {"<>", ""}, {"\xE3\x80\x80<id@X>\xC2\xA0", "id@x"}, {"a<b>c", "a<b>c"}, {"", ""},
 };
 
 TEST(NormalizeContentId, TrimsStripsAndLowers) {

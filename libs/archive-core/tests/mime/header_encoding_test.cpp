@@ -161,15 +161,24 @@ TEST(IsPlausibleAddress, AcceptsOnlyWritableAddresses) {
     bool plausible;
   };
   constexpr Case cases[] = {
-      {"a@b", true},          {"j\xC3\xBCrgen@example.de", true},
-      {"a@b@c", true},        {"@b", false},
-      {"a@", false},          {"ab", false},
-      {"", false},            {"a b@c", false},
-      {"a@b\t", false},       {"a@b\x7f", false},
-      {"a@b\xC2\x85", false}, {"a@b\xC2\xA0", false},
-      {"a@b\xE3\x80\x80", false}, {"<a@b>", false},
-      {"a@[1.2.3.4]", false}, {"a,b@c", false},
-      {"a\"b@c", false},      {"a\\b@c", false},
+      {"a@b", true},
+      {"j\xC3\xBCrgen@example.de", true},
+      {"a@b@c", true},
+      {"@b", false},
+      {"a@", false},
+      {"ab", false},
+      {"", false},
+      {"a b@c", false},
+      {"a@b\t", false},
+      {"a@b\x7f", false},
+      {"a@b\xC2\x85", false},
+      {"a@b\xC2\xA0", false},
+      {"a@b\xE3\x80\x80", false},
+      {"<a@b>", false},
+      {"a@[1.2.3.4]", false},
+      {"a,b@c", false},
+      {"a\"b@c", false},
+      {"a\\b@c", false},
       {"a@b\xFF", false},
   };
   for (const auto& [address, plausible] : cases) {

@@ -41,8 +41,7 @@ MimePart multipart(std::string_view subtype, std::vector<MimePart> children) {
 
 MimePart embedded(std::string header_block, MimePart root, std::optional<std::uint64_t> record_index) {
   auto message = std::make_unique<MimeMessage>(MimeMessage{std::move(root), std::move(header_block)});
-  return {part_body::Embedded{record_index,
-                              "Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n",
+  return {part_body::Embedded{record_index, "Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n",
                               std::move(message)}};
 }
 
@@ -112,8 +111,8 @@ TEST(WriteMimePartLeaf, HeldAttachmentRecordsUnencodedCountAndDigest) {
 TEST(WriteMimePartStream, OutputIsTheSameForEveryChunking) {
   const auto data = testing::noise(10'000);
   const std::string expected_body = write_base64_lines(data);
-  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{56}, std::size_t{57},
-                                  std::size_t{58}, std::size_t{113}, std::size_t{4096}, std::size_t{10'000}}) {
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{56}, std::size_t{57}, std::size_t{58},
+                                  std::size_t{113}, std::size_t{4096}, std::size_t{10'000}}) {
     SCOPED_TRACE(chunk);
     FakeStreamer source(data, chunk);
     const Written written = write(streamed(data.size(), 3), source);
@@ -219,7 +218,8 @@ TEST(WriteMimePartMultipart, EmptyMultipartIsHeaderAndCloseDelimiter) {
 
 TEST(WriteMimePartMultipart, AlternativeContentTypeFoldsBeforeTheBoundary) {
   const std::string text = write(multipart("alternative", {})).text;
-  EXPECT_TRUE(text.starts_with("Content-Type: multipart/alternative;\r\n boundary=\"=_archive_000000000000002a_0001\"\r\n"));
+  EXPECT_TRUE(
+      text.starts_with("Content-Type: multipart/alternative;\r\n boundary=\"=_archive_000000000000002a_0001\"\r\n"));
 }
 
 // Boundary chosen for `content` (a 7bit child) when the context's counter stands at `counter`,
@@ -241,11 +241,11 @@ TEST(WriteMimePartMultipart, BoundaryAvoidsEveryCollisionLikeTryingEachCandidate
   };
   const Case cases[] = {
       {"nothing here", 0},
-      {p + "0001", 0},                 // first candidate taken: _0002
-      {p + "00012", 0},                // _0001 is a prefix of this text
+      {p + "0001", 0},   // first candidate taken: _0002
+      {p + "00012", 0},  // _0001 is a prefix of this text
       {p + "0012 " + p + "0001", 0},
       {p + "0002 " + p + "0003", 1},
-      {many, 0},                       // 300 collisions, found in one pass
+      {many, 0},  // 300 collisions, found in one pass
       {p + "9999 " + p + "10000 " + p + "010001", 9998},
       {p + "10000" + p + "10001", 9999},
       {p + "42949672950", 4294967294u},
@@ -332,7 +332,8 @@ TEST(PartNeeds8bit, LooksAtUnencodedDataOnly) {
 // ---- Raw and attached messages
 
 TEST(WriteMimePartRaw, WritesBytesAsTheyStandWithEncodingByContent) {
-  const Written seven = write(MimePart{part_body::Raw{"Content-Type: message/rfc822\r\n", bytes_of("A: b\r\n\r\nbody")}});
+  const Written seven =
+      write(MimePart{part_body::Raw{"Content-Type: message/rfc822\r\n", bytes_of("A: b\r\n\r\nbody")}});
   EXPECT_EQ(seven.text, "Content-Type: message/rfc822\r\nContent-Transfer-Encoding: 7bit\r\n\r\nA: b\r\n\r\nbody\r\n");
   EXPECT_TRUE(seven.outcomes.empty());
   const Written eight = write(MimePart{part_body::Raw{"", bytes_of("\xC3\xA9")}});
@@ -346,8 +347,8 @@ TEST(WriteMimePartEmbedded, RecordsExactlyTheNestedMessageAndContinuesTheContext
   nested_children.push_back(streamed(data.size(), 0));
   std::vector<MimePart> outer_children;
   outer_children.push_back(leaf("outer text", TransferEncoding::SevenBit));
-  outer_children.push_back(embedded("Subject: inner\r\nMIME-Version: 1.0\r\n",
-                                    multipart("mixed", std::move(nested_children)), 1));
+  outer_children.push_back(
+      embedded("Subject: inner\r\nMIME-Version: 1.0\r\n", multipart("mixed", std::move(nested_children)), 1));
   FakeStreamer source(data, 100);
   const Written written = write(multipart("mixed", std::move(outer_children)), source);
 
@@ -368,9 +369,11 @@ TEST(WriteMimePartEmbedded, RecordsExactlyTheNestedMessageAndContinuesTheContext
 }
 
 TEST(WriteMimePartEmbedded, EightBitHeaderBlockMarksThePart8bit) {
-  const Written written = write(embedded("Subject: caf\xC3\xA9\r\n", leaf("x", TransferEncoding::SevenBit), std::nullopt));
-  EXPECT_NE(written.text.find("message/rfc822\r\nContent-Disposition: attachment\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"),
-            std::string::npos);
+  const Written written =
+      write(embedded("Subject: caf\xC3\xA9\r\n", leaf("x", TransferEncoding::SevenBit), std::nullopt));
+  EXPECT_NE(
+      written.text.find("message/rfc822\r\nContent-Disposition: attachment\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"),
+      std::string::npos);
   EXPECT_TRUE(written.outcomes.empty());
 }
 

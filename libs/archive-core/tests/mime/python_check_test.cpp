@@ -82,9 +82,9 @@ TEST(PythonCheck, MixedMessageWithBodiesStreamAndAttachedMessage) {
   body.push_back(text_leaf("text/html", qp_text, TransferEncoding::QuotedPrintable));
   std::vector<MimePart> mixed;
   mixed.push_back(MimePart{part_body::Multipart{"", std::move(body), "alternative"}});
-  mixed.push_back(MimePart{part_body::Leaf{0, attachment_headers("application/pdf", "r\xC3\xA9sum\xC3\xA9 of the year 2024 with a long name.pdf"),
-                                           leaf_content::Stream{{AttachmentDataKind::FileData, 0x80, big.size()}},
-                                           TransferEncoding::Base64}});
+  mixed.push_back(MimePart{part_body::Leaf{
+      0, attachment_headers("application/pdf", "r\xC3\xA9sum\xC3\xA9 of the year 2024 with a long name.pdf"),
+      leaf_content::Stream{{AttachmentDataKind::FileData, 0x80, big.size()}}, TransferEncoding::Base64}});
   mixed.push_back(MimePart{part_body::Leaf{1, attachment_headers("image/png", "held.png"), leaf_content::Bytes{held},
                                            TransferEncoding::Base64}});
   mixed.push_back(MimePart{part_body::Embedded{2, "Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n",
@@ -95,10 +95,11 @@ TEST(PythonCheck, MixedMessageWithBodiesStreamAndAttachedMessage) {
                                         {"Smith, John", "john@example.com"},
                                         {"Sales Team", std::nullopt}};
   MimeMessage message;
-  message.header_block = write_address_header("From", std::vector<AddressEntry>{{"Anna", "anna@example.com"}}).line +
-                         write_address_header("To", to).line +
-                         write_folded_header("Subject", "Quarterly résumé: the figures for the northern and southern regions are in") +
-                         "MIME-Version: 1.0\r\n";
+  message.header_block =
+      write_address_header("From", std::vector<AddressEntry>{{"Anna", "anna@example.com"}}).line +
+      write_address_header("To", to).line +
+      write_folded_header("Subject", "Quarterly résumé: the figures for the northern and southern regions are in") +
+      "MIME-Version: 1.0\r\n";
   message.root = MimePart{part_body::Multipart{"", std::move(mixed), "mixed"}};
 
   testing::FakeStreamer source(big, 8192);
@@ -108,7 +109,7 @@ TEST(PythonCheck, MixedMessageWithBodiesStreamAndAttachedMessage) {
   expect_clean(report, kSubjectWithEncodedWord);
   ASSERT_EQ(report["parts"].size(), 7u) << report.dump();
   const auto& parts = report["parts"];
-  EXPECT_EQ(parts[0]["payload_hex"], hex_of(bytes_of(seven_text))) ;
+  EXPECT_EQ(parts[0]["payload_hex"], hex_of(bytes_of(seven_text)));
   EXPECT_EQ(parts[1]["payload_hex"], hex_of(normalize_crlf(bytes_of(qp_text))));
   EXPECT_EQ(parts[2]["payload_sha256"], sha256_hex(big).value());
   EXPECT_EQ(parts[2]["filename"], "r\xC3\xA9sum\xC3\xA9 of the year 2024 with a long name.pdf");

@@ -76,8 +76,7 @@ TEST(RtfToText, EncodingsOfEightBitText) {
       {"negative ansicpg is ignored", native("\\ansicpg-5\\'e8"), "\u00e8"},
       {"multi-byte pair across two escapes", native("\\ansicpg932\\'82\\'a0"), "\u3042"},
       {"font charset chooses the encoding", native("{\\fonttbl{\\f1\\fcharset204 Arial;}}\\f1\\'e0"), "\u0430"},
-      {"symbol charset keeps the document encoding", native("{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1\\'e0"),
-       "\u00e0"},
+      {"symbol charset keeps the document encoding", native("{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1\\'e0"), "\u00e0"},
       {"deff is not consulted", native("\\deff1{\\fonttbl{\\f1\\fcharset204 Arial;}}\\'e0"), "\u00e0"},
       {"font encoding ends with its group", native("{\\fonttbl{\\f1\\fcharset204 A;}}{\\f1\\'e0}\\'e0"),
        "\u0430\u00e0"},
@@ -87,8 +86,7 @@ TEST(RtfToText, EncodingsOfEightBitText) {
        "\u00e0"},
       {"later fcharset for a font replaces the earlier",
        native("{\\fonttbl{\\f1\\fcharset204 A;}{\\f1\\fcharset161 B;}}\\f1\\'e1"), "\u03b1"},
-      {"encoding change between runs", native("{\\fonttbl{\\f1\\fcharset204 A;}}\\'e0{\\f1\\'e0}"),
-       "\u00e0\u0430"},
+      {"encoding change between runs", native("{\\fonttbl{\\f1\\fcharset204 A;}}\\'e0{\\f1\\'e0}"), "\u00e0\u0430"},
       {"byte-order mark at the start of a run", native("\\'ef\\'bb\\'bf\\'c3\\'a9"), "\u00e9"},
   };
   for (const auto& c : cases) expect_text(c, RtfKind::Native);
@@ -177,8 +175,10 @@ TEST(RtfToText, MarkerMustLieWithinTheFirst512Bytes) {
     std::string_view marker;
     RtfKind kind;
   } cases[] = {
-      {502, "\\fromhtml1", RtfKind::EncapsulatedHtml}, {503, "\\fromhtml1", RtfKind::Native},
-      {503, "\\fromtext", RtfKind::EncapsulatedText},  {504, "\\fromtext", RtfKind::Native},
+      {502, "\\fromhtml1", RtfKind::EncapsulatedHtml},
+      {503, "\\fromhtml1", RtfKind::Native},
+      {503, "\\fromtext", RtfKind::EncapsulatedText},
+      {504, "\\fromtext", RtfKind::Native},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.marker << " at " << c.offset);
@@ -198,7 +198,8 @@ TEST(RtfToText, LostFeaturesAreNamedOnceInOrder) {
     std::vector<std::string_view> lost;
   } cases[] = {
       {"plain native", native("x"), {kLostFormatting}},
-      {"native with everything", native("{\\object{\\objdata 00}}{\\pict 00}{\\pict 01}\\objattph"),
+      {"native with everything",
+       native("{\\object{\\objdata 00}}{\\pict 00}{\\pict 01}\\objattph"),
        {kLostPictures, kLostOleObjects, kLostFormatting}},
       {"placeholder only", native("\\objattph x"), {kLostOleObjects, kLostFormatting}},
       {"html with a picture", encapsulated_html("{\\pict\\wmetafile8 00}"), {kLostPictures}},
@@ -228,8 +229,7 @@ TEST(RtfToText, DeepNestingIsReadWithoutRecursionOrUnboundedState) {
 
   // A destination opened beyond the tracked depth stays contained once the nesting unwinds.
   const std::size_t beyond = kMaxRtfGroupDepth + 10;
-  const std::string contained =
-      std::string(beyond, '{') + "{\\*\\secret hidden}a" + std::string(beyond, '}') + "shown";
+  const std::string contained = std::string(beyond, '{') + "{\\*\\secret hidden}a" + std::string(beyond, '}') + "shown";
   EXPECT_EQ(convert(contained).text, "shown");
 
   // Within the tracked depth, every group restores exactly.

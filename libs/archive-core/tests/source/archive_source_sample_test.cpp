@@ -2,7 +2,6 @@
 // client, pinned after checking it by hand.
 #include <gtest/gtest.h>
 
-
 #include <variant>
 
 #include "archive/hash/sha256.hpp"
@@ -31,7 +30,10 @@ TEST(ArchiveSourceSample, FolderTreeAndItems) {
 
   const FolderEntry* top = source->folder(0x8022);
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(top->display_name, "D\xC3\xA9" "but du fichier de donn\xC3\xA9" "es Outlook");
+  EXPECT_EQ(top->display_name,
+            "D\xC3\xA9"
+            "but du fichier de donn\xC3\xA9"
+            "es Outlook");
   EXPECT_EQ(top->content_count, 7);
   const FolderEntry* deleted = source->folder(0x8062);
   ASSERT_NE(deleted, nullptr);

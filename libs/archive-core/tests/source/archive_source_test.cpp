@@ -32,8 +32,8 @@ TEST(ArchiveSource, ItemsAreOrderedByFolderPathThenNid) {
   archive.add_item(item_nid(2), {}, kRoot);   // the root's own path is empty
   ArchiveSource& source = archive.open();
 
-  EXPECT_EQ(source.item_ids(), (std::vector<std::uint32_t>{item_nid(2), item_nid(4), item_nid(1), item_nid(3),
-                                                           item_nid(5), item_nid(0)}));
+  EXPECT_EQ(source.item_ids(),
+            (std::vector<std::uint32_t>{item_nid(2), item_nid(4), item_nid(1), item_nid(3), item_nid(5), item_nid(0)}));
   EXPECT_EQ(source.folder_item_ids(alpha), (std::vector<std::uint32_t>{item_nid(1), item_nid(3)}));
   EXPECT_EQ(source.folder_item_ids(0x7777), (std::vector<std::uint32_t>{item_nid(4)}));
   EXPECT_TRUE(source.folder_item_ids(kInbox).empty());
@@ -59,8 +59,9 @@ TEST(ArchiveSource, FolderEntriesCarryNameClassCountAndPath) {
   const std::uint32_t nameless = pw::make_nid(0x02, 0x450);
   const std::uint32_t broken = pw::make_nid(0x02, 0x46A);
   const std::uint32_t below_broken = pw::make_nid(0x02, 0x470);
-  pm::write_folder(archive.builder(), {.nid = empty_class, .parent = kTopFolder, .display_name = "Plain",
-                                       .container_class = "", .content_count = 0});
+  pm::write_folder(
+      archive.builder(),
+      {.nid = empty_class, .parent = kTopFolder, .display_name = "Plain", .container_class = "", .content_count = 0});
   pm::write_folder(archive.builder(), {.nid = nameless, .parent = kTopFolder, .display_name = ""});
   pm::write_folder(archive.builder(), {.nid = broken, .parent = kTopFolder, .broken_context = Bytes(30, 0xAB)});
   pm::write_folder(archive.builder(), {.nid = below_broken, .parent = broken, .display_name = "Child"});
@@ -161,10 +162,12 @@ TEST(ArchiveSource, ContentsTablesAreFoundByTheFolderKey) {
   TestArchive archive(false);
   pm::write_message_store(archive.builder(), {.ipm_subtree = kTopFolder});
   pm::write_folder(archive.builder(), {.nid = kRoot, .parent = kRoot});
-  pm::write_folder(archive.builder(), {.nid = kTopFolder, .parent = kRoot, .display_name = "Top",
+  pm::write_folder(archive.builder(), {.nid = kTopFolder,
+                                       .parent = kRoot,
+                                       .display_name = "Top",
                                        .contents = {{item_nid(0), "first"}, {item_nid(1), "second"}}});
-  pm::write_folder(archive.builder(), {.nid = kInbox, .parent = kTopFolder, .display_name = "No tables",
-                                       .tables = false});
+  pm::write_folder(archive.builder(),
+                   {.nid = kInbox, .parent = kTopFolder, .display_name = "No tables", .tables = false});
   archive.add_item(item_nid(0), {.subject = "first"}, kTopFolder);
   ArchiveSource& source = archive.open();
   auto table = source.open_contents_table(kTopFolder);

@@ -42,10 +42,10 @@ TEST(Attachment, FileDataInTheHeapIsCopiedAndInASubnodeIsDeferred) {
   const Bytes small = counting_bytes(100);
   const Bytes large = counting_bytes(20000);  // three data blocks
   std::optional<TestArchive> keep;
-  const MessageRecord record = read_with({pm::AttachmentDraft::file("small.bin", small),
-                                          pm::AttachmentDraft::file("large.bin", large),
-                                          pm::AttachmentDraft::file("empty.bin", {}, Placement::Heap)},
-                                         keep);
+  const MessageRecord record =
+      read_with({pm::AttachmentDraft::file("small.bin", small), pm::AttachmentDraft::file("large.bin", large),
+                 pm::AttachmentDraft::file("empty.bin", {}, Placement::Heap)},
+                keep);
   ASSERT_EQ(record.attachments.size(), 3u);
   EXPECT_TRUE(record.warnings.empty());
 
@@ -107,7 +107,8 @@ TEST(Attachment, MethodAndDataTogetherChooseTheContent) {
     std::uint64_t size;
   };
   const Case cases[] = {
-      {"embedded-message method with bytes is a file", with(method::kEmbeddedMessage, data::Binary{bytes}), 0, true, 40},
+      {"embedded-message method with bytes is a file", with(method::kEmbeddedMessage, data::Binary{bytes}), 0, true,
+       40},
       {"storage method with bytes in the heap", with(method::kStorage, data::Binary{bytes}), 2, true, 40},
       {"storage method with deferred bytes", with(method::kStorage, data::Binary{big}), 2, false, 9000},
       {"by-value method with an object", with(method::kByValue, data::Storage{big}), 2, false, 9000},
@@ -123,7 +124,8 @@ TEST(Attachment, MethodAndDataTogetherChooseTheContent) {
     ASSERT_EQ(got.index(), c.variant);
     const AttachmentData& where =
         c.variant == 0 ? std::get<content::File>(got).data : std::get<content::OleObject>(got).data;
-    const std::uint64_t size = c.variant == 0 ? std::get<content::File>(got).size : std::get<content::OleObject>(got).size;
+    const std::uint64_t size =
+        c.variant == 0 ? std::get<content::File>(got).size : std::get<content::OleObject>(got).size;
     EXPECT_EQ(std::holds_alternative<InMemory>(where), c.in_memory);
     EXPECT_EQ(size, c.size);
   }
@@ -201,9 +203,9 @@ TEST(Attachment, UnopenableObjectIsListedAtItsPlaceWithoutAnItemWarning) {
 TEST(Attachment, MethodValuesMapToTheirKinds) {
   using K = AttachMethod::Kind;
   const std::pair<std::optional<std::int32_t>, K> cases[] = {
-      {0, K::MethodNone},        {1, K::ByValue},      {2, K::ByReference},     {3, K::ByReferenceResolve},
+      {0, K::MethodNone},        {1, K::ByValue},         {2, K::ByReference}, {3, K::ByReferenceResolve},
       {4, K::ByReferenceOnly},   {5, K::EmbeddedMessage}, {6, K::Storage},     {7, K::ByWebReference},
-      {std::nullopt, K::Absent}, {9, K::Other},        {-1, K::Other},
+      {std::nullopt, K::Absent}, {9, K::Other},           {-1, K::Other},
   };
   std::vector<pm::AttachmentDraft> drafts;
   for (const auto& c : cases) drafts.push_back(with(c.first, data::Binary{{1}}));
@@ -269,9 +271,13 @@ TEST(Attachment, TableRowCountIsComparedWithTheObjects) {
     std::vector<std::string> warnings;
   };
   const Case cases[] = {
-      {"two rows beside three objects", true, 2,
+      {"two rows beside three objects",
+       true,
+       2,
        {"attachment table lists 2 attachments but 3 attachment objects exist"}},
-      {"four rows beside three objects", true, 4,
+      {"four rows beside three objects",
+       true,
+       4,
        {"attachment table lists 4 attachments but 3 attachment objects exist"}},
       {"matching rows", true, std::nullopt, {}},
       {"no table", false, std::nullopt, {}},
@@ -280,7 +286,7 @@ TEST(Attachment, TableRowCountIsComparedWithTheObjects) {
     SCOPED_TRACE(c.what);
     pm::MessageDraft draft;
     draft.attachments = {pm::AttachmentDraft::file("a", {1}), pm::AttachmentDraft::file("b", {2}),
-                        pm::AttachmentDraft::file("c", {3})};
+                         pm::AttachmentDraft::file("c", {3})};
     draft.attachment_table = c.table;
     draft.attachment_table_rows = c.rows;
     std::optional<TestArchive> keep;

@@ -220,11 +220,20 @@ TEST(SelectBody, CharsetOfStoredHtml) {
       {"Shift_JIS code page", latin1, 932, "Shift_JIS", {}},
       {"no code page, valid UTF-8", bytes_of("<p>caf\xc3\xa9</p>"), std::nullopt, "UTF-8", {}},
       {"unknown code page, valid UTF-8", bytes_of("<p>x</p>"), 12345, "UTF-8", {}},
-      {"no code page, not UTF-8", latin1, std::nullopt, "windows-1252",
+      {"no code page, not UTF-8",
+       latin1,
+       std::nullopt,
+       "windows-1252",
        {"HTML body code page None unknown; declared as windows-1252"}},
-      {"unknown code page, not UTF-8", latin1, 12345, "windows-1252",
+      {"unknown code page, not UTF-8",
+       latin1,
+       12345,
+       "windows-1252",
        {"HTML body code page 12345 unknown; declared as windows-1252"}},
-      {"code page beyond 16 bits", latin1, 70000, "windows-1252",
+      {"code page beyond 16 bits",
+       latin1,
+       70000,
+       "windows-1252",
        {"HTML body code page 70000 unknown; declared as windows-1252"}},
   };
   for (const auto& c : cases) {
@@ -278,9 +287,11 @@ TEST(SelectBody, DeclaredSizeMismatchWarnsButTheRtfIsUsed) {
       {"stored, declared as its length", store_mela(hundred, 100), {}},
       {"stored, declared 12 more", store_mela(hundred, 112), {}},
       {"stored, declared one more", store_mela(hundred, 101), {mismatch_101}},
-      {"stored, declared 13 more", store_mela(hundred, 113),
+      {"stored, declared 13 more",
+       store_mela(hundred, 113),
        {"compressed RTF produced 100 bytes but its header declares 113; the RTF body may be incomplete"}},
-      {"compressed, declared 12 more", compress_lzfu(hundred, 112),
+      {"compressed, declared 12 more",
+       compress_lzfu(hundred, 112),
        {"compressed RTF produced 100 bytes but its header declares 112; the RTF body may be incomplete"}},
       {"compressed, declared one more", compress_lzfu(hundred, 101), {mismatch_101}},
   };
@@ -322,8 +333,8 @@ TEST(SelectBody, UndecodableRtfIsIgnoredWithAWarning) {
     EXPECT_FALSE(chosen.rtf.has_value());
     EXPECT_TRUE(chosen.conversions.empty());
     ASSERT_EQ(chosen.warnings.size(), 1u);
-    EXPECT_TRUE(chosen.warnings[0].starts_with(std::string("RTF body could not be decompressed: ") +
-                                               std::string(c.reason)))
+    EXPECT_TRUE(
+        chosen.warnings[0].starts_with(std::string("RTF body could not be decompressed: ") + std::string(c.reason)))
         << chosen.warnings[0];
   }
   // Without any other body, a broken RTF leaves the item without one.

@@ -31,8 +31,7 @@ pm::MessageDraft rich_message() {
                                         pm::one_off_entry("Bob", "SMTP", "b@example.com", false)};
   draft.extra = {pm::one_off_members_property(members)};
   draft.attachments = {pm::AttachmentDraft::file("small.txt", Bytes(64, 0x61)),
-                       pm::AttachmentDraft::file("large.bin", Bytes(9000, 0x62)),
-                       pm::AttachmentDraft::message(inner)};
+                       pm::AttachmentDraft::file("large.bin", Bytes(9000, 0x62)), pm::AttachmentDraft::message(inner)};
   return draft;
 }
 

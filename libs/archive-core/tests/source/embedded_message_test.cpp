@@ -100,8 +100,9 @@ TEST(EmbeddedMessage, ObjectPointingBackAtItsHolderIsNotReadAgain) {
   const std::string* refused = unreadable(record.attachments[0]);
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(*refused, "embedded message: refers back to a message that contains it");
-  EXPECT_EQ(record.warnings, (std::vector<std::string>{
-                                 "an attached message refers back to a message that contains it; it was not read again"}));
+  EXPECT_EQ(record.warnings,
+            (std::vector<std::string>{
+                "an attached message refers back to a message that contains it; it was not read again"}));
   EXPECT_EQ(record.attachments[1].long_filename, "after.txt");
 }
 
@@ -135,8 +136,7 @@ TEST(EmbeddedMessage, OneItemOpensAtMostAThousandAttachedMessages) {
   keep.emplace();
   pm::MessageDraft small;
   small.subject = "tiny";
-  const pm::WrittenObject shared =
-      pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(small));
+  const pm::WrittenObject shared = pm::write_attachment_object(keep->builder(), pm::AttachmentDraft::message(small));
   pm::MessageDraft draft;
   for (std::uint32_t i = 0; i < kMaxEmbeddedMessagesPerItem + 1; ++i) {
     draft.extra_attachment_objects.push_back({pst_writer::make_nid(0x05, i + 1), shared.bid_data, shared.bid_sub});

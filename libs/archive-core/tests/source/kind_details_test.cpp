@@ -28,13 +28,12 @@ TEST(KindDetails, AppointmentsAndMeetingsReadTheirNamedValues) {
   for (const char* message_class : {"IPM.Appointment", "IPM.Schedule.Meeting.Request"}) {
     SCOPED_TRACE(message_class);
     std::optional<TestArchive> keep;
-    const MessageRecord record = read_kind(message_class,
-                                           {Property::time(named::kAppointmentStart, 1000),
-                                            Property::time(named::kAppointmentEnd, 2000),
-                                            Property::unicode(named::kLocation, "Room 4"),
-                                            Property::boolean(named::kAllDay, true),
-                                            Property::int32(named::kRecurring, 0)},
-                                           keep);
+    const MessageRecord record =
+        read_kind(message_class,
+                  {Property::time(named::kAppointmentStart, 1000), Property::time(named::kAppointmentEnd, 2000),
+                   Property::unicode(named::kLocation, "Room 4"), Property::boolean(named::kAllDay, true),
+                   Property::int32(named::kRecurring, 0)},
+                  keep);
     ASSERT_TRUE(record.details);
     EXPECT_EQ(std::get<details::Appointment>(*record.details),
               (details::Appointment{1000, 2000, "Room 4", true, false}));
@@ -56,22 +55,20 @@ TEST(KindDetails, AppointmentWithoutANameMapStillHasEmptyDetails) {
 
 TEST(KindDetails, ContactsCollectAddressesPhonesAndNames) {
   std::optional<TestArchive> keep;
-  const MessageRecord record = read_kind("IPM.Contact",
-                                         {Property::unicode(named::kEmail1Address, "one@example.com"),
-                                          Property::unicode(named::kEmail2Address, ""),
-                                          Property::unicode(named::kEmail3Address, "three@example.com"),
-                                          Property::unicode(tag::PR_HOME_TELEPHONE_NUMBER, "555-home"),
-                                          Property::unicode(tag::PR_BUSINESS_TELEPHONE_NUMBER, "555-work"),
-                                          Property::unicode(tag::PR_BUSINESS_FAX_NUMBER, "555-fax"),
-                                          Property::unicode(tag::PR_DISPLAY_NAME, "Ann Smith"),
-                                          Property::unicode(tag::PR_COMPANY_NAME, "Example Ltd"),
-                                          Property::unicode(tag::PR_TITLE, "Engineer")},
-                                         keep);
+  const MessageRecord record = read_kind(
+      "IPM.Contact",
+      {Property::unicode(named::kEmail1Address, "one@example.com"), Property::unicode(named::kEmail2Address, ""),
+       Property::unicode(named::kEmail3Address, "three@example.com"),
+       Property::unicode(tag::PR_HOME_TELEPHONE_NUMBER, "555-home"),
+       Property::unicode(tag::PR_BUSINESS_TELEPHONE_NUMBER, "555-work"),
+       Property::unicode(tag::PR_BUSINESS_FAX_NUMBER, "555-fax"), Property::unicode(tag::PR_DISPLAY_NAME, "Ann Smith"),
+       Property::unicode(tag::PR_COMPANY_NAME, "Example Ltd"), Property::unicode(tag::PR_TITLE, "Engineer")},
+      keep);
   ASSERT_TRUE(record.details);
   const auto& contact = std::get<details::Contact>(*record.details);
   EXPECT_EQ(contact.emails, (std::vector<std::string>{"one@example.com", "three@example.com"}));
-  EXPECT_EQ(contact.phones, (std::vector<ContactPhone>{
-                                {"Business", "555-work"}, {"Home", "555-home"}, {"Business fax", "555-fax"}}));
+  EXPECT_EQ(contact.phones,
+            (std::vector<ContactPhone>{{"Business", "555-work"}, {"Home", "555-home"}, {"Business fax", "555-fax"}}));
   EXPECT_EQ(contact.display_name, "Ann Smith");
   EXPECT_EQ(contact.company, "Example Ltd");
   EXPECT_EQ(contact.job_title, "Engineer");
@@ -104,18 +101,19 @@ TEST(KindDetails, TaskPercentCompleteIsFloatOrConvertedInteger) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<TestArchive> keep;
-    const MessageRecord record = read_kind("IPM.TaskRequest.Accept",
-                                           {c.percent, Property::time(named::kTaskStart, 11),
-                                            Property::time(named::kTaskDue, 22),
-                                            Property::boolean(named::kTaskComplete, false)},
-                                           keep);
+    const MessageRecord record =
+        read_kind("IPM.TaskRequest.Accept",
+                  {c.percent, Property::time(named::kTaskStart, 11), Property::time(named::kTaskDue, 22),
+                   Property::boolean(named::kTaskComplete, false)},
+                  keep);
     ASSERT_TRUE(record.details);
     EXPECT_EQ(std::get<details::Task>(*record.details), (details::Task{11, 22, c.expected, false}));
   }
 }
 
 TEST(KindDetails, OnlyTheDetailedKindsHaveDetails) {
-  for (const char* message_class : {"IPM.Note", "IPM.StickyNote", "IPM.Activity", "REPORT.IPM.Note.NDR", "IPM.Sharing"}) {
+  for (const char* message_class :
+       {"IPM.Note", "IPM.StickyNote", "IPM.Activity", "REPORT.IPM.Note.NDR", "IPM.Sharing"}) {
     SCOPED_TRACE(message_class);
     std::optional<TestArchive> keep;
     EXPECT_FALSE(read_kind(message_class, {Property::time(named::kAppointmentStart, 1)}, keep).details);
@@ -150,9 +148,7 @@ TEST(KindDetails, DistributionListCountsAndOffsetsAreBounded) {
     pst_writer::put_le(std::span<std::uint8_t>(bytes), offset, value);
     return bytes;
   };
-  const auto as_members = [](const Bytes& bytes) {
-    return Property::stored(named::kOneOffMembers, 0x1102, bytes);
-  };
+  const auto as_members = [](const Bytes& bytes) { return Property::stored(named::kOneOffMembers, 0x1102, bytes); };
   struct Case {
     const char* what;
     Bytes bytes;

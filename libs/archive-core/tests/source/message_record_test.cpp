@@ -17,8 +17,8 @@ TEST(MessageRecord, HeaderFieldsAndPartiesComeBackAsWritten) {
   draft.message_class = "IPM.Note";
   draft.subject = "Quarterly figures";
   draft.sender = {.name = "Ann Smith", .address_type = "SMTP", .email = "ann@example.com"};
-  draft.sent_representing = {.name = "Boss", .address_type = "EX", .email = "/o=Org/cn=boss",
-                            .smtp = "boss@example.com"};
+  draft.sent_representing = {
+      .name = "Boss", .address_type = "EX", .email = "/o=Org/cn=boss", .smtp = "boss@example.com"};
   draft.display_to = "Bob";
   draft.display_cc = "Carol";
   draft.display_bcc = "Dan";
@@ -61,15 +61,20 @@ struct AddressCase {
 
 TEST(MessageRecord, SenderFollowsTheAddressRule) {
   const AddressCase cases[] = {
-      {"EX address without @", {.name = "Ann", .address_type = "EX", .email = "/o=Org/cn=ann"},
+      {"EX address without @",
+       {.name = "Ann", .address_type = "EX", .email = "/o=Org/cn=ann"},
        Address{"Ann", std::nullopt, "EX", "/o=Org/cn=ann"}},
-      {"type smtp in lower case", {.name = "Ann", .address_type = "smtp", .email = "ann"},
+      {"type smtp in lower case",
+       {.name = "Ann", .address_type = "smtp", .email = "ann"},
        Address{"Ann", "ann", "smtp", "ann"}},
-      {"type SMTPX is not SMTP", {.address_type = "SMTPX", .email = "ann"},
+      {"type SMTPX is not SMTP",
+       {.address_type = "SMTPX", .email = "ann"},
        Address{std::nullopt, std::nullopt, "SMTPX", "ann"}},
-      {"no type, but an @", {.email = "ann@example.com"},
+      {"no type, but an @",
+       {.email = "ann@example.com"},
        Address{std::nullopt, "ann@example.com", std::nullopt, "ann@example.com"}},
-      {"SMTP address beside an EX address", {.address_type = "EX", .email = "/o=Org", .smtp = "a@b.c"},
+      {"SMTP address beside an EX address",
+       {.address_type = "EX", .email = "/o=Org", .smtp = "a@b.c"},
        Address{std::nullopt, "a@b.c", "EX", "/o=Org"}},
       {"SMTP address alone", {.smtp = "a@b.c"}, Address{std::nullopt, "a@b.c", std::nullopt, std::nullopt}},
       {"name alone", {.name = "Ann"}, Address{"Ann", std::nullopt, std::nullopt, std::nullopt}},
@@ -100,8 +105,9 @@ TEST(MessageRecord, RecipientsKeepRowOrderTypesAndMailboxes) {
   const MessageRecord record = read_one(draft, keep);
   ASSERT_EQ(record.recipients.size(), 8u);
   using K = RecipientType::Kind;
-  const std::pair<K, std::int64_t> types[] = {{K::To, 1},  {K::Cc, 2},    {K::Bcc, 3},    {K::To, 1},
-                                               {K::Other, 0x10000001}, {K::Other, 0}, {K::Other, -1}, {K::To, 1}};
+  const std::pair<K, std::int64_t> types[] = {
+      {K::To, 1},    {K::Cc, 2},     {K::Bcc, 3}, {K::To, 1}, {K::Other, 0x10000001},
+      {K::Other, 0}, {K::Other, -1}, {K::To, 1}};
   for (std::size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(record.recipients[i].recipient_type.kind, types[i].first);
@@ -222,9 +228,9 @@ TEST(MessageRecord, DamagedBodyPropertiesBecomeWarningsInStepOrder) {
   pm::MessageDraft draft;
   // References to subnodes the message does not have, in the order the warnings must follow.
   draft.extra = {Property::reference(tag::PR_TRANSPORT_MESSAGE_HEADERS, pff::ptype::kString, 0x7FF1F),
-                Property::reference(tag::PR_RTF_COMPRESSED, pff::ptype::kBinary, 0x7FE1F),
-                Property::reference(tag::PR_HTML, pff::ptype::kBinary, 0x7FD1F),
-                Property::reference(tag::PR_BODY, pff::ptype::kString, 0x7FC1F)};
+                 Property::reference(tag::PR_RTF_COMPRESSED, pff::ptype::kBinary, 0x7FE1F),
+                 Property::reference(tag::PR_HTML, pff::ptype::kBinary, 0x7FD1F),
+                 Property::reference(tag::PR_BODY, pff::ptype::kString, 0x7FC1F)};
   draft.message_code_page = 12345;
   std::optional<TestArchive> keep;
   const MessageRecord record = read_one(draft, keep);

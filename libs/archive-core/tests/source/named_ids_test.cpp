@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "source/resolve_named_ids.hpp"
 #include "pff/named_property_map.hpp"
+#include "source/resolve_named_ids.hpp"
 
 namespace {
 

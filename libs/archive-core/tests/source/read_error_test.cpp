@@ -103,9 +103,8 @@ TEST(ArchiveReadError, AFailingDiskFailsContentsTablesAndStreams) {
   const auto* file = std::get_if<content::File>(&record->attachments[0].content);
   ASSERT_NE(file, nullptr);
   source_file(source).fail_reads_after(0);
-  const auto streamed = source.stream_attachment(file->data, [](std::span<const std::uint8_t>) {
-    return std::expected<void, std::string>{};
-  });
+  const auto streamed = source.stream_attachment(
+      file->data, [](std::span<const std::uint8_t>) { return std::expected<void, std::string>{}; });
   ASSERT_FALSE(streamed);
   EXPECT_EQ(streamed.error(), kDiskFailure);
   for (const auto& [nid, folder] : source.folders()) {

@@ -17,10 +17,12 @@ namespace tag = pst_writer::messaging::tag;
 TEST(ContentsTable, RowsKeepTableOrderWithTheirIdsAndTexts) {
   TestArchive archive(false);
   pm::write_message_store(archive.builder(), {.ipm_subtree = kTopFolder});
-  pm::write_folder(archive.builder(), {.nid = pw::well_known_nid::kRootFolder,
-                                       .parent = pw::well_known_nid::kRootFolder});
   pm::write_folder(archive.builder(),
-                   {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top",
+                   {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
+  pm::write_folder(archive.builder(),
+                   {.nid = kTopFolder,
+                    .parent = pw::well_known_nid::kRootFolder,
+                    .display_name = "Top",
                     .contents = {{item_nid(1), "second"}, {item_nid(0), "first"}, {item_nid(2), ""}}});
   ArchiveSource& source = archive.open();
   auto table = source.open_contents_table(kTopFolder);
@@ -49,13 +51,12 @@ TEST(ItemProperties, TypedGettersFollowTheStoredType) {
   constexpr std::uint64_t kSubmit = 133'000'000'000'000'000;
   constexpr std::uint16_t kFlagId = 0x6701;  // any id: the getters do not know the meaning
   TestArchive archive;
-  archive.add_item(kFirstItem,
-                   {.subject = "",
-                    .submit_time = kSubmit,
-                    .message_code_page = 1251,
-                    .extra = {Property::string8(tag::PR_SENDER_NAME, "\xCF\xF0\xE8\xE2\xE5\xF2"),
-                              Property::int32(tag::PR_MESSAGE_FLAGS, 0x11), Property::boolean(kFlagId, true),
-                              Property::int32(tag::PR_MESSAGE_SIZE, 0)}});
+  archive.add_item(kFirstItem, {.subject = "",
+                                .submit_time = kSubmit,
+                                .message_code_page = 1251,
+                                .extra = {Property::string8(tag::PR_SENDER_NAME, "\xCF\xF0\xE8\xE2\xE5\xF2"),
+                                          Property::int32(tag::PR_MESSAGE_FLAGS, 0x11),
+                                          Property::boolean(kFlagId, true), Property::int32(tag::PR_MESSAGE_SIZE, 0)}});
   ArchiveSource& source = archive.open();
   auto properties = source.open_item_properties(kFirstItem);
   ASSERT_TRUE(properties) << properties.error();

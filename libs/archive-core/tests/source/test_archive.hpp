@@ -38,10 +38,14 @@ class TestArchive {
     pm::write_message_store(builder_, {.ipm_subtree = kTopFolder});
     pm::write_named_property_map(builder_);
     pm::write_folder(builder_, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-    pm::write_folder(builder_, {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder,
-                                .display_name = "Top of Personal Folders"});
-    pm::write_folder(builder_, {.nid = kInbox, .parent = kTopFolder, .display_name = "Inbox",
-                                .container_class = "IPF.Note", .content_count = 1});
+    pm::write_folder(
+        builder_,
+        {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top of Personal Folders"});
+    pm::write_folder(builder_, {.nid = kInbox,
+                                .parent = kTopFolder,
+                                .display_name = "Inbox",
+                                .container_class = "IPF.Note",
+                                .content_count = 1});
   }
 
   [[nodiscard]] pw::ArchiveBuilder& builder() { return builder_; }

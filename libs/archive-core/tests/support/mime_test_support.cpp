@@ -30,8 +30,7 @@ std::vector<std::uint8_t> noise(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-std::expected<void, std::string> FakeStreamer::stream_attachment(const AttachmentDataRef& data,
-                                                                 const ChunkSink& sink) {
+std::expected<void, std::string> FakeStreamer::stream_attachment(const AttachmentDataRef& data, const ChunkSink& sink) {
   ++calls;
   requested.push_back(data);
   const std::size_t limit = fail_after ? std::min(*fail_after, bytes_.size()) : bytes_.size();

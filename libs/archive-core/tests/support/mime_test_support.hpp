@@ -30,7 +30,7 @@ class FakeStreamer final : public AttachmentStreamer {
   explicit FakeStreamer(std::vector<std::uint8_t> bytes, std::size_t chunk_size = 4096)
       : bytes_(std::move(bytes)), chunk_size_(chunk_size) {}
 
-  std::optional<std::size_t> fail_after;    // bytes delivered before the read error
+  std::optional<std::size_t> fail_after;  // bytes delivered before the read error
   std::string fail_text = "block 0x40 could not be read";
   bool ignore_sink_errors = false;           // keeps delivering after the sink refused a chunk
   std::size_t calls = 0;                     // stream_attachment calls

@@ -7,9 +7,9 @@
 #include <limits>
 #include <optional>
 
+#include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
-#include "text/ascii_case.hpp"
 
 namespace service {
 namespace {
@@ -84,7 +84,12 @@ constexpr std::size_t kEntityReach = 12;
     char32_t character;
   };
   static constexpr std::array<Named, 6> kNamed{{
-      {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '},
+      {"lt", U'<'},
+      {"gt", U'>'},
+      {"amp", U'&'},
+      {"quot", U'"'},
+      {"apos", U'\''},
+      {"nbsp", U' '},
   }};
   for (const Named& named : kNamed) {
     if (name == named.name) return named.character;

@@ -2,8 +2,8 @@
 #include "service/index/index_body.hpp"
 
 #include "archive/source/body_selection.hpp"
-#include "text/encoding.hpp"
 #include "service/index/html_to_text.hpp"
+#include "text/encoding.hpp"
 #include "text/utf8.hpp"
 
 namespace service {

@@ -45,9 +45,7 @@ std::string index_sender(const archive::MessageRecord& item) {
   return {};
 }
 
-std::int64_t filetime_to_epoch_ms(std::int64_t filetime) noexcept {
-  return filetime / 10000 - kFiletimeEpochOffsetMs;
-}
+std::int64_t filetime_to_epoch_ms(std::int64_t filetime) noexcept { return filetime / 10000 - kFiletimeEpochOffsetMs; }
 
 std::optional<std::int64_t> index_date(const archive::MessageRecord& item) {
   const std::optional<std::uint64_t>& chosen = item.submit_time ? item.submit_time : item.delivery_time;
@@ -92,4 +90,3 @@ IndexDoc build_index_doc(const archive::MessageRecord& item, std::uint32_t folde
 }
 
 }  // namespace service
-

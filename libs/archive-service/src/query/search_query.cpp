@@ -3,10 +3,10 @@
 
 #include <fmt/format.h>
 
-#include "text/encoding.hpp"
-#include "text/lower_case.hpp"
 #include "service/query/query_date.hpp"
 #include "service/query/query_token.hpp"
+#include "text/encoding.hpp"
+#include "text/lower_case.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 

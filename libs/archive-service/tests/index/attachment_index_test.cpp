@@ -34,10 +34,9 @@ TEST(CountAttachments, CountsDataAndFollowsAttachedMessages) {
 
 TEST(CountAttachments, EachKindOfContent) {
   MessageRecord item;
-  item.attachments = {
-      with_content(content::OleObject{archive::InMemory{{1}}, 1}), with_content(content::Reference{std::nullopt}),
-      with_content(content::Missing{"method 7"}), with_content(content::Unreadable{"bad subnode"}),
-      attached_message(MessageRecord{})};
+  item.attachments = {with_content(content::OleObject{archive::InMemory{{1}}, 1}),
+                      with_content(content::Reference{std::nullopt}), with_content(content::Missing{"method 7"}),
+                      with_content(content::Unreadable{"bad subnode"}), attached_message(MessageRecord{})};
   EXPECT_EQ(service::count_attachments(item), 1U);
   EXPECT_TRUE(service::build_index_doc(item, 0, "").has_att);
 }

@@ -60,7 +60,11 @@ TEST(DecodeHtmlBody, LabelAndMark) {
       {"UTF-8 mark is removed", {0xEF, 0xBB, 0xBF, 0x41}, "windows-1252", "A"},
       {"UTF-16BE mark", {0xFE, 0xFF, 0x00, 0x41}, "UTF-8", "A"},
       {"two bytes of a UTF-8 mark are no mark", {0xEF, 0xBB}, "UTF-8", "\xEF\xBF\xBD"},
-      {"malformed input becomes U+FFFD", {0x41, 0xFF, 0x42}, "UTF-8", "A\xEF\xBF\xBD" "B"},
+      {"malformed input becomes U+FFFD",
+       {0x41, 0xFF, 0x42},
+       "UTF-8",
+       "A\xEF\xBF\xBD"
+       "B"},
       {"UTF-16LE without a mark by its label", {0x41, 0x00}, "utf-16le", "A"},
   };
   for (const Case& c : cases) {

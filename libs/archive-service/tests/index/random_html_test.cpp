@@ -11,9 +11,10 @@
 namespace {
 
 std::string random_html(std::mt19937& random) {
-  static constexpr std::string_view kAlphabet[] = {"<", ">", "&", ";", "#", "x", "1", "F", "<style", "</style>",
-                                                   "<!--", "-->", "<head ", "</head>", " ", "\t", "\xC2\xA0",
-                                                   "\xE6\x9D\xB1", "\xFF", "amp", "nbsp", "a"};
+  static constexpr std::string_view kAlphabet[] = {
+      "<",        ">",    "&",    ";",      "#",       "x", "1",  "F",        "<style",
+      "</style>", "<!--", "-->",  "<head ", "</head>", " ", "\t", "\xC2\xA0", "\xE6\x9D\xB1",
+      "\xFF",     "amp",  "nbsp", "a"};
   std::string out;
   const std::size_t pieces = std::uniform_int_distribution<std::size_t>(0, 40)(random);
   for (std::size_t i = 0; i < pieces; ++i) {

@@ -6,12 +6,11 @@
 #include "archive/source/archive_source.hpp"
 #include "fixtures.hpp"
 #include "service/index/attachment_index.hpp"
-#include "service/index/index_doc.hpp"
 #include "service/index/index_body.hpp"
+#include "service/index/index_doc.hpp"
 #include "text/utf8.hpp"
 
 namespace {
-
 
 TEST(SampleArchive, EveryItemGivesASoundDocument) {
   QUILLMERE_REQUIRE_SAMPLE(path, "sample-large.pst");
@@ -24,7 +23,8 @@ TEST(SampleArchive, EveryItemGivesASoundDocument) {
     if (!item) continue;
     ++read;
     const std::uint32_t folder = source->item_folder(nid).value_or(0);
-    const service::IndexDoc doc = service::build_index_doc(*item, folder, fmt::format("{}", fmt::join(item->folder_path, "/")));
+    const service::IndexDoc doc =
+        service::build_index_doc(*item, folder, fmt::format("{}", fmt::join(item->folder_path, "/")));
     SCOPED_TRACE(nid);
     EXPECT_EQ(doc.nid, nid);
     EXPECT_LE(doc.body.size(), service::kMaxIndexBodyBytes);

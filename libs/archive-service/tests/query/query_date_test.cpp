@@ -21,7 +21,9 @@ TEST(ParseQueryDate, NormalisesAcceptedDates) {
 TEST(ParseQueryDate, RejectsWhatIsNotADate) {
   for (const std::string_view value : {"2023-02-29", "2100-02-29", "2022-1-05", "22-01-05", "2022-01-5 ", "-2022-01-05",
                                        "2022--01-05", "++22-01-05", "2022-+-05", "2022-01-00", "2022-06-31",
-                                       "\xEF\xBC\x92" "022-01-05", ""}) {
+                                       "\xEF\xBC\x92"
+                                       "022-01-05",
+                                       ""}) {
     SCOPED_TRACE(value);
     const auto date = service::parse_query_date(value);
     ASSERT_FALSE(date.has_value());

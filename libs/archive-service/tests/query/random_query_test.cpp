@@ -5,15 +5,16 @@
 #include <random>
 #include <string>
 
-#include "text/white_space.hpp"
 #include "service/query/search_query.hpp"
+#include "text/white_space.hpp"
 
 namespace {
 
 // Bytes drawn mostly from the characters the grammar cares about, plus anything at all.
 std::string random_query(std::mt19937& random) {
-  static constexpr std::string_view kAlphabet[] = {"\"", ":", " ", "a", "from", "has", "after", "2022-01-01",
-                                                   "-", "+", "\xE3\x80\x80", "\xC2\xA0", "\xFF", "\xE6\x9D"};
+  static constexpr std::string_view kAlphabet[] = {"\"",           ":",        " ",          "a",       "from",
+                                                   "has",          "after",    "2022-01-01", "-",       "+",
+                                                   "\xE3\x80\x80", "\xC2\xA0", "\xFF",       "\xE6\x9D"};
   std::string out;
   const std::size_t pieces = std::uniform_int_distribution<std::size_t>(0, 24)(random);
   for (std::size_t i = 0; i < pieces; ++i) {

@@ -47,7 +47,10 @@ std::vector<ParseCase> parse_cases() {
       make_case("empty query", "", [](Q&) {}),
       make_case("white space only", " \t\n\xC2\xA0\xE3\x80\x80 ", [](Q&) {}),
       make_case("keys ignore case, values keep it", "FROM:Anna", [](Q& q) { q.from = {"Anna"}; }),
-      make_case("cc and bcc fill to", "cc:bob bcc:carl", [](Q& q) { q.to = {"bob", "carl"}; }),
+      make_case("cc and bcc fill to", "cc:bob bcc:carl",
+                [](Q& q) {
+                  q.to = {"bob", "carl"};
+                }),
       make_case("to, subject, in and folder", "to:dan subject:Report in:Inbox folder:Sent",
                 [](Q& q) {
                   q.to = {"dan"};
@@ -55,7 +58,10 @@ std::vector<ParseCase> parse_cases() {
                   q.folder = {"Inbox", "Sent"};
                 }),
       make_case("unclosed phrase runs to the end", "\"big deal", [](Q& q) { q.text = {"big deal"}; }),
-      make_case("phrase glued to a word", "\"q1\"report", [](Q& q) { q.text = {"q1", "report"}; }),
+      make_case("phrase glued to a word", "\"q1\"report",
+                [](Q& q) {
+                  q.text = {"q1", "report"};
+                }),
       make_case("quoted subject glued to a word", "subject:\"q1\"report",
                 [](Q& q) {
                   q.subject = {"q1"};
@@ -83,8 +89,20 @@ std::vector<ParseCase> parse_cases() {
                   q.from = {"anna"};
                   q.to = {"x"};
                 }),
-      make_case("ideographic space separates words", "a\xE3\x80\x80" "b", [](Q& q) { q.text = {"a", "b"}; }),
-      make_case("zero-width space is no white space", "a\xE2\x80\x8B" "b", [](Q& q) { q.text = {"a\xE2\x80\x8B" "b"}; }),
+      make_case("ideographic space separates words",
+                "a\xE3\x80\x80"
+                "b",
+                [](Q& q) {
+                  q.text = {"a", "b"};
+                }),
+      make_case("zero-width space is no white space",
+                "a\xE2\x80\x8B"
+                "b",
+                [](Q& q) {
+                  q.text = {
+                      "a\xE2\x80\x8B"
+                      "b"};
+                }),
       make_case("quoted phrase is trimmed", "\"  padded  \" \"   \"", [](Q& q) { q.text = {"padded"}; }),
       // Full lower-casing turns U+0130 into i and a combining dot, so this key is not in:.
       make_case("keys are lowered by the full mapping", "\xC4\xB0N:x", [](Q& q) { q.text = {"\xC4\xB0N:x"}; }),
@@ -151,11 +169,15 @@ TEST(ParseSearchQuery, TermsStayPlainDataWhateverTheyHold) {
 }
 
 TEST(ParseSearchQuery, RepairsBrokenUtf8SoTheReplySerialises) {
-  const std::string query = "from:\xFF\xFE" "anna \xC3 \xED\xA0\x80 ok";
+  const std::string query =
+      "from:\xFF\xFE"
+      "anna \xC3 \xED\xA0\x80 ok";
   const auto parsed = service::parse_search_query(query);
   ASSERT_TRUE(parsed.has_value());
   ASSERT_EQ(parsed->from.size(), 1U);
-  EXPECT_EQ(parsed->from[0], "\xEF\xBF\xBD\xEF\xBF\xBD" "anna");
+  EXPECT_EQ(parsed->from[0],
+            "\xEF\xBF\xBD\xEF\xBF\xBD"
+            "anna");
   EXPECT_EQ(parsed->text.back(), "ok");
   EXPECT_NO_THROW(static_cast<void>(service::to_json(*parsed).dump()));
 }
@@ -191,9 +213,8 @@ TEST(ParsedQueryJson, WritesAllEightKeysInOrder) {
   ParsedQuery q = with_text({"report"});
   q.from = {"anna"};
   q.after = "2022-01-01";
-  EXPECT_EQ(service::to_json(q).dump(),
-            R"({"text":["report"],"from":["anna"],"to":[],"subject":[],"folder":[],)"
-            R"("after":"2022-01-01","before":null,"hasAttachment":null})");
+  EXPECT_EQ(service::to_json(q).dump(), R"({"text":["report"],"from":["anna"],"to":[],"subject":[],"folder":[],)"
+                                        R"("after":"2022-01-01","before":null,"hasAttachment":null})");
   q.has_attachment = true;
   EXPECT_EQ(service::to_json(q)["hasAttachment"], true);
 }

@@ -15,9 +15,8 @@ namespace pff {
 
 /// Reads an unsigned little-endian integer of type T at `offset`; nullopt when it does not fit.
 template <typename T>
-  requires std::is_unsigned_v<T>
-[[nodiscard]] constexpr std::optional<T> read_le(std::span<const std::uint8_t> bytes,
-                                                 std::size_t offset) noexcept {
+requires std::is_unsigned_v<T>
+[[nodiscard]] constexpr std::optional<T> read_le(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
   if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
   T value = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -28,9 +27,8 @@ template <typename T>
 
 /// Reads an unsigned little-endian integer the caller has already bounds-checked.
 template <typename T>
-  requires std::is_unsigned_v<T>
-[[nodiscard]] constexpr T read_le_unchecked(std::span<const std::uint8_t> bytes,
-                                            std::size_t offset) noexcept {
+requires std::is_unsigned_v<T>
+[[nodiscard]] constexpr T read_le_unchecked(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
   T value = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) {
     value = static_cast<T>(value | (static_cast<T>(bytes[offset + i]) << (8 * i)));
@@ -64,9 +62,7 @@ class ByteCursor {
 
   [[nodiscard]] constexpr bool ok() const noexcept { return !failed_; }
   [[nodiscard]] constexpr std::size_t position() const noexcept { return position_; }
-  [[nodiscard]] constexpr std::size_t remaining() const noexcept {
-    return failed_ ? 0 : bytes_.size() - position_;
-  }
+  [[nodiscard]] constexpr std::size_t remaining() const noexcept { return failed_ ? 0 : bytes_.size() - position_; }
 
  private:
   template <typename T>
@@ -88,8 +84,7 @@ class ByteCursor {
 
 /// a + b, or nullopt when the sum would overflow 64 bits. Every offset-plus-size from the file
 /// goes through this before it is compared with a limit.
-[[nodiscard]] constexpr std::optional<std::uint64_t> checked_add(std::uint64_t a,
-                                                                 std::uint64_t b) noexcept {
+[[nodiscard]] constexpr std::optional<std::uint64_t> checked_add(std::uint64_t a, std::uint64_t b) noexcept {
   if (b > UINT64_MAX - a) return std::nullopt;
   return a + b;
 }

@@ -14,7 +14,6 @@ namespace pff {
 [[nodiscard]] std::uint32_t pst_checksum(std::span<const std::uint8_t> bytes) noexcept;
 
 /// Continues a checksum over more bytes: pst_checksum(a ++ b) == pst_checksum_update(pst_checksum(a), b).
-[[nodiscard]] std::uint32_t pst_checksum_update(std::uint32_t running,
-                                                std::span<const std::uint8_t> bytes) noexcept;
+[[nodiscard]] std::uint32_t pst_checksum_update(std::uint32_t running, std::span<const std::uint8_t> bytes) noexcept;
 
 }  // namespace pff

@@ -76,8 +76,8 @@ inline constexpr std::size_t kCrcPartialLength = 471;
 inline constexpr std::size_t kCrcFullLength = 516;
 
 inline constexpr std::uint8_t kMagicBytes[4] = {0x21, 0x42, 0x44, 0x4E};  // "!BDN"
-inline constexpr std::uint16_t kClientPst = 0x4D53;                        // "SM"
-inline constexpr std::uint16_t kClientOst = 0x4F53;                        // "SO"
+inline constexpr std::uint16_t kClientPst = 0x4D53;                       // "SM"
+inline constexpr std::uint16_t kClientOst = 0x4F53;                       // "SO"
 inline constexpr std::uint8_t kSentinelValue = 0x80;
 
 inline constexpr std::uint16_t kVersionAnsiLow = 14;
@@ -99,8 +99,8 @@ inline constexpr unsigned kMaxDepth = 32;
 }  // namespace page
 
 namespace block {
-inline constexpr std::uint8_t kTypeDataTree = 0x01;    // XBLOCK (level 1) and XXBLOCK (level 2)
-inline constexpr std::uint8_t kTypeSubnodeTree = 0x02; // SLBLOCK (level 0) and SIBLOCK (level 1)
+inline constexpr std::uint8_t kTypeDataTree = 0x01;     // XBLOCK (level 1) and XXBLOCK (level 2)
+inline constexpr std::uint8_t kTypeSubnodeTree = 0x02;  // SLBLOCK (level 0) and SIBLOCK (level 1)
 inline constexpr std::size_t kInternalHeader = 8;
 inline constexpr std::size_t kSlEntry = 24;
 inline constexpr std::size_t kSiEntry = 16;

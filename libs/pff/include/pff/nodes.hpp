@@ -31,12 +31,12 @@ struct BbtEntry {
 /// The node B-tree entries that the archive model needs, sorted by kind. The caller creates it
 /// empty and owns it; a scan only appends.
 struct NodeScan {
-  std::vector<NbtEntry> folders;                        // node type 0x02
-  std::vector<NbtEntry> items;                          // node type 0x04
-  std::uint64_t associated_count = 0;                   // node type 0x08, counted only
-  std::unordered_map<Nid, NbtEntry> contents_tables;    // type 0x0E, keyed by nid & ~0x1F
-  std::vector<NbtEntry> name_to_id_map;                 // nid exactly 0x61
-  std::optional<NbtEntry> message_store;                // nid exactly 0x21
+  std::vector<NbtEntry> folders;                      // node type 0x02
+  std::vector<NbtEntry> items;                        // node type 0x04
+  std::uint64_t associated_count = 0;                 // node type 0x08, counted only
+  std::unordered_map<Nid, NbtEntry> contents_tables;  // type 0x0E, keyed by nid & ~0x1F
+  std::vector<NbtEntry> name_to_id_map;               // nid exactly 0x61
+  std::optional<NbtEntry> message_store;              // nid exactly 0x21
 };
 
 /// Where a subnode's data and subnode tree are.

@@ -36,37 +36,76 @@ inline constexpr std::uint16_t kMultiValued = 0x1000;
 }  // namespace ptype
 
 struct PropValue {
-  struct Int { std::int64_t value; friend bool operator==(const Int&, const Int&) = default; };
-  struct Float { double value; friend bool operator==(const Float&, const Float&) = default; };
-  struct Bool { bool value; friend bool operator==(const Bool&, const Bool&) = default; };
-  struct Unicode { std::string text; friend bool operator==(const Unicode&, const Unicode&) = default; };
+  struct Int {
+    std::int64_t value;
+    friend bool operator==(const Int&, const Int&) = default;
+  };
+  struct Float {
+    double value;
+    friend bool operator==(const Float&, const Float&) = default;
+  };
+  struct Bool {
+    bool value;
+    friend bool operator==(const Bool&, const Bool&) = default;
+  };
+  struct Unicode {
+    std::string text;
+    friend bool operator==(const Unicode&, const Unicode&) = default;
+  };
   /// Bytes of an 8-bit string as stored, terminator included, not yet decoded: the decoder
   /// (`text::decode_8bit_string`) drops the trailing zeros by the code page's own rule.
-  struct String8 { std::vector<std::uint8_t> bytes; friend bool operator==(const String8&, const String8&) = default; };
-  struct Bytes { std::vector<std::uint8_t> bytes; friend bool operator==(const Bytes&, const Bytes&) = default; };
+  struct String8 {
+    std::vector<std::uint8_t> bytes;
+    friend bool operator==(const String8&, const String8&) = default;
+  };
+  struct Bytes {
+    std::vector<std::uint8_t> bytes;
+    friend bool operator==(const Bytes&, const Bytes&) = default;
+  };
   /// FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
-  struct Time { std::uint64_t filetime; friend bool operator==(const Time&, const Time&) = default; };
-  struct Object { std::uint32_t nid; std::uint32_t size; friend bool operator==(const Object&, const Object&) = default; };
-  struct MissingSubnode { std::uint32_t nid; friend bool operator==(const MissingSubnode&, const MissingSubnode&) = default; };
-  struct Deferred { std::uint64_t bid_data; std::uint64_t size; friend bool operator==(const Deferred&, const Deferred&) = default; };
-  struct Unreadable { std::string reason; friend bool operator==(const Unreadable&, const Unreadable&) = default; };
+  struct Time {
+    std::uint64_t filetime;
+    friend bool operator==(const Time&, const Time&) = default;
+  };
+  struct Object {
+    std::uint32_t nid;
+    std::uint32_t size;
+    friend bool operator==(const Object&, const Object&) = default;
+  };
+  struct MissingSubnode {
+    std::uint32_t nid;
+    friend bool operator==(const MissingSubnode&, const MissingSubnode&) = default;
+  };
+  struct Deferred {
+    std::uint64_t bid_data;
+    std::uint64_t size;
+    friend bool operator==(const Deferred&, const Deferred&) = default;
+  };
+  struct Unreadable {
+    std::string reason;
+    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+  };
   struct Raw {
     std::uint16_t ptype;
     std::vector<std::uint8_t> bytes;
     friend bool operator==(const Raw&, const Raw&) = default;
   };
 
-  using Variant = std::variant<Int, Float, Bool, Unicode, String8, Bytes, Time, Object, MissingSubnode, Deferred,
-                               Unreadable, Raw>;
+  using Variant =
+      std::variant<Int, Float, Bool, Unicode, String8, Bytes, Time, Object, MissingSubnode, Deferred, Unreadable, Raw>;
   Variant value;
 
   /// The value of a by-reference type from its stored bytes.
   [[nodiscard]] static PropValue from_bytes(std::uint16_t type, std::vector<std::uint8_t> bytes);
 
   template <typename T>
-  [[nodiscard]] bool is() const noexcept { return std::holds_alternative<T>(value); }
+  [[nodiscard]] bool is() const noexcept {
+    return std::holds_alternative<T>(value);
+  }
   template <typename T>
-  [[nodiscard]] const T* get_if() const noexcept { return std::get_if<T>(&value); }
+  [[nodiscard]] const T* get_if() const noexcept {
+    return std::get_if<T>(&value);
+  }
 
   /// The debug form quoted in messages, e.g. `Int(5)`, `Unicode("a")`, `Raw { ptype: 64, bytes: [1, 2] }`.
   [[nodiscard]] std::string debug_text() const;

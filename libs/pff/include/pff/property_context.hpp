@@ -36,12 +36,11 @@ class PropertyContext : public PropertyMap, public PropertySource {
   /// `deferred` that live in subnodes are left unread as `Deferred` (their size only). The
   /// values are copied within a budget of their own, of what the file can hold.
   [[nodiscard]] static ReadResult<PropertyContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
-                                                                        std::span<const std::uint16_t> deferred);
+                                                        std::span<const std::uint16_t> deferred);
   /// The same, copying the values within `budget`, which an item read shares among the
   /// contexts it opens; a value the budget refuses is `Unreadable` with its refusal text.
   [[nodiscard]] static ReadResult<PropertyContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
-                                                                        std::span<const std::uint16_t> deferred,
-                                                                        ReadBudget& budget);
+                                                        std::span<const std::uint16_t> deferred, ReadBudget& budget);
   [[nodiscard]] static ReadResult<PropertyContext> open_node(PstFile& pst, const NbtEntry& node);
   [[nodiscard]] static ReadResult<PropertyContext> open_bids(PstFile& pst, Bid bid_data, Bid bid_sub);
 

@@ -46,7 +46,7 @@ class PropertyMap {
   /// `Unicode` as is (code page 1200); `String8` decoded with the object's own code page, else
   /// `default_code_page`; none for every other variant.
   [[nodiscard]] std::optional<text::DecodedText> get_string(std::uint16_t id,
-                                                      std::optional<std::uint32_t> default_code_page) const;
+                                                            std::optional<std::uint32_t> default_code_page) const;
 
  private:
   Map values_;

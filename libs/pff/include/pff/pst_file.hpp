@@ -123,7 +123,7 @@ class PstFile {
  private:
   PstFile() = default;
 
-  struct Handle;  // the OS file descriptor, closed on destruction
+  struct Handle;                           // the OS file descriptor, closed on destruction
   friend struct detail::PstFileInternals;  // the page reads and walks, for the reader's own sources
 
   /// Reads and checks one page. Errors: offset outside the file (damage), read failure (I/O),
@@ -159,7 +159,7 @@ class PstFile {
   BlockRef node_root_;
   BlockRef block_root_;
   std::optional<std::unordered_map<Bid, BbtEntry>> block_index_;
-  Bytes scratch_;  // the buffer behind read_block_view
+  Bytes scratch_;                                      // the buffer behind read_block_view
   std::optional<std::uint64_t> reads_before_failure_;  // the test seam of fail_reads_after
   CryptMethod crypt_method_ = CryptMethod::None;
   std::uint8_t raw_crypt_byte_ = 0;

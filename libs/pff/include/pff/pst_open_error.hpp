@@ -9,10 +9,18 @@ namespace pff {
 
 struct PstOpenError {
   struct NotPst {};
-  struct TooShort { std::uint64_t byte_count; };
-  struct Ansi { std::uint16_t version; };
-  struct UnknownVersion { std::uint16_t version; };
-  struct Io { std::string description; };
+  struct TooShort {
+    std::uint64_t byte_count;
+  };
+  struct Ansi {
+    std::uint16_t version;
+  };
+  struct UnknownVersion {
+    std::uint16_t version;
+  };
+  struct Io {
+    std::string description;
+  };
 
   std::variant<NotPst, TooShort, Ansi, UnknownVersion, Io> reason;
 
@@ -20,7 +28,9 @@ struct PstOpenError {
   [[nodiscard]] std::string to_string() const;
 
   template <typename T>
-  [[nodiscard]] bool is() const noexcept { return std::holds_alternative<T>(reason); }
+  [[nodiscard]] bool is() const noexcept {
+    return std::holds_alternative<T>(reason);
+  }
 };
 
 }  // namespace pff

@@ -60,8 +60,7 @@ class TableContext {
   [[nodiscard]] static ReadResult<TableContext> open(PstFile& pst, Bid bid_data, Bid bid_sub);
   /// The same, copying cell values within `budget` (shared by an item read); a cell the budget
   /// refuses is `Unreadable` with its refusal text.
-  [[nodiscard]] static ReadResult<TableContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
-                                                                     ReadBudget& budget);
+  [[nodiscard]] static ReadResult<TableContext> open(PstFile& pst, Bid bid_data, Bid bid_sub, ReadBudget& budget);
 };
 
 /// One recipient-table row as the message record needs it.
@@ -76,14 +75,15 @@ struct RecipientRow {
 
 /// The recipient table of the message whose subnode tree is `bid_sub`: empty when the message
 /// has none. Of several recipient-table subnodes the one with the lowest id is taken.
-[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(
-    PstFile& pst, Bid bid_sub, std::optional<std::uint32_t> code_page);
+[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, Bid bid_sub,
+                                                                         std::optional<std::uint32_t> code_page);
 /// The same, from the message's subnode map already read (so a caller that also needs the map
 /// for attachments reads the tree once).
-[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(
-    PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page);
+[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
+                                                                         std::optional<std::uint32_t> code_page);
 /// The same, copying cell values within `budget`.
-[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(
-    PstFile& pst, const SubnodeMap& subnodes, std::optional<std::uint32_t> code_page, ReadBudget& budget);
+[[nodiscard]] ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
+                                                                         std::optional<std::uint32_t> code_page,
+                                                                         ReadBudget& budget);
 
 }  // namespace pff

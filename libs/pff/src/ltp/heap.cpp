@@ -30,7 +30,8 @@ ReadResult<Heap> Heap::create(std::vector<std::vector<std::uint8_t>> blocks) {
   const std::uint32_t root = header.u32();
   header.skip(4);
   if (!header.ok()) {
-    return std::unexpected(ReadError::damage(fmt::format("first block is {} bytes, too short for a heap header", first.size())));
+    return std::unexpected(
+        ReadError::damage(fmt::format("first block is {} bytes, too short for a heap header", first.size())));
   }
   if (signature != kHeapSignature) {
     return std::unexpected(ReadError::damage(
@@ -44,11 +45,13 @@ ReadResult<Heap> Heap::create(std::vector<std::vector<std::uint8_t>> blocks) {
 
 ReadResult<std::span<const std::uint8_t>> Heap::get(std::uint32_t hid) const {
   if (hid == 0) return std::span<const std::uint8_t>{};
-  if ((hid & 0x1F) != 0) return std::unexpected(ReadError::damage(fmt::format("0x{:08X} is a subnode id, not a heap id", hid)));
+  if ((hid & 0x1F) != 0)
+    return std::unexpected(ReadError::damage(fmt::format("0x{:08X} is a subnode id, not a heap id", hid)));
   const std::uint32_t index = (hid >> 5) & 0x7FF;
   const std::uint32_t block_index = hid >> 16;
   if (index == 0) {
-    return std::unexpected(ReadError::damage(fmt::format("heap id 0x{:08X} has allocation index 0, which cannot exist", hid)));
+    return std::unexpected(
+        ReadError::damage(fmt::format("heap id 0x{:08X} has allocation index 0, which cannot exist", hid)));
   }
   if (block_index >= blocks_.size()) {
     return std::unexpected(ReadError::damage(

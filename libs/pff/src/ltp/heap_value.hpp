@@ -13,8 +13,7 @@ namespace pff::detail {
 
 /// The value of type `type` in heap allocation `hid`: Unreadable when the allocation cannot be
 /// found or the budget refuses its copy.
-[[nodiscard]] inline PropValue heap_value(const Heap& heap, std::uint32_t hid, std::uint16_t type,
-                                          ReadBudget& budget) {
+[[nodiscard]] inline PropValue heap_value(const Heap& heap, std::uint32_t hid, std::uint16_t type, ReadBudget& budget) {
   auto bytes = heap.get(hid);
   if (!bytes) return {PropValue::Unreadable{std::move(bytes.error().text)}};
   if (!budget.take(bytes->size())) return {PropValue::Unreadable{budget.refusal_text(bytes->size())}};

@@ -8,9 +8,9 @@
 
 #include "pff/byte_cursor.hpp"
 #include "pff/property_context.hpp"
+#include "pff/property_tags.hpp"
 #include "pff/pst_file.hpp"
 #include "text_bridge.hpp"
-#include "pff/property_tags.hpp"
 
 namespace pff {
 namespace {
@@ -62,8 +62,8 @@ std::string guid_text(std::span<const std::uint8_t, 16> g) {
   const std::uint32_t data1 = c.u32();
   const std::uint16_t data2 = c.u16();
   const std::uint16_t data3 = c.u16();
-  return fmt::format("{{{:08X}-{:04X}-{:04X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}", data1, data2,
-                     data3, g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  return fmt::format("{{{:08X}-{:04X}-{:04X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}", data1, data2, data3,
+                     g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
 }
 
 ReadResult<NamedPropertyMap> NamedPropertyMap::load(PstFile& pst, std::span<const NbtEntry> entries) {

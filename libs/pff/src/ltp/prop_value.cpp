@@ -13,21 +13,31 @@
 namespace pff {
 namespace {
 
-std::string debug_bytes(const std::vector<std::uint8_t>& bytes) {
-  return fmt::format("[{}]", fmt::join(bytes, ", "));
-}
+std::string debug_bytes(const std::vector<std::uint8_t>& bytes) { return fmt::format("[{}]", fmt::join(bytes, ", ")); }
 
 std::string debug_quoted(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (u < 0x20 || u == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", u);
@@ -74,11 +84,15 @@ PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> by
       break;
     // Kept as stored: which trailing zeros are the terminator depends on the code page, known
     // only when the string is decoded (zero units for UTF-16, zero bytes otherwise).
-    case ptype::kString8: return {String8{std::move(bytes)}};
-    case ptype::kString: return {Unicode{detail::utf16le_text(view)}};
+    case ptype::kString8:
+      return {String8{std::move(bytes)}};
+    case ptype::kString:
+      return {Unicode{detail::utf16le_text(view)}};
     case ptype::kGuid:
-    case ptype::kBinary: return {Bytes{std::move(bytes)}};
-    default: break;
+    case ptype::kBinary:
+      return {Bytes{std::move(bytes)}};
+    default:
+      break;
   }
   return {Raw{type, std::move(bytes)}};
 }

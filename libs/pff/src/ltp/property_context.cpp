@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <bit>
 
+#include "heap_value.hpp"
 #include "pff/byte_cursor.hpp"
 #include "pff/heap.hpp"
 #include "pff/pst_file.hpp"
-#include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text/utf8.hpp"
 
@@ -20,24 +20,27 @@ namespace {
 PropValue in_record_value(std::uint16_t type, std::span<const std::uint8_t, 4> v) {
   ByteCursor c(v);
   switch (type) {
-    case ptype::kInteger16: return {PropValue::Int{static_cast<std::int16_t>(c.u16())}};
-    case ptype::kFloating32: return {PropValue::Float{static_cast<double>(std::bit_cast<float>(c.u32()))}};
-    case ptype::kBoolean: return {PropValue::Bool{(c.u8() & 1) != 0}};
-    default: return {PropValue::Int{static_cast<std::int32_t>(c.u32())}};
+    case ptype::kInteger16:
+      return {PropValue::Int{static_cast<std::int16_t>(c.u16())}};
+    case ptype::kFloating32:
+      return {PropValue::Float{static_cast<double>(std::bit_cast<float>(c.u32()))}};
+    case ptype::kBoolean:
+      return {PropValue::Bool{(c.u8() & 1) != 0}};
+    default:
+      return {PropValue::Int{static_cast<std::int32_t>(c.u32())}};
   }
 }
 
 }  // namespace
 
 ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
-                                                                  std::span<const std::uint16_t> deferred) {
+                                                  std::span<const std::uint16_t> deferred) {
   ReadBudget budget(pst.decoded_capacity());
   return open(pst, bid_data, bid_sub, deferred, budget);
 }
 
 ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
-                                                                  std::span<const std::uint16_t> deferred,
-                                                                  ReadBudget& budget) {
+                                                  std::span<const std::uint16_t> deferred, ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
@@ -49,7 +52,8 @@ ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bi
   auto leaves = read_bth_leaves(*heap, heap->user_root());
   if (!leaves) return std::unexpected(std::move(leaves.error()));
   if (leaves->key_size != 2) {
-    return std::unexpected(ReadError::damage(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size)));
+    return std::unexpected(
+        ReadError::damage(fmt::format("property B-tree has {}-byte keys, expected 2", leaves->key_size)));
   }
 
   detail::SubnodeValues subnodes(pst, bid_sub, budget);

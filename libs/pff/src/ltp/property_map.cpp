@@ -55,7 +55,7 @@ std::optional<std::uint32_t> PropertyMap::code_page() const {
 }
 
 std::optional<text::DecodedText> PropertyMap::get_string(std::uint16_t id,
-                                                   std::optional<std::uint32_t> default_code_page) const {
+                                                         std::optional<std::uint32_t> default_code_page) const {
   const PropValue* v = find(id);
   if (v == nullptr) return std::nullopt;
   if (const auto* u = v->get_if<PropValue::Unicode>()) return detail::unicode_decoded(u->text);

@@ -16,8 +16,9 @@ bool ReadBudget::take(std::uint64_t bytes) noexcept {
 
 const std::string& ReadBudget::refusal_text(std::uint64_t bytes) {
   if (refusal_.empty() || refusal_bytes_ != bytes || refusal_used_ != used_) {
-    refusal_ = fmt::format("value of {} bytes not read: this read has already copied {} of the {} bytes the file can hold",
-                           bytes, used_, limit_);
+    refusal_ =
+        fmt::format("value of {} bytes not read: this read has already copied {} of the {} bytes the file can hold",
+                    bytes, used_, limit_);
     refusal_bytes_ = bytes;
     refusal_used_ = used_;
   }

@@ -5,13 +5,13 @@
 
 #include <bit>
 
+#include "heap_value.hpp"
 #include "pff/byte_cursor.hpp"
 #include "pff/heap.hpp"
+#include "pff/property_tags.hpp"
 #include "pff/pst_file.hpp"
-#include "heap_value.hpp"
 #include "subnode_values.hpp"
 #include "text_bridge.hpp"
-#include "pff/property_tags.hpp"
 
 namespace pff {
 namespace {
@@ -34,18 +34,25 @@ T cell_number(std::span<const std::uint8_t> cell) {
 /// The value of a cell stored in the row itself.
 PropValue fixed_cell_value(std::uint16_t type, std::span<const std::uint8_t> cell) {
   switch (type) {
-    case ptype::kInteger16: return {PropValue::Int{static_cast<std::int16_t>(cell_number<std::uint16_t>(cell))}};
+    case ptype::kInteger16:
+      return {PropValue::Int{static_cast<std::int16_t>(cell_number<std::uint16_t>(cell))}};
     case ptype::kInteger32:
-    case ptype::kErrorCode: return {PropValue::Int{static_cast<std::int32_t>(cell_number<std::uint32_t>(cell))}};
+    case ptype::kErrorCode:
+      return {PropValue::Int{static_cast<std::int32_t>(cell_number<std::uint32_t>(cell))}};
     case ptype::kFloating32:
       return {PropValue::Float{static_cast<double>(std::bit_cast<float>(cell_number<std::uint32_t>(cell)))}};
     case ptype::kFloating64:
-    case ptype::kFloatingTime: return {PropValue::Float{std::bit_cast<double>(cell_number<std::uint64_t>(cell))}};
+    case ptype::kFloatingTime:
+      return {PropValue::Float{std::bit_cast<double>(cell_number<std::uint64_t>(cell))}};
     case ptype::kCurrency:
-    case ptype::kInteger64: return {PropValue::Int{static_cast<std::int64_t>(cell_number<std::uint64_t>(cell))}};
-    case ptype::kBoolean: return {PropValue::Bool{!cell.empty() && (cell[0] & 1) != 0}};
-    case ptype::kTime: return {PropValue::Time{cell_number<std::uint64_t>(cell)}};
-    default: return {PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
+    case ptype::kInteger64:
+      return {PropValue::Int{static_cast<std::int64_t>(cell_number<std::uint64_t>(cell))}};
+    case ptype::kBoolean:
+      return {PropValue::Bool{!cell.empty() && (cell[0] & 1) != 0}};
+    case ptype::kTime:
+      return {PropValue::Time{cell_number<std::uint64_t>(cell)}};
+    default:
+      return {PropValue::Raw{type, std::vector<std::uint8_t>(cell.begin(), cell.end())}};
   }
 }
 
@@ -72,8 +79,7 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
   return open(pst, bid_data, bid_sub, budget);
 }
 
-ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
-                                                            ReadBudget& budget) {
+ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_sub, ReadBudget& budget) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
@@ -105,11 +111,13 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
   }
   ByteCursor descriptors(header.bytes(kColumnSize * column_count));
   if (!header.ok()) {
-    return std::unexpected(ReadError::damage(fmt::format("table declares {} columns that do not fit its header", column_count)));
+    return std::unexpected(
+        ReadError::damage(fmt::format("table declares {} columns that do not fit its header", column_count)));
   }
   // A row always starts with its 4-byte id; a narrower row cannot be a row.
   if (width < kRowIdSize || bitmap_start > width) {
-    return std::unexpected(ReadError::damage(fmt::format("table rows are {} bytes with a bitmap at {}", width, bitmap_start)));
+    return std::unexpected(
+        ReadError::damage(fmt::format("table rows are {} bytes with a bitmap at {}", width, bitmap_start)));
   }
 
   TableContext table;
@@ -120,8 +128,8 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
     const std::uint16_t offset = descriptors.u16();
     const std::uint8_t size = descriptors.u8();
     const std::uint8_t bit = descriptors.u8();
-    table.columns.push_back(TableColumn{static_cast<std::uint16_t>(tag >> 16),
-                                        static_cast<std::uint16_t>(tag & 0xFFFF), offset, size, bit});
+    table.columns.push_back(TableColumn{static_cast<std::uint16_t>(tag >> 16), static_cast<std::uint16_t>(tag & 0xFFFF),
+                                        offset, size, bit});
   }
 
   std::vector<std::vector<std::uint8_t>> row_blocks;
@@ -130,7 +138,8 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
     if (!map) return std::unexpected(std::move(map.error()));
     const auto found = map->find(rows_ref);
     if (found == map->end()) {
-      return std::unexpected(ReadError::not_present(fmt::format("table rows are in subnode 0x{:08X}, which is not there", rows_ref)));
+      return std::unexpected(
+          ReadError::not_present(fmt::format("table rows are in subnode 0x{:08X}, which is not there", rows_ref)));
     }
     auto data = pst.read_node_data(found->second.bid_data);
     if (!data) return std::unexpected(std::move(data.error()));
@@ -184,21 +193,20 @@ std::optional<std::int64_t> Row::integer(std::uint16_t id) const { return props.
 std::optional<std::uint64_t> Row::time(std::uint16_t id) const { return props.get_time(id); }
 
 ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, Bid bid_sub,
-                                                                           std::optional<std::uint32_t> code_page) {
+                                                           std::optional<std::uint32_t> code_page) {
   auto map = pst.read_subnode_tree(bid_sub);
   if (!map) return std::unexpected(std::move(map.error()));
   return read_recipient_table(pst, *map, code_page);
 }
 
 ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
-                                                                           std::optional<std::uint32_t> code_page) {
+                                                           std::optional<std::uint32_t> code_page) {
   ReadBudget budget(pst.decoded_capacity());
   return read_recipient_table(pst, subnodes, code_page, budget);
 }
 
 ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const SubnodeMap& subnodes,
-                                                                           std::optional<std::uint32_t> code_page,
-                                                                           ReadBudget& budget) {
+                                                           std::optional<std::uint32_t> code_page, ReadBudget& budget) {
   constexpr std::uint32_t kRecipientTableType = 0x12;
   const SubnodeRef* chosen = nullptr;
   std::uint32_t chosen_nid = 0;

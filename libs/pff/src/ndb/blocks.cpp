@@ -95,8 +95,8 @@ ReadResult<std::size_t> PstFile::read_block_into(Bid bid, Bytes& buffer) {
   const std::uint32_t stored_crc = fields.u32();
   const Bid trailer_bid = fields.u64();
   if (bid_key(trailer_bid) != bid_key(bid)) {
-    return std::unexpected(ReadError::damage(fmt::format(
-        "block at offset {} identifies as {} but the index called it {}", entry.ib, trailer_bid, bid)));
+    return std::unexpected(ReadError::damage(
+        fmt::format("block at offset {} identifies as {} but the index called it {}", entry.ib, trailer_bid, bid)));
   }
   const std::size_t cb = entry.cb;
   std::size_t inflated_size = cb;

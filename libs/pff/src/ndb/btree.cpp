@@ -70,13 +70,14 @@ ReadResult<Bytes> PstFile::read_page(Bid bid, std::uint64_t ib) {
   // The page is `page_size` bytes, so its trailer and count fields are always there.
   const PageTrailer trailer = read_trailer(page, layout);
   if (trailer.ptype != trailer.ptype_repeat) {
-    return std::unexpected(ReadError::damage(fmt::format("page at {} has mismatched type bytes (0x{:02X}/0x{:02X}) \u2014 not a page", ib,
-                                                         trailer.ptype, trailer.ptype_repeat)));
+    return std::unexpected(
+        ReadError::damage(fmt::format("page at {} has mismatched type bytes (0x{:02X}/0x{:02X}) \u2014 not a page", ib,
+                                      trailer.ptype, trailer.ptype_repeat)));
   }
   if (bid_key(trailer.bid) != bid_key(bid)) {
-    return std::unexpected(ReadError::damage(fmt::format(
-        "page at {} claims block id {} but was reached as {} \u2014 index points at the wrong place", ib, trailer.bid,
-        bid)));
+    return std::unexpected(ReadError::damage(
+        fmt::format("page at {} claims block id {} but was reached as {} \u2014 index points at the wrong place", ib,
+                    trailer.bid, bid)));
   }
   const std::uint32_t stored_crc = trailer.crc;
   const std::uint32_t computed = pst_checksum(std::span(page).first(layout.page_trailer_offset));
@@ -159,11 +160,20 @@ ReadResult<void> PstFile::walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_
         node.bid_sub = c.u64();
         node.nid_parent = c.u32();
         switch (nid_type(node.nid)) {
-          case node_type::kNormalFolder: scan.folders.push_back(node); return;
-          case node_type::kNormalMessage: scan.items.push_back(node); return;
-          case node_type::kAssociatedMessage: ++scan.associated_count; return;
-          case node_type::kContentsTable: scan.contents_tables[node.nid & ~Nid{0x1F}] = node; return;
-          default: break;
+          case node_type::kNormalFolder:
+            scan.folders.push_back(node);
+            return;
+          case node_type::kNormalMessage:
+            scan.items.push_back(node);
+            return;
+          case node_type::kAssociatedMessage:
+            ++scan.associated_count;
+            return;
+          case node_type::kContentsTable:
+            scan.contents_tables[node.nid & ~Nid{0x1F}] = node;
+            return;
+          default:
+            break;
         }
         if (node.nid == node_type::kMessageStore) {
           scan.message_store = node;

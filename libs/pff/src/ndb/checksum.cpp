@@ -24,8 +24,6 @@ std::uint32_t pst_checksum_update(std::uint32_t running, std::span<const std::ui
   return *detail::checksum_with(fold ? detail::BlockKernel::Vector : detail::BlockKernel::Portable, running, bytes);
 }
 
-std::uint32_t pst_checksum(std::span<const std::uint8_t> bytes) noexcept {
-  return pst_checksum_update(0, bytes);
-}
+std::uint32_t pst_checksum(std::span<const std::uint8_t> bytes) noexcept { return pst_checksum_update(0, bytes); }
 
 }  // namespace pff

@@ -73,7 +73,7 @@ template <long long kHigher, long long kLower>
 
 /// The CRC of the state followed by the `size` bytes not folded.
 [[PFF_AVX512_TARGET]] inline std::uint32_t crc_fold_finish(__m512i state, const std::uint8_t* rest,
-                                                                         std::size_t size) noexcept {
+                                                           std::size_t size) noexcept {
   alignas(64) std::uint8_t folded[64];
   _mm512_store_si512(folded, state);
   return crc_plain(crc_plain(0, folded, sizeof folded), rest, size);
@@ -82,7 +82,8 @@ template <long long kHigher, long long kLower>
 /// The CRC of `size` >= 64 bytes, folded. `each` is called with every 64-byte piece and its
 /// offset as it is loaded, so a caller can use the same loads for its own work.
 template <typename Each>
-[[PFF_AVX512_TARGET]] inline __m512i crc_fold_load(const std::uint8_t* bytes, std::size_t at, const Each& each) noexcept {
+[[PFF_AVX512_TARGET]] inline __m512i crc_fold_load(const std::uint8_t* bytes, std::size_t at,
+                                                   const Each& each) noexcept {
   const __m512i piece = _mm512_loadu_si512(bytes + at);
   each(piece, at);
   return piece;

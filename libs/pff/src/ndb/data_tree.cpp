@@ -105,7 +105,8 @@ ReadResult<std::vector<Bytes>> PstFile::read_node_data(Bid bid_data) {
     return {};
   };
   auto fetch = [this](Bid bid) { return read_block(bid); };
-  if (auto result = walk(fetch, state, bid_data, 0, collect); !result) return std::unexpected(std::move(result.error()));
+  if (auto result = walk(fetch, state, bid_data, 0, collect); !result)
+    return std::unexpected(std::move(result.error()));
   return blocks;
 }
 

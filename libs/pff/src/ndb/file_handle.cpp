@@ -75,9 +75,8 @@ std::expected<void, std::string> FileHandle::read_exact_at(std::uint64_t offset,
   return {};
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const FileHandle& file,
-                                                                          std::uint64_t offset, std::size_t size,
-                                                                          std::uint64_t file_end) {
+std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const FileHandle& file, std::uint64_t offset,
+                                                                           std::size_t size, std::uint64_t file_end) {
   if (!windows_[recent_].holds(offset, size)) {
     recent_ = 1 - recent_;
     Window& window = windows_[recent_];

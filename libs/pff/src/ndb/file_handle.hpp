@@ -31,8 +31,7 @@ class FileHandle {
                                                                      std::span<std::uint8_t> out) const;
 
   /// Fills `out` completely from `offset`; the end of the file before that is an error.
-  [[nodiscard]] std::expected<void, std::string> read_exact_at(std::uint64_t offset,
-                                                               std::span<std::uint8_t> out) const;
+  [[nodiscard]] std::expected<void, std::string> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
  private:
   explicit FileHandle(int fd) noexcept : fd_(fd) {}
@@ -53,9 +52,8 @@ class ReadWindow {
   /// past `file_end` (the file size taken at open) nor into the other window's bytes ahead; the
   /// end of the file before `size` bytes is an error.
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
-                                                                              std::uint64_t offset,
-                                                                              std::size_t size,
-                                                                              std::uint64_t file_end);
+                                                                               std::uint64_t offset, std::size_t size,
+                                                                               std::uint64_t file_end);
 
   /// Whether a window holds the `size` bytes at `offset`.
   [[nodiscard]] bool holds(std::uint64_t offset, std::size_t size) const noexcept {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <system_error>
 
+#include "header.hpp"
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
-#include "header.hpp"
 #include "pff/pst_file.hpp"
 #include "pst_file_handle.hpp"
 
@@ -56,8 +56,8 @@ std::optional<HeaderFields> read_fields(std::span<const std::uint8_t> h) {
 /// The six header checks; each adds at most one problem.
 void check_header(std::span<const std::uint8_t> h, const HeaderFields& f, std::uint64_t file_size, ProblemLog& log) {
   if (static_cast<std::uint16_t>(f.client & ~kClientSignatureIgnoredBit) != header::kClientPst) {
-    log.record(fmt::format("header client signature is 0x{:04X}, expected 'SM' or 'SO' \u2014 file may be damaged",
-                           f.client));
+    log.record(
+        fmt::format("header client signature is 0x{:04X}, expected 'SM' or 'SO' \u2014 file may be damaged", f.client));
   }
   if (f.sentinel != header::kSentinelValue) {
     log.record(fmt::format("header sentinel is 0x{:02X}, expected 0x80 \u2014 header may be damaged", f.sentinel));
@@ -67,8 +67,8 @@ void check_header(std::span<const std::uint8_t> h, const HeaderFields& f, std::u
     std::uint32_t stored;
     std::size_t length;
   };
-  for (const Sum& sum : {Sum{"partial", f.crc_partial, header::kCrcPartialLength},
-                         Sum{"full", f.crc_full, header::kCrcFullLength}}) {
+  for (const Sum& sum :
+       {Sum{"partial", f.crc_partial, header::kCrcPartialLength}, Sum{"full", f.crc_full, header::kCrcFullLength}}) {
     const std::uint32_t computed = pst_checksum(h.subspan(header::kCrcStart, sum.length));
     if (sum.stored != computed) {
       log.record(
@@ -85,10 +85,14 @@ void check_header(std::span<const std::uint8_t> h, const HeaderFields& f, std::u
 
 CryptMethod crypt_method_from(std::uint8_t raw) {
   switch (raw) {
-    case 0: return CryptMethod::None;
-    case 1: return CryptMethod::Permute;
-    case 2: return CryptMethod::Cyclic;
-    default: return CryptMethod::Unknown;
+    case 0:
+      return CryptMethod::None;
+    case 1:
+      return CryptMethod::Permute;
+    case 2:
+      return CryptMethod::Cyclic;
+    default:
+      return CryptMethod::Unknown;
   }
 }
 
@@ -107,11 +111,18 @@ std::expected<detail::HeaderFacts, PstOpenError> detail::read_header(std::span<c
   facts.ost = client == header::kClientOst;
   switch (facts.version) {
     case header::kVersionAnsiLow:
-    case header::kVersionAnsiHigh: facts.format = PstFormat::Ansi; break;
-    case header::kVersionUnicode: facts.format = PstFormat::Unicode; break;
+    case header::kVersionAnsiHigh:
+      facts.format = PstFormat::Ansi;
+      break;
+    case header::kVersionUnicode:
+      facts.format = PstFormat::Unicode;
+      break;
     case header::kVersionUnicode4kLow:
-    case header::kVersionUnicode4kHigh: facts.format = PstFormat::Unicode4k; break;
-    default: return std::unexpected(PstOpenError{PstOpenError::UnknownVersion{facts.version}});
+    case header::kVersionUnicode4kHigh:
+      facts.format = PstFormat::Unicode4k;
+      break;
+    default:
+      return std::unexpected(PstOpenError{PstOpenError::UnknownVersion{facts.version}});
   }
   return facts;
 }

@@ -46,7 +46,7 @@ std::optional<std::size_t> fast_inflate(std::span<const std::uint8_t> input, std
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> inflate_bounded(std::span<const std::uint8_t> input,
-                                                                     std::size_t limit) {
+                                                                      std::size_t limit) {
   // One byte of headroom tells "exactly the limit" apart from "more than the limit".
   std::vector<std::uint8_t> out(limit + 1);
   if (auto produced = fast_inflate(input, std::span<std::uint8_t>(out).first(limit))) {

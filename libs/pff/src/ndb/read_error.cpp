@@ -7,9 +7,12 @@ namespace pff {
 
 std::string_view to_string(ReadErrorKind kind) noexcept {
   switch (kind) {
-    case ReadErrorKind::Io: return "Io";
-    case ReadErrorKind::Damage: return "Damage";
-    case ReadErrorKind::NotPresent: return "NotPresent";
+    case ReadErrorKind::Io:
+      return "Io";
+    case ReadErrorKind::Damage:
+      return "Damage";
+    case ReadErrorKind::NotPresent:
+      return "NotPresent";
   }
   return "Damage";
 }

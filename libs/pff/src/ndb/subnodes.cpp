@@ -39,9 +39,9 @@ ReadResult<SubnodeMap> PstFile::read_subnode_tree(Bid bid_sub) {
     const std::size_t entry_size = level != 0 ? block::kSiEntry : block::kSlEntry;
     ByteCursor entries(header.bytes(count * entry_size));
     if (!header.ok()) {
-      return std::unexpected(ReadError::damage(fmt::format(
-          "subnode block {} claims {} entries of {} bytes, which do not fit in {}", bid, count, entry_size,
-          block->size())));
+      return std::unexpected(
+          ReadError::damage(fmt::format("subnode block {} claims {} entries of {} bytes, which do not fit in {}", bid,
+                                        count, entry_size, block->size())));
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (level != 0) {

@@ -109,7 +109,7 @@ TEST(BthWalk, DropsBytesPastTheLastWholeRecordOfAPage) {
   Tree t = tree_of(4, {.leaf_records = 2});
   const std::uint32_t leaf = t.layout.levels[0][0];
   const std::uint32_t index = t.layout.levels[1][0];
-  t.writer.allocation(leaf).push_back(0xEE);               // 4 + 4 + 1 bytes: two records
+  t.writer.allocation(leaf).push_back(0xEE);                                       // 4 + 4 + 1 bytes: two records
   t.writer.allocation(index).insert(t.writer.allocation(index).end(), {1, 2, 3});  // 6 + 6 + 3
   auto leaves = walk(t.writer, t.layout.header);
   ASSERT_THAT(leaves, Succeeds());

@@ -43,8 +43,9 @@ TEST(DamageSweep, TableContextHeapBytes) {
     pst_writer::ltp::TableContextWriter table(
         pst_writer::ltp::TcLayout::automatic({{0x3001, 0x001F}, {0x3002, 0x0003}, {0x3003, 0x0102}}),
         {.patch_heap = std::move(patch)});
-    table.add_row({.row_id = 1, .cells = {Property::unicode(0x3001, "x"), Property::int32(0x3002, 2),
-                                          Property::binary(0x3003, ltp_test::numbered_bytes(3), Placement::Subnode)}});
+    table.add_row({.row_id = 1,
+                   .cells = {Property::unicode(0x3001, "x"), Property::int32(0x3002, 2),
+                             Property::binary(0x3003, ltp_test::numbered_bytes(3), Placement::Subnode)}});
     table.add_row({.row_id = 2, .cells = {Property::int32(0x3002, 3)}});
     return table;
   };

@@ -142,14 +142,16 @@ TEST(HeapGet, DamagedPageMaps) {
        [](const HeapImage& h) {
          return fmt::format("offset {} is past the end of a {}-byte block", h.blocks[0].size() - 1, h.blocks[0].size());
        }},
-      {"page map offset far past the block",
-       [](HeapImage& h) { h.set_page_map_offset(0, 0xFFFF); }, [](const SampleHeap& s) { return s.a; },
-       [](const HeapImage& h) { return fmt::format("offset 65535 is past the end of a {}-byte block", h.blocks[0].size()); }},
+      {"page map offset far past the block", [](HeapImage& h) { h.set_page_map_offset(0, 0xFFFF); },
+       [](const SampleHeap& s) { return s.a; },
+       [](const HeapImage& h) {
+         return fmt::format("offset 65535 is past the end of a {}-byte block", h.blocks[0].size());
+       }},
       {"later block too short for its page header", [](HeapImage& h) { h.resize_block(1, 1); },
        [](const SampleHeap& s) { return s.d; },
        [](const HeapImage&) { return std::string("offset 0 is past the end of a 1-byte block"); }},
-      {"allocation count beyond the offsets that follow",
-       [](HeapImage& h) { h.set_allocation_count(0, 200); }, [](const SampleHeap&) { return make_hid(0, 200); },
+      {"allocation count beyond the offsets that follow", [](HeapImage& h) { h.set_allocation_count(0, 200); },
+       [](const SampleHeap&) { return make_hid(0, 200); },
        [](const HeapImage& h) {
          return fmt::format("offset {} is past the end of a {}-byte block", h.page_maps[0] + 2 + 2 * 200,
                             h.blocks[0].size());
@@ -163,7 +165,9 @@ TEST(HeapGet, DamagedPageMaps) {
        }},
       {"start above end", [](HeapImage& h) { h.set_allocation_bound(0, 1, 18); },  // a now ends past b's end
        [](const SampleHeap& s) { return s.b; },
-       [](const HeapImage& h) { return fmt::format("heap id 0x00000040 spans 18..17 in a {}-byte block", h.blocks[0].size()); }},
+       [](const HeapImage& h) {
+         return fmt::format("heap id 0x00000040 spans 18..17 in a {}-byte block", h.blocks[0].size());
+       }},
   };
   for (const PageMapDamage& c : cases) {
     SCOPED_TRACE(c.name);

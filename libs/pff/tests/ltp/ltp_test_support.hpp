@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <expected>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,13 +38,13 @@ class TestArchive {
   /// Adds `context` as node `nid`, with `more` beside its own subnodes.
   pff::NbtEntry add(pff::Nid nid, const pst_writer::ltp::PropertyContextWriter& context,
                     std::span<const pst_writer::SubnodeEntry> more = {}) {
-    return pst_writer::ltp::add_context_node(builder, {.nid = nid, .nid_parent = 0x122},
-                                             context.write(builder, ids), more);
+    return pst_writer::ltp::add_context_node(builder, {.nid = nid, .nid_parent = 0x122}, context.write(builder, ids),
+                                             more);
   }
   pff::NbtEntry add(pff::Nid nid, const pst_writer::ltp::TableContextWriter& context,
                     std::span<const pst_writer::SubnodeEntry> more = {}) {
-    return pst_writer::ltp::add_context_node(builder, {.nid = nid, .nid_parent = 0x122},
-                                             context.write(builder, ids), more);
+    return pst_writer::ltp::add_context_node(builder, {.nid = nid, .nid_parent = 0x122}, context.write(builder, ids),
+                                             more);
   }
 
   /// Builds the archive and opens it; the temporary file goes at once (the handle keeps it).
@@ -73,9 +73,9 @@ inline constexpr pff::Nid kTestNode = 0x200024;
 }  // namespace ltp_test
 
 /// Opens the archive into `var` (a pff::PstFile&), failing the test when it does not open.
-#define ASSERT_ARCHIVE_OPENS(var, archive)                                   \
-  auto var##_opened = (archive).open();                                      \
-  ASSERT_TRUE(var##_opened.has_value()) << var##_opened.error();             \
+#define ASSERT_ARCHIVE_OPENS(var, archive)                       \
+  auto var##_opened = (archive).open();                          \
+  ASSERT_TRUE(var##_opened.has_value()) << var##_opened.error(); \
   pff::PstFile& var = *var##_opened
 
 /// The text of an error, whether a plain text or a read error.

@@ -46,7 +46,7 @@ TEST(NamedPropertyMapLoad, FormsKeysOfEveryKind) {
   writer.add_string(meeting, "Zoë", 7);
   writer.add_numeric(pst_writer::ltp::kPsMapiSet, 0x7FFF, 0x8000);  // no id of its own: ignored
   writer.add_numeric(pst_writer::ltp::kPsMapiSet, 1, 9);
-  writer.add_numeric(pst_writer::ltp::kPsMapiSet, 2, 9);  // the later record wins
+  writer.add_numeric(pst_writer::ltp::kPsMapiSet, 2, 9);                       // the later record wins
   writer.streams().entries.insert(writer.streams().entries.end(), {1, 2, 3});  // not a whole record
 
   const auto map = load(writer);
@@ -69,10 +69,14 @@ TEST(NamedPropertyMapLoad, FormsKeysOfEveryKind) {
 
 TEST(NamedPropertyMapLoad, KnowsEveryWellKnownSet) {
   const std::pair<std::string_view, std::string_view> sets[] = {
-      {guid::kPsMapi, "PS_MAPI"},         {guid::kPublicStrings, "PS_PUBLIC_STRINGS"},
-      {guid::kAppointment, "PSETID_Appointment"}, {guid::kTask, "PSETID_Task"},
-      {guid::kAddress, "PSETID_Address"}, {guid::kCommon, "PSETID_Common"},
-      {guid::kLog, "PSETID_Log"},         {guid::kNote, "PSETID_Note"},
+      {guid::kPsMapi, "PS_MAPI"},
+      {guid::kPublicStrings, "PS_PUBLIC_STRINGS"},
+      {guid::kAppointment, "PSETID_Appointment"},
+      {guid::kTask, "PSETID_Task"},
+      {guid::kAddress, "PSETID_Address"},
+      {guid::kCommon, "PSETID_Common"},
+      {guid::kLog, "PSETID_Log"},
+      {guid::kNote, "PSETID_Note"},
       {guid::kMeeting, "PSETID_Meeting"},
   };
   NameToIdMapWriter writer;
@@ -90,9 +94,9 @@ TEST(NamedPropertyMapLoad, SkipsStringRecordsOutsideTheStringStream) {
   NameToIdMapWriter writer;
   writer.add_string(pst_writer::ltp::kPublicStringsSet, "ok", 0);  // bytes 0..7 of the stream
   const auto length = static_cast<std::uint32_t>(writer.streams().strings.size());
-  writer.add_record(length, 2 << 1 | 1, 1);      // no room for the length
-  writer.add_record(length - 3, 2 << 1 | 1, 2);  // the length itself runs past
-  writer.add_record(0xFFFFFFFF, 2 << 1 | 1, 3);  // far past, without overflow
+  writer.add_record(length, 2 << 1 | 1, 1);                             // no room for the length
+  writer.add_record(length - 3, 2 << 1 | 1, 2);                         // the length itself runs past
+  writer.add_record(0xFFFFFFFF, 2 << 1 | 1, 3);                         // far past, without overflow
   pst_writer::append_le(writer.streams().strings, std::uint32_t{100});  // a name longer than what follows
   writer.streams().strings.insert(writer.streams().strings.end(), {'a', 0});
   writer.add_record(length, 2 << 1 | 1, 4);

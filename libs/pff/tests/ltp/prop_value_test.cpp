@@ -35,7 +35,10 @@ TEST(PropValueFromBytes, DecodesByTypeAndSize) {
       {"object", 0x000D, Bytes{0x21, 0, 0, 0, 0x10, 0, 0, 0}, {V::Object{0x21, 16}}},
       {"object of twelve bytes", 0x000D, twelve, {V::Raw{0x000D, twelve}}},
       // An 8-bit string keeps its terminator: the decoder drops it by the code page's rule.
-      {"string8 keeps its trailing zeros", 0x001E, Bytes{'a', 'b', 'c', 0, 0, 0}, {V::String8{{'a', 'b', 'c', 0, 0, 0}}}},
+      {"string8 keeps its trailing zeros",
+       0x001E,
+       Bytes{'a', 'b', 'c', 0, 0, 0},
+       {V::String8{{'a', 'b', 'c', 0, 0, 0}}}},
       {"string8 keeps inner zeros", 0x001E, Bytes{'a', 0, 'c', 0}, {V::String8{{'a', 0, 'c', 0}}}},
       {"string8 of zeros only", 0x001E, Bytes{0, 0}, {V::String8{{0, 0}}}},
       {"unicode", 0x001F, Bytes{'H', 0, 'i', 0, 0, 0}, {V::Unicode{"Hi"}}},
@@ -145,9 +148,14 @@ TEST(StripSubjectPrefix, DropsTheMarkerAndOneCharacter) {
       {"RE: hi", "RE: hi"},
       {"\x01", ""},
       {"", ""},
-      {"\x01\xC3\xA9x", "x"},          // the dropped character takes two bytes
-      {"\x01\xE2\x82\xAC" "abc", "abc"},  // three bytes
-      {"a\x01\x05" "b", "a\x01\x05" "b"},
+      {"\x01\xC3\xA9x", "x"},  // the dropped character takes two bytes
+      {"\x01\xE2\x82\xAC"
+       "abc",
+       "abc"},  // three bytes
+      {"a\x01\x05"
+       "b",
+       "a\x01\x05"
+       "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

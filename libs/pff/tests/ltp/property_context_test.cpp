@@ -14,14 +14,14 @@ using ltp_test::Bytes;
 using ltp_test::kTestNode;
 using ltp_test::numbered_bytes;
 using ltp_test::TestArchive;
-using pst_writer::ltp::Placement;
 using pst_writer::ltp::PcOptions;
+using pst_writer::ltp::Placement;
 using pst_writer::ltp::Property;
 using pst_writer::ltp::PropertyContextWriter;
 using V = pff::PropValue;
 
 pff::ReadResult<pff::PropertyContext> round_trip(const PropertyContextWriter& pc,
-                                                           pst_writer::ArchiveOptions options = {}) {
+                                                 pst_writer::ArchiveOptions options = {}) {
   TestArchive archive(std::move(options));
   const pff::NbtEntry node = archive.add(kTestNode, pc);
   auto file = archive.open();
@@ -53,23 +53,31 @@ std::vector<ValueCase> value_cases() {
       {"time", Property::time(0x000C, 0x01D0000000000000), {V::Time{0x01D0000000000000}}},
       {"time of 7 bytes", Property::stored(0x000D, 0x0040, numbered_bytes(7)), {V::Raw{0x0040, numbered_bytes(7)}}},
       {"object", Property::object(0x000E, 0x8025, 77), {V::Object{0x8025, 77}}},
-      {"object of 12 bytes", Property::stored(0x000F, 0x000D, numbered_bytes(12)),
+      {"object of 12 bytes",
+       Property::stored(0x000F, 0x000D, numbered_bytes(12)),
        {V::Raw{0x000D, numbered_bytes(12)}}},
-      {"guid", Property::guid(0x0010, pst_writer::ltp::Guid{1, 2, 3}), {V::Bytes{Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}},
+      {"guid",
+       Property::guid(0x0010, pst_writer::ltp::Guid{1, 2, 3}),
+       {V::Bytes{Bytes{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}},
       {"unicode in the heap", Property::unicode(0x0011, "Grüße €"), {V::Unicode{"Grüße €"}}},
-      {"unicode in a subnode", Property::unicode(0x0012, "subnode text", Placement::Subnode),
+      {"unicode in a subnode",
+       Property::unicode(0x0012, "subnode text", Placement::Subnode),
        {V::Unicode{"subnode text"}}},
-      {"string8 keeps its trailing zeros", Property::string8(0x0013, std::string_view("abc\0\0\0", 6)),
+      {"string8 keeps its trailing zeros",
+       Property::string8(0x0013, std::string_view("abc\0\0\0", 6)),
        {V::String8{{'a', 'b', 'c', 0, 0, 0}}}},
       {"binary over several blocks of a subnode", Property::binary(0x0014, big), {V::Bytes{big}}},
       {"binary of zero length in the heap", Property::binary(0x0015, Bytes{}, Placement::Heap), {V::Bytes{{}}}},
-      {"multi-valued string", Property::stored(0x0016, 0x101F, numbered_bytes(10)), {V::Raw{0x101F, numbered_bytes(10)}}},
+      {"multi-valued string",
+       Property::stored(0x0016, 0x101F, numbered_bytes(10)),
+       {V::Raw{0x101F, numbered_bytes(10)}}},
       {"reference 0, unicode", Property::reference(0x0017, 0x001F, 0), {V::Unicode{""}}},
       {"reference 0, string8", Property::reference(0x0018, 0x001E, 0), {V::String8{{}}}},
       {"reference 0, binary", Property::reference(0x0019, 0x0102, 0), {V::Bytes{{}}}},
       {"reference 0, time", Property::reference(0x001A, 0x0040, 0), {V::Raw{0x0040, {}}}},
       {"reference 0, int64", Property::reference(0x001B, 0x0014, 0), {V::Raw{0x0014, {}}}},
-      {"heap id that is not there", Property::reference(0x001C, 0x001F, 0x000F0020),
+      {"heap id that is not there",
+       Property::reference(0x001C, 0x001F, 0x000F0020),
        {V::Unreadable{"heap id 0x000F0020 wants block 15, node has 1"}}},
       {"subnode the tree lacks", Property::reference(0x001D, 0x0102, 0x00004321), {V::MissingSubnode{0x4321}}},
   };
@@ -219,7 +227,8 @@ TEST(PropertyContextOpen, RejectsDamagedStructure) {
       {"client signature", {.client_signature = 0x7C}, "heap holds client type 0x7C, not a property context"},
       {"four-byte keys", {.key_size = 4}, "property B-tree has 4-byte keys, expected 2"},
       {"one-byte keys", {.key_size = 1}, "property B-tree has 1-byte keys, expected 2"},
-      {"heap signature", {.patch_heap = [](pst_writer::ltp::HeapImage& h, const auto&) { h.set_signature(0x00); }},
+      {"heap signature",
+       {.patch_heap = [](pst_writer::ltp::HeapImage& h, const auto&) { h.set_signature(0x00); }},
        "not a heap: signature byte is 0x00, expected 0xEC"},
       {"B-tree header type",
        {.patch_heap = [](pst_writer::ltp::HeapImage& h, const auto& tree) { h.bytes_of(tree.header)[0] = 0xB4; }},

@@ -1,9 +1,9 @@
 // read_budget_test.cpp - values that many properties or table cells name, read within a budget:
 // each shared value is copied while the budget lasts, later copies are Unreadable with the
 // refusal text, and the default budget is what the file can hold.
+#include "pff/read_budget.hpp"
 #include "ltp_test_support.hpp"
 #include "pff/property_context.hpp"
-#include "pff/read_budget.hpp"
 #include "pff/table_context.hpp"
 
 namespace {

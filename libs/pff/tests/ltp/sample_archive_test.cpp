@@ -54,8 +54,8 @@ TEST_F(SampleArchive, EveryPropertyContextOpens) {
       EXPECT_FALSE(value.is<pff::PropValue::MissingSubnode>()) << fmt::format("0x{:04X} ", id) << value.debug_text();
     }
   }
-  const auto folder = std::find_if(scan_.folders.begin(), scan_.folders.end(),
-                                   [](const pff::NbtEntry& f) { return f.nid == 0x8022; });
+  const auto folder =
+      std::find_if(scan_.folders.begin(), scan_.folders.end(), [](const pff::NbtEntry& f) { return f.nid == 0x8022; });
   ASSERT_NE(folder, scan_.folders.end());
   auto pc = pff::PropertyContext::open_node(*file_, *folder);
   ASSERT_THAT(pc, Succeeds());

@@ -22,7 +22,7 @@ using pst_writer::ltp::TcRow;
 using V = pff::PropValue;
 
 pff::ReadResult<pff::TableContext> round_trip(const TableContextWriter& table,
-                                                        pst_writer::ArchiveOptions options = {}) {
+                                              pst_writer::ArchiveOptions options = {}) {
   TestArchive archive(std::move(options));
   const pff::NbtEntry node = archive.add(kTestNode, table);
   auto file = archive.open();
@@ -34,21 +34,33 @@ const V* cell(const pff::Row& row, std::uint16_t id) { return row.props.find(id)
 
 TEST(TableContextOpen, DecodesCellsOfEveryType) {
   const Bytes big = numbered_bytes(5000, 1);
-  TableContextWriter table(TcLayout::automatic({{0x67F2, 0x0003}, {0x0001, 0x0002}, {0x0002, 0x0003},
-                                                {0x0003, 0x0004}, {0x0004, 0x000A}, {0x0005, 0x000B},
-                                                {0x0006, 0x0005}, {0x0007, 0x0007}, {0x0008, 0x0006},
-                                                {0x0009, 0x0014}, {0x000A, 0x0040}, {0x000B, 0x001F},
-                                                {0x000C, 0x001E}, {0x000D, 0x0102}, {0x000E, 0x000D},
-                                                {0x000F, 0x101F}, {0x0010, 0x001F}}));
-  table.add_row({.row_id = 0x1234,
-                 .cells = {Property::int16(0x0001, -3), Property::int32(0x0002, -70000), Property::float32(0x0003, 0.5f),
-                           Property::error_code(0x0004, 0x80004005), Property::boolean(0x0005, true),
-                           Property::float64(0x0006, 2.25), Property::float64(0x0007, 3.5), Property::currency(0x0008, -9),
-                           Property::int64(0x0009, 1LL << 40), Property::time(0x000A, 0x01D9000000000000),
-                           Property::unicode(0x000B, "Ann"), Property::string8(0x000C, std::string_view("ab\0", 3)),
-                           Property::binary(0x000D, big), Property::object(0x000E, 0x8045, 12),
-                           Property::stored(0x000F, 0x101F, numbered_bytes(6)),
-                           Property::unicode(0x0010, "in a subnode", Placement::Subnode)}});
+  TableContextWriter table(TcLayout::automatic({{0x67F2, 0x0003},
+                                                {0x0001, 0x0002},
+                                                {0x0002, 0x0003},
+                                                {0x0003, 0x0004},
+                                                {0x0004, 0x000A},
+                                                {0x0005, 0x000B},
+                                                {0x0006, 0x0005},
+                                                {0x0007, 0x0007},
+                                                {0x0008, 0x0006},
+                                                {0x0009, 0x0014},
+                                                {0x000A, 0x0040},
+                                                {0x000B, 0x001F},
+                                                {0x000C, 0x001E},
+                                                {0x000D, 0x0102},
+                                                {0x000E, 0x000D},
+                                                {0x000F, 0x101F},
+                                                {0x0010, 0x001F}}));
+  table.add_row(
+      {.row_id = 0x1234,
+       .cells = {Property::int16(0x0001, -3), Property::int32(0x0002, -70000), Property::float32(0x0003, 0.5f),
+                 Property::error_code(0x0004, 0x80004005), Property::boolean(0x0005, true),
+                 Property::float64(0x0006, 2.25), Property::float64(0x0007, 3.5), Property::currency(0x0008, -9),
+                 Property::int64(0x0009, 1LL << 40), Property::time(0x000A, 0x01D9000000000000),
+                 Property::unicode(0x000B, "Ann"), Property::string8(0x000C, std::string_view("ab\0", 3)),
+                 Property::binary(0x000D, big), Property::object(0x000E, 0x8045, 12),
+                 Property::stored(0x000F, 0x101F, numbered_bytes(6)),
+                 Property::unicode(0x0010, "in a subnode", Placement::Subnode)}});
   table.add_row({.row_id = 0x99, .cells = {Property::int32(0x0002, 1)}});
   auto got = round_trip(table);
   ASSERT_THAT(got, Succeeds());
@@ -108,7 +120,8 @@ TEST(TableContextOpen, ReadsRowMatricesWhereverTheyAre) {
       {"in the heap", 5, {}},
       {"in the heap, with bytes after the last row", 5, {.matrix_padding = 7}},
       {"in a subnode of one block", 5, {.row_matrix = RowMatrix::Subnode}},
-      {"in a subnode of several blocks, each with trailing bytes", 11,
+      {"in a subnode of several blocks, each with trailing bytes",
+       11,
        {.row_matrix = RowMatrix::Subnode, .rows_per_block = 3, .matrix_padding = 5}},
       {"too many rows for the heap", 400, {}},
   };
@@ -129,7 +142,8 @@ TEST(TableContextOpen, ReadsRowMatricesWhereverTheyAre) {
 
 TEST(TableContextOpen, IgnoresBytesAfterTheLastWholeRow) {
   // Rows of 32 bytes in a 100-byte matrix: three rows, four bytes left over.
-  TcLayout layout{.columns = {{0x3001, 0x0003, 4, 4, 0}}, .end_4b = 8, .end_2b = 8, .bitmap_start = 28, .row_width = 32};
+  TcLayout layout{
+      .columns = {{0x3001, 0x0003, 4, 4, 0}}, .end_4b = 8, .end_2b = 8, .bitmap_start = 28, .row_width = 32};
   TableContextWriter table(layout, {.matrix_padding = 4});
   for (std::uint32_t i = 0; i < 3; ++i) {
     table.add_row({.row_id = i, .cells = {Property::int32(0x3001, static_cast<std::int32_t>(i + 10))}});
@@ -156,8 +170,8 @@ TEST(TableContextOpen, NeverReadsPastTheRowWhatEverColumnsSay) {
                           {0x1009, 0x0001, 8, 2, 7},
                           {0x1001, 0x0002, 8, 2, 8},
                           {0x100A, 0x0048, 4, 6, 9},
-                          {0x100B, 0x0005, 4, 4, 10},  // double of four bytes
-                          {0x100C, 0x0002, 9, 1, 11},  // Int16 of one byte
+                          {0x100B, 0x0005, 4, 4, 10},   // double of four bytes
+                          {0x100C, 0x0002, 9, 1, 11},   // Int16 of one byte
                           {0x100D, 0x0003, 12, 0, 12},  // empty cell at the very end of the row
                       },
                   .end_4b = 8,
@@ -203,8 +217,8 @@ TEST(TableContextOpen, DamagedReferencesBecomeValues) {
   TestArchive archive;
   TableContextWriter table(TcLayout::automatic({{0x3001, 0x001F}, {0x3002, 0x0102}, {0x3003, 0x0003}}));
   table.add_row({.row_id = 1,
-                 .cells = {Property::reference(0x3001, 0x001F, 0x00004321), Property::reference(0x3002, 0x0102, 0x000F0020),
-                           Property::int32(0x3003, 5)}});
+                 .cells = {Property::reference(0x3001, 0x001F, 0x00004321),
+                           Property::reference(0x3002, 0x0102, 0x000F0020), Property::int32(0x3003, 5)}});
   table.add_row({.row_id = 2, .cells = {Property::reference(0x3001, 0x001F, 0), Property::int32(0x3003, 6)}});
   const pff::NbtEntry node = archive.add(kTestNode, table);
   ASSERT_ARCHIVE_OPENS(file, archive);
@@ -250,20 +264,32 @@ TEST(TableContextOpen, RejectsDamagedStructure) {
       {"client signature", sound, {.client_signature = 0xBC}, "heap holds client type 0xBC, not a table context"},
       {"header of 21 bytes", sound, {.header_size = 21}, "table header is 21 bytes, expected at least 22"},
       {"header type", sound, {.header_type = 0x7B}, "not a table context: type byte is 0x7B, expected 0x7C"},
-      {"more columns than the header holds", sound, {.column_count = 3},
+      {"more columns than the header holds",
+       sound,
+       {.column_count = 3},
        "table declares 3 columns that do not fit its header"},
-      {"header cut inside the last column", sound, {.header_size = 22 + 8 + 7},
+      {"header cut inside the last column",
+       sound,
+       {.header_size = 22 + 8 + 7},
        "table declares 2 columns that do not fit its header"},
       {"rows of 0 bytes", layout_with(0, 0), {}, "table rows are 0 bytes with a bitmap at 0"},
       {"rows too narrow for their id", layout_with(3, 2), {}, "table rows are 3 bytes with a bitmap at 2"},
       {"bitmap past the row", layout_with(8, 9), {}, "table rows are 8 bytes with a bitmap at 9"},
-      {"rows in a subnode that is not there", sound, {.hnid_rows = 0x0000FFFF},
+      {"rows in a subnode that is not there",
+       sound,
+       {.hnid_rows = 0x0000FFFF},
        "table rows are in subnode 0x0000FFFF, which is not there"},
-      {"rows in a heap id that is not there", sound, {.hnid_rows = 0x00030020},
+      {"rows in a heap id that is not there",
+       sound,
+       {.hnid_rows = 0x00030020},
        "heap id 0x00030020 wants block 3, node has 1"},
-      {"user root names no allocation", sound, {.patch_heap = [](HeapImage& h) { h.set_user_root(0x7E0); }},
+      {"user root names no allocation",
+       sound,
+       {.patch_heap = [](HeapImage& h) { h.set_user_root(0x7E0); }},
        "heap id 0x000007E0 wants allocation 63 of 2 in block 0"},
-      {"heap signature", sound, {.patch_heap = [](HeapImage& h) { h.set_signature(0xEE); }},
+      {"heap signature",
+       sound,
+       {.patch_heap = [](HeapImage& h) { h.set_signature(0xEE); }},
        "not a heap: signature byte is 0xEE, expected 0xEC"},
   };
   for (const Case& c : cases) {
@@ -301,9 +327,10 @@ TEST(TableContextOpen, RowMatrixSubnodeThatCannotBeReadFailsTheOpen) {
 TEST(TableRowSource, ReadsTextIntegersAndTimes) {
   TableContextWriter table(TcLayout::automatic(
       {{0x3001, 0x001F}, {0x3002, 0x001E}, {0x3003, 0x0003}, {0x3004, 0x000B}, {0x3005, 0x0040}, {0x3006, 0x001F}}));
-  table.add_row({.row_id = 1,
-                 .cells = {Property::unicode(0x3001, "Inbox"), Property::string8(0x3002, "\xC0"), Property::int32(0x3003, 4),
-                           Property::boolean(0x3004, true), Property::time(0x3005, 77), Property::unicode(0x3006, "")}});
+  table.add_row(
+      {.row_id = 1,
+       .cells = {Property::unicode(0x3001, "Inbox"), Property::string8(0x3002, "\xC0"), Property::int32(0x3003, 4),
+                 Property::boolean(0x3004, true), Property::time(0x3005, 77), Property::unicode(0x3006, "")}});
   auto got = round_trip(table);
   ASSERT_THAT(got, Succeeds());
   ASSERT_EQ(got->rows.size(), 1U);

@@ -13,15 +13,15 @@
 
 namespace {
 
+using ndb_test::Bytes;
+using ndb_test::numbered_bytes;
+using pst_writer::FileImage;
+using pst_writer::TrailerField;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-using ndb_test::Bytes;
-using ndb_test::numbered_bytes;
-using pst_writer::FileImage;
-using pst_writer::TrailerField;
 
 struct OneBlock {
   FileImage image;
@@ -172,9 +172,9 @@ TEST(ReadBlock, TrailerSitsAtTheEndOfTheRoundedSize) {
       FileImage image = sound;
       image.patch_u64(trailer + pff::trailer::kBid, bid + 4);
       ASSERT_OPENS(file, image);
-      EXPECT_THAT(file.read_block(bid), HasError(fmt::format(
-                                            "block at offset {} identifies as {} but the index called it {}",
-                                            placed.ib, bid + 4, bid)));
+      EXPECT_THAT(file.read_block(bid),
+                  HasError(fmt::format("block at offset {} identifies as {} but the index called it {}", placed.ib,
+                                       bid + 4, bid)));
     }
   }
 }
@@ -194,10 +194,10 @@ TEST(ReadBlock, WrongChecksumIsAProblemAndTheDataStillDecodes) {
     image.patch_block_trailer(bid, TrailerField::Crc, 0xCAFEF00D);
     ASSERT_OPENS(file, image);
     EXPECT_EQ(file.read_block(bid), data);
-    EXPECT_THAT(file.problems().texts(),
-                ElementsAre(fmt::format("block {} at offset {} fails its checksum (stored 0xCAFEF00D, computed 0x{:08X})",
-                                        bid, placed.ib,
-                                        pff::pst_checksum(image.bytes().subspan(placed.ib, placed.cb)))));
+    EXPECT_THAT(
+        file.problems().texts(),
+        ElementsAre(fmt::format("block {} at offset {} fails its checksum (stored 0xCAFEF00D, computed 0x{:08X})", bid,
+                                placed.ib, pff::pst_checksum(image.bytes().subspan(placed.ib, placed.cb)))));
   }
 }
 
@@ -206,9 +206,10 @@ TEST(ReadBlock, EmptyBlockChecksumIsZero) {
   image.patch_block_trailer(bid, TrailerField::Crc, 5);
   ASSERT_OPENS(file, image);
   EXPECT_EQ(file.read_block(bid), Bytes{});
-  EXPECT_THAT(file.problems().texts(),
-              ElementsAre(fmt::format("block {} at offset {} fails its checksum (stored 0x00000005, computed 0x00000000)",
-                                      bid, image.layout().block(bid).ib)));
+  EXPECT_THAT(
+      file.problems().texts(),
+      ElementsAre(fmt::format("block {} at offset {} fails its checksum (stored 0x00000005, computed 0x00000000)", bid,
+                              image.layout().block(bid).ib)));
 }
 
 TEST(ReadBlock, RunningPastTheEndOfTheFile) {
@@ -265,7 +266,8 @@ TEST(ReadBlock, CyclicKeyIsTheRequestedBlockId) {
   const Bytes stored = numbered_bytes(64, 3);
   const pff::Bid first = builder.add_block(stored, {.encode = false});
   const pff::Bid second = builder.add_block(stored, {.encode = false});
-  const pff::Bid xblock = builder.add_internal_block(pst_writer::make_data_tree_block(1, std::vector{first, second}, 128));
+  const pff::Bid xblock =
+      builder.add_internal_block(pst_writer::make_data_tree_block(1, std::vector{first, second}, 128));
   const FileImage image = builder.build();
   ASSERT_OPENS(file, image);
   auto a = file.read_block(first);

@@ -17,10 +17,10 @@ namespace {
 
 using pff::detail::PstFileInternals;
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using pst_writer::FileImage;
 using pst_writer::PageField;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 constexpr std::size_t kNodeCount = 8;
 
@@ -32,8 +32,8 @@ FileImage three_level_archive(pff::PstFormat format = pff::PstFormat::Unicode) {
                                       .block_tree = {.leaf_entries = 2, .intermediate_entries = 2}});
   for (std::uint32_t i = 0; i < kNodeCount; ++i) {
     const pff::Bid data = builder.add_block(ndb_test::numbered_bytes(20, static_cast<std::uint8_t>(i)));
-    builder.add_node({.nid = pst_writer::make_nid(pff::node_type::kNormalFolder, 0x10 + i), .bid_data = data,
-                      .nid_parent = 0x122});
+    builder.add_node(
+        {.nid = pst_writer::make_nid(pff::node_type::kNormalFolder, 0x10 + i), .bid_data = data, .nid_parent = 0x122});
   }
   return builder.build();
 }
@@ -46,7 +46,8 @@ std::set<pff::Nid> folder_nids(const pff::NodeScan& scan) {
 
 std::set<pff::Nid> all_nids() {
   std::set<pff::Nid> out;
-  for (std::uint32_t i = 0; i < kNodeCount; ++i) out.insert(pst_writer::make_nid(pff::node_type::kNormalFolder, 0x10 + i));
+  for (std::uint32_t i = 0; i < kNodeCount; ++i)
+    out.insert(pst_writer::make_nid(pff::node_type::kNormalFolder, 0x10 + i));
   return out;
 }
 
@@ -54,7 +55,8 @@ std::set<pff::Nid> all_nids() {
 std::set<pff::Nid> nids_without_leaves(std::initializer_list<std::size_t> skipped) {
   std::set<pff::Nid> out = all_nids();
   for (const std::size_t leaf : skipped) {
-    for (std::uint32_t i = 0; i < 2; ++i) out.erase(pst_writer::make_nid(pff::node_type::kNormalFolder, 0x10 + 2 * static_cast<std::uint32_t>(leaf) + i));
+    for (std::uint32_t i = 0; i < 2; ++i)
+      out.erase(pst_writer::make_nid(pff::node_type::kNormalFolder, 0x10 + 2 * static_cast<std::uint32_t>(leaf) + i));
   }
   return out;
 }
@@ -85,9 +87,9 @@ TEST(BtreeWalk, ThreeLevelTreesOfBothFormatsReadWhole) {
       const auto& placed = image.layout().block(blocks[i].bid);
       EXPECT_EQ(blocks[i], (pff::BbtEntry{placed.bid, placed.ib, placed.cb, 1}));
     }
-    EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(),
-                               [](const auto& a, const auto& b) { return a.bid < b.bid; }))
-        << "entries come in tree order";
+    EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+      return a.bid < b.bid;
+    })) << "entries come in tree order";
     EXPECT_THAT(file.problems().texts(), IsEmpty());
   }
 }
@@ -156,8 +158,8 @@ TEST(ReadPage, TrailerChecks) {
     auto page = PstFileInternals::read_page(file, root.bid, root.ib);
     ASSERT_TRUE(page.has_value()) << page.error();
     EXPECT_THAT(file.problems().texts(),
-                ElementsAre(fmt::format("page at {} fails its checksum (stored 0x12345678, computed 0x{:08X})",
-                                        root.ib, computed_page_crc(image, root.ib))));
+                ElementsAre(fmt::format("page at {} fails its checksum (stored 0x12345678, computed 0x{:08X})", root.ib,
+                                        computed_page_crc(image, root.ib))));
   }
   {
     SCOPED_TRACE("the checksum covers the count fields");
@@ -166,8 +168,8 @@ TEST(ReadPage, TrailerChecks) {
     ASSERT_OPENS(file, image);
     EXPECT_TRUE(PstFileInternals::read_page(file, root.bid, root.ib).has_value());
     EXPECT_THAT(file.problems().texts(),
-                ElementsAre(fmt::format("page at {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})",
-                                        root.ib, stored_page_crc(image, root.ib), computed_page_crc(image, root.ib))));
+                ElementsAre(fmt::format("page at {} fails its checksum (stored 0x{:08X}, computed 0x{:08X})", root.ib,
+                                        stored_page_crc(image, root.ib), computed_page_crc(image, root.ib))));
   }
 }
 
@@ -188,9 +190,12 @@ struct WalkDamage {
 const pst_writer::PagePlacement& page_of(const FileImage& image, Tree tree, Page page) {
   const auto& layout = tree == Tree::Node ? image.layout().node_tree : image.layout().block_tree;
   switch (page) {
-    case Page::Root: return layout.root_page();
-    case Page::FirstIntermediate: return layout.levels[1][0];
-    case Page::SecondLeaf: return layout.leaves()[1];
+    case Page::Root:
+      return layout.root_page();
+    case Page::FirstIntermediate:
+      return layout.levels[1][0];
+    case Page::SecondLeaf:
+      return layout.leaves()[1];
   }
   return layout.root_page();
 }
@@ -261,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         computed_page_crc(image, ib));
                    },
                    26},
-        WalkDamage{"IntermediateNotFitting", Tree::Block, Page::FirstIntermediate,
-                   set_field(PageField::EntryCount, 21),
+        WalkDamage{"IntermediateNotFitting", Tree::Block, Page::FirstIntermediate, set_field(PageField::EntryCount, 21),
                    fixed("page at {} declares 21 entries of 24 bytes, which does not fit \u2014 skipped"), 4},
         WalkDamage{"EntrySize255NotFitting", Tree::Node, Page::Root,
                    [](FileImage& image, std::uint64_t ib) {
@@ -286,9 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                    fixed("expected a 0x80 page at offset {} but found 0x81"), 6},
         WalkDamage{"PageUnderAnotherId", Tree::Block, Page::SecondLeaf, set_field(PageField::Bid, 0x44),
                    [](const FileImage& image, std::uint64_t ib) {
-                     return fmt::format("page at {} claims block id 68 but was reached as {} \u2014 index points at "
-                                        "the wrong place",
-                                        ib, image.layout().block_tree.leaves()[1].bid);
+                     return fmt::format(
+                         "page at {} claims block id 68 but was reached as {} \u2014 index points at "
+                         "the wrong place",
+                         ib, image.layout().block_tree.leaves()[1].bid);
                    },
                    6},
         WalkDamage{"LevelZeroMakesALeafOfAnIntermediatePage", Tree::Node, Page::FirstIntermediate,
@@ -310,9 +315,9 @@ TEST(BtreeWalk, RootOffsetOutsideTheFile) {
         EXPECT_TRUE(file.scan_nodes(scan).has_value());
       }
       const std::size_t blocks = node_tree ? 0 : file.collect_block_entries().value().size();
-      EXPECT_THAT(file.problems().texts(),
-                  ElementsAre(fmt::format("page offset {} is outside the file (file is {} bytes)", ib,
-                                          image.bytes().size())));
+      EXPECT_THAT(
+          file.problems().texts(),
+          ElementsAre(fmt::format("page offset {} is outside the file (file is {} bytes)", ib, image.bytes().size())));
       EXPECT_TRUE(scan.folders.empty());
       EXPECT_EQ(blocks, 0u);
     }
@@ -349,7 +354,8 @@ TEST(BtreeWalk, ChildPointingBackAtAnAncestor) {
   ASSERT_OPENS(file, image);
   pff::NodeScan scan;
   EXPECT_TRUE(file.scan_nodes(scan).has_value());
-  EXPECT_THAT(file.problems().texts(), ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", root.ib)));
+  EXPECT_THAT(file.problems().texts(),
+              ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", root.ib)));
   EXPECT_EQ(folder_nids(scan), nids_without_leaves({3}));
 }
 
@@ -384,7 +390,8 @@ TEST(BtreeWalk, PageThatListsItself) {
     } else {
       entries = file.collect_block_entries().value().size();
     }
-    EXPECT_THAT(file.problems().texts(), ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", root.ib)));
+    EXPECT_THAT(file.problems().texts(),
+                ElementsAre(fmt::format("B-tree loops back to offset {} \u2014 stopped", root.ib)));
     EXPECT_EQ(entries, 4u) << "the root's second child is still read";
   }
 }
@@ -396,8 +403,8 @@ TEST(BtreeWalk, DepthLimit) {
   };
   for (const Case c : {Case{31, false}, Case{32, false}, Case{33, true}, Case{40, true}}) {
     SCOPED_TRACE(c.extra_levels);
-    pst_writer::ArchiveBuilder builder({.node_tree = {.extra_root_levels = c.extra_levels},
-                                        .block_tree = {.extra_root_levels = c.extra_levels}});
+    pst_writer::ArchiveBuilder builder(
+        {.node_tree = {.extra_root_levels = c.extra_levels}, .block_tree = {.extra_root_levels = c.extra_levels}});
     builder.add_node({.nid = 0x122, .bid_data = builder.add_block(ndb_test::numbered_bytes(10)), .nid_parent = 0x122});
     const FileImage image = builder.build();
     ASSERT_EQ(image.layout().node_tree.levels.size(), c.extra_levels + 1);
@@ -412,7 +419,9 @@ TEST(BtreeWalk, DepthLimit) {
       continue;
     }
     // The page at depth 33 is not read, whatever it is.
-    const auto depth33 = [&](const pst_writer::TreeLayout& tree) { return tree.levels[c.extra_levels - 33].front().ib; };
+    const auto depth33 = [&](const pst_writer::TreeLayout& tree) {
+      return tree.levels[c.extra_levels - 33].front().ib;
+    };
     EXPECT_THAT(file.problems().texts(),
                 ElementsAre(fmt::format("B-tree deeper than 32 levels at offset {} \u2014 stopped",
                                         depth33(image.layout().node_tree)),
@@ -438,9 +447,9 @@ TEST(BtreeWalk, FourKPagesCountWithSixteenBits) {
   image.refresh_page_checksum(leaf);
   ASSERT_OPENS(file, image);
   EXPECT_TRUE(file.collect_block_entries().value().empty());
-  EXPECT_THAT(file.problems().texts(),
-              ElementsAre(fmt::format("page at {} declares 170 entries of 24 bytes, which does not fit \u2014 skipped",
-                                      leaf)));
+  EXPECT_THAT(
+      file.problems().texts(),
+      ElementsAre(fmt::format("page at {} declares 170 entries of 24 bytes, which does not fit \u2014 skipped", leaf)));
 }
 
 TEST(BtreeWalk, NodeWalkExpectingBlockPagesUsesTheSmallerLeafMinimum) {
@@ -449,7 +458,8 @@ TEST(BtreeWalk, NodeWalkExpectingBlockPagesUsesTheSmallerLeafMinimum) {
   const auto& leaf = image.layout().block_tree.leaves()[0];
   std::unordered_set<std::uint64_t> visited;
   pff::NodeScan scan;
-  EXPECT_TRUE(PstFileInternals::walk_node_btree(file, leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan).has_value());
+  EXPECT_TRUE(
+      PstFileInternals::walk_node_btree(file, leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan).has_value());
   EXPECT_THAT(file.problems().texts(), IsEmpty()) << "24-byte leaf entries pass the minimum of 20";
   EXPECT_EQ(visited.size(), 1u);
 }

@@ -42,7 +42,11 @@ TEST(ByteCursor, AReadPastTheEndFailsAndEveryLaterReadFailsToo) {
       {"u64 with seven bytes left", 8, [](ByteCursor& c) { return c.u64(); }},
       {"u8 at the end", 15, [](ByteCursor& c) { return c.u8(); }},
       {"bytes one more than left", 10, [](ByteCursor& c) { return c.bytes(6).size(); }},
-      {"skip one more than left", 10, [](ByteCursor& c) { c.skip(6); return std::uint64_t{0}; }},
+      {"skip one more than left", 10,
+       [](ByteCursor& c) {
+         c.skip(6);
+         return std::uint64_t{0};
+       }},
       {"bytes of the largest count", 0,
        [](ByteCursor& c) { return c.bytes(std::numeric_limits<std::size_t>::max()).size(); }},
   };

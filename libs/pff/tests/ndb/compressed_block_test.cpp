@@ -7,13 +7,13 @@
 
 namespace {
 
+using ndb_test::Bytes;
+using pst_writer::BlockStorage;
+using pst_writer::FileImage;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using ndb_test::Bytes;
-using pst_writer::BlockStorage;
-using pst_writer::FileImage;
 
 /// Text of a few kilobytes that compresses well.
 Bytes compressible(std::size_t size) {
@@ -94,10 +94,10 @@ TEST(CompressedBlock, OutputPastTheLargestDeclarableSizeIsRefused) {
     SCOPED_TRACE(c.name);
     const auto [image, bid, unused] = compressed_block(Bytes(c.real_size, 0), {.inflated_size = c.declared});
     ASSERT_OPENS(file, image);
-    EXPECT_THAT(file.read_block(bid),
-                HasErrorThat(fmt::format(
-                    "block {} is compressed and would not inflate: output exceeds the 65535 bytes a block can declare",
-                    bid)));
+    EXPECT_THAT(
+        file.read_block(bid),
+        HasErrorThat(fmt::format(
+            "block {} is compressed and would not inflate: output exceeds the 65535 bytes a block can declare", bid)));
     EXPECT_THAT(file.problems().texts(), IsEmpty());
   }
 }

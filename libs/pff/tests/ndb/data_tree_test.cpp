@@ -10,13 +10,13 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using ndb_test::Bytes;
 using ndb_test::numbered_bytes;
 using pst_writer::FileImage;
 using pst_writer::make_data_tree_block;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 /// Collects what for_each_data_block hands over.
 struct Stream {
@@ -52,7 +52,7 @@ TEST(DataTree, WriterSplitsAndTheReaderJoins) {
     std::size_t size;
     std::size_t max_block;
     std::size_t fanout;
-    std::size_t blocks;   // data blocks expected
+    std::size_t blocks;  // data blocks expected
     bool xxblock;
   };
   for (const Case c : {Case{"one block", pff::PstFormat::Unicode, 0, 8176, 0, 0, 1, false},
@@ -169,8 +169,8 @@ TEST(DataTree, FirstErrorEndsTheReadAndDiscardsTheBlocks) {
   FileImage image = builder.build();
   image.patch_block_trailer(b, pst_writer::TrailerField::Bid, a);
   ASSERT_OPENS(file, image);
-  const std::string text = fmt::format("block at offset {} identifies as {} but the index called it {}",
-                                       image.layout().block(b).ib, a, b);
+  const std::string text =
+      fmt::format("block at offset {} identifies as {} but the index called it {}", image.layout().block(b).ib, a, b);
   EXPECT_THAT(file.read_node_data(x), HasError(text));
   Stream stream;
   EXPECT_THAT(stream.run(file, x), HasError(text));
@@ -221,47 +221,48 @@ TEST_P(DataTreeRefusal, ErrorNamesTheDataTree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Recursion, DataTreeRefusal,
-    ::testing::Values(
-        BadTree{"XxblockListingItself",
-                [](pst_writer::ArchiveBuilder& b) {
-                  const pff::Bid self = b.bids().next_internal();
-                  b.add_block_as(self, make_data_tree_block(2, std::vector{self}, 0));
-                  return self;
-                }},
-        BadTree{"XxblockListingItselfWithBitZero",
-                [](pst_writer::ArchiveBuilder& b) {
-                  const pff::Bid self = b.bids().next_internal();
-                  b.add_block_as(self, make_data_tree_block(2, std::vector{self | 1}, 0));
-                  return self;
-                }},
-        BadTree{"XblockListingItself",
-                [](pst_writer::ArchiveBuilder& b) {
-                  const pff::Bid self = b.bids().next_internal();
-                  b.add_block_as(self, make_data_tree_block(1, std::vector{self}, 0));
-                  return self;
-                }},
-        BadTree{"XblockListingItsXxblock",
-                [](pst_writer::ArchiveBuilder& b) {
-                  const pff::Bid top = b.bids().next_internal();
-                  const pff::Bid data = b.add_block(numbered_bytes(4));
-                  const pff::Bid x = b.add_internal_block(make_data_tree_block(1, std::vector{data, top}, 8));
-                  b.add_block_as(top, make_data_tree_block(2, std::vector{x}, 8));
-                  return top;
-                }},
-        BadTree{"XxblockUnderXxblock",
-                [](pst_writer::ArchiveBuilder& b) {
-                  const pff::Bid data = b.add_block(numbered_bytes(4));
-                  const pff::Bid x = b.add_internal_block(make_data_tree_block(1, std::vector{data}, 4));
-                  const pff::Bid inner = b.add_internal_block(make_data_tree_block(2, std::vector{x}, 4));
-                  return b.add_internal_block(make_data_tree_block(2, std::vector{inner}, 4));
-                }},
-        BadTree{"TwoXxblocksListingEachOther",
-                [](pst_writer::ArchiveBuilder& b) {
-                  const pff::Bid first = b.bids().next_internal();
-                  const pff::Bid second = b.add_internal_block(make_data_tree_block(2, std::vector{first}, 0));
-                  b.add_block_as(first, make_data_tree_block(2, std::vector{second}, 0));
-                  return first;
-                }}),
+    ::testing::Values(BadTree{"XxblockListingItself",
+                              [](pst_writer::ArchiveBuilder& b) {
+                                const pff::Bid self = b.bids().next_internal();
+                                b.add_block_as(self, make_data_tree_block(2, std::vector{self}, 0));
+                                return self;
+                              }},
+                      BadTree{"XxblockListingItselfWithBitZero",
+                              [](pst_writer::ArchiveBuilder& b) {
+                                const pff::Bid self = b.bids().next_internal();
+                                b.add_block_as(self, make_data_tree_block(2, std::vector{self | 1}, 0));
+                                return self;
+                              }},
+                      BadTree{"XblockListingItself",
+                              [](pst_writer::ArchiveBuilder& b) {
+                                const pff::Bid self = b.bids().next_internal();
+                                b.add_block_as(self, make_data_tree_block(1, std::vector{self}, 0));
+                                return self;
+                              }},
+                      BadTree{
+                          "XblockListingItsXxblock",
+                          [](pst_writer::ArchiveBuilder& b) {
+                            const pff::Bid top = b.bids().next_internal();
+                            const pff::Bid data = b.add_block(numbered_bytes(4));
+                            const pff::Bid x = b.add_internal_block(make_data_tree_block(1, std::vector{data, top}, 8));
+                            b.add_block_as(top, make_data_tree_block(2, std::vector{x}, 8));
+                            return top;
+                          }},
+                      BadTree{"XxblockUnderXxblock",
+                              [](pst_writer::ArchiveBuilder& b) {
+                                const pff::Bid data = b.add_block(numbered_bytes(4));
+                                const pff::Bid x = b.add_internal_block(make_data_tree_block(1, std::vector{data}, 4));
+                                const pff::Bid inner = b.add_internal_block(make_data_tree_block(2, std::vector{x}, 4));
+                                return b.add_internal_block(make_data_tree_block(2, std::vector{inner}, 4));
+                              }},
+                      BadTree{"TwoXxblocksListingEachOther",
+                              [](pst_writer::ArchiveBuilder& b) {
+                                const pff::Bid first = b.bids().next_internal();
+                                const pff::Bid second =
+                                    b.add_internal_block(make_data_tree_block(2, std::vector{first}, 0));
+                                b.add_block_as(first, make_data_tree_block(2, std::vector{second}, 0));
+                                return first;
+                              }}),
     [](const ::testing::TestParamInfo<BadTree>& param_info) { return std::string(param_info.param.name); });
 
 TEST(DataTreeRefusal, DeepChainDoesNotExhaustTheStack) {

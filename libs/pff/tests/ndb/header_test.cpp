@@ -10,11 +10,11 @@
 
 namespace {
 
+using ndb_test::Bytes;
+using pst_writer::HeaderField;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using ndb_test::Bytes;
-using pst_writer::HeaderField;
 
 pst_writer::FileImage sound_archive(pff::PstFormat format = pff::PstFormat::Unicode) {
   pst_writer::ArchiveBuilder builder({.format = format});
@@ -239,8 +239,8 @@ TEST(HeaderChecksum, EachChecksumCoversItsOwnRange) {
     image.patch_u32(pff::header::kCrcPartial, partial ^ 1);
     ASSERT_OPENS(file, image);
     EXPECT_THAT(file.problems().texts(),
-                ElementsAre(fmt::format("header partial checksum is 0x{:08X} but the bytes give 0x{:08X}",
-                                        partial ^ 1, partial)));
+                ElementsAre(fmt::format("header partial checksum is 0x{:08X} but the bytes give 0x{:08X}", partial ^ 1,
+                                        partial)));
   }
   {
     SCOPED_TRACE("stored full checksum wrong");
@@ -271,9 +271,9 @@ TEST(HeaderChecksum, EachChecksumCoversItsOwnRange) {
     image.patch_u8(offset, static_cast<std::uint8_t>(sound.bytes()[offset] ^ 0x01));
     ASSERT_OPENS(file, image);
     EXPECT_THAT(file.problems().texts(),
-                ElementsAre(fmt::format("header full checksum is 0x{:08X} but the bytes give 0x{:08X}", full,
-                                        pff::pst_checksum(image.bytes().subspan(pff::header::kCrcStart,
-                                                                                pff::header::kCrcFullLength)))));
+                ElementsAre(fmt::format(
+                    "header full checksum is 0x{:08X} but the bytes give 0x{:08X}", full,
+                    pff::pst_checksum(image.bytes().subspan(pff::header::kCrcStart, pff::header::kCrcFullLength)))));
   }
   {
     SCOPED_TRACE("byte 524 on is outside both");
@@ -297,16 +297,15 @@ TEST(HeaderProblemOrder, AllSixInTheirOrder) {
   const auto computed = [&](std::size_t length) {
     return pff::pst_checksum(image.bytes().subspan(pff::header::kCrcStart, length));
   };
-  EXPECT_THAT(
-      file.problems().texts(),
-      ElementsAre("header client signature is 0x1234, expected 'SM' or 'SO' \u2014 file may be damaged",
-                  "header sentinel is 0x81, expected 0x80 \u2014 header may be damaged",
-                  fmt::format("header partial checksum is 0x00000001 but the bytes give 0x{:08X}",
-                              computed(pff::header::kCrcPartialLength)),
-                  fmt::format("header full checksum is 0x00000002 but the bytes give 0x{:08X}",
-                              computed(pff::header::kCrcFullLength)),
-                  fmt::format("file is truncated: header says {} bytes, {} present", size + 100, size),
-                  "allocation map is marked invalid \u2014 the file was not closed cleanly"));
+  EXPECT_THAT(file.problems().texts(),
+              ElementsAre("header client signature is 0x1234, expected 'SM' or 'SO' \u2014 file may be damaged",
+                          "header sentinel is 0x81, expected 0x80 \u2014 header may be damaged",
+                          fmt::format("header partial checksum is 0x00000001 but the bytes give 0x{:08X}",
+                                      computed(pff::header::kCrcPartialLength)),
+                          fmt::format("header full checksum is 0x00000002 but the bytes give 0x{:08X}",
+                                      computed(pff::header::kCrcFullLength)),
+                          fmt::format("file is truncated: header says {} bytes, {} present", size + 100, size),
+                          "allocation map is marked invalid \u2014 the file was not closed cleanly"));
   EXPECT_EQ(file.problems().total(), 6u);
 }
 

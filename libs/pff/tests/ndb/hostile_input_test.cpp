@@ -157,7 +157,8 @@ TEST(HostileInput, BlockEntriesPointingEverywhere) {
   // the top of the address space.
   pst_writer::ArchiveBuilder builder;
   (void)builder.add_block(numbered_bytes(10));
-  const std::uint64_t offsets[] = {0, 1, 63, 511, 512, 1 << 20, UINT64_MAX / 2, UINT64_MAX - 4096, UINT64_MAX - 1, UINT64_MAX};
+  const std::uint64_t offsets[] = {
+      0, 1, 63, 511, 512, 1 << 20, UINT64_MAX / 2, UINT64_MAX - 4096, UINT64_MAX - 1, UINT64_MAX};
   const std::uint16_t sizes[] = {0, 1, 8176, 0xFFFF};
   pff::Bid bid = 0x20000;
   for (const std::uint64_t ib : offsets) {

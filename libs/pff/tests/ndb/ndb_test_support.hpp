@@ -46,9 +46,9 @@ inline Bytes joined(const std::vector<pff::Bytes>& blocks) {
 }  // namespace ndb_test
 
 /// Opens a written image into `var` (a pff::PstFile&), failing the test when it does not open.
-#define ASSERT_OPENS(var, image)                                                             \
-  auto var##_opened = ::ndb_test::open_bytes((image).bytes());                               \
-  ASSERT_TRUE(var##_opened.has_value()) << var##_opened.error().to_string();                 \
+#define ASSERT_OPENS(var, image)                                             \
+  auto var##_opened = ::ndb_test::open_bytes((image).bytes());               \
+  ASSERT_TRUE(var##_opened.has_value()) << var##_opened.error().to_string(); \
   pff::PstFile& var = *var##_opened
 
 /// The text of an error, whether a plain text or a read error.

@@ -5,9 +5,9 @@
 
 namespace {
 
+using pst_writer::make_nid;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using pst_writer::make_nid;
 
 TEST(NodeScan, FilesEveryKindAndIgnoresTheRest) {
   // Small leaves, so that the entries are spread over a tree of several levels.

@@ -50,7 +50,8 @@ TEST(ReadError, FileFaultsAreDamageOrNotPresent) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->read_block(0x7770).error(), pff::ReadError::not_present("block 30576 is not in the block index"));
   EXPECT_EQ(PstFileInternals::read_page(*file, 0x10, file->file_size()).error().kind, pff::ReadErrorKind::Damage);
-  EXPECT_EQ(PstFileInternals::read_page(*file, 0x10, 512).error().kind, pff::ReadErrorKind::Damage);  // not a page there
+  EXPECT_EQ(PstFileInternals::read_page(*file, 0x10, 512).error().kind,
+            pff::ReadErrorKind::Damage);  // not a page there
 }
 
 TEST(ReadError, AFailingDiskEndsTheNodeScanAsAnIoError) {

@@ -8,19 +8,20 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::Pair;
-using ::testing::UnorderedElementsAre;
 using ndb_test::Bytes;
 using ndb_test::numbered_bytes;
 using pst_writer::FileImage;
 using pst_writer::SubnodeChild;
 using pst_writer::SubnodeEntry;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+using ::testing::UnorderedElementsAre;
 
 std::vector<SubnodeEntry> entries(std::uint32_t count) {
   std::vector<SubnodeEntry> out;
-  for (std::uint32_t i = 0; i < count; ++i) out.push_back({0x20 * (i + 1) + 0x1F, 0x1000 + 4 * i, i % 2 == 0 ? 0 : 0x2002 + 4 * i});
+  for (std::uint32_t i = 0; i < count; ++i)
+    out.push_back({0x20 * (i + 1) + 0x1F, 0x1000 + 4 * i, i % 2 == 0 ? 0 : 0x2002 + 4 * i});
   return out;
 }
 
@@ -58,7 +59,8 @@ TEST(SubnodeTree, SoundTrees) {
 
 TEST(SubnodeTree, NodeIdsReadAsThirtyTwoBitsAndLaterEntriesWin) {
   pst_writer::ArchiveBuilder builder;
-  Bytes slblock = pst_writer::make_slblock(std::vector<SubnodeEntry>{{0x3F, 0x100, 0}, {0x5F, 0x104, 0}, {0x3F, 0x108, 0x10A}});
+  Bytes slblock =
+      pst_writer::make_slblock(std::vector<SubnodeEntry>{{0x3F, 0x100, 0}, {0x5F, 0x104, 0}, {0x3F, 0x108, 0x10A}});
   // Bytes 4 to 7 of an entry are not part of the node id.
   slblock[8 + 4] = 0xFF;
   const pff::Bid top = builder.add_internal_block(slblock);
@@ -66,7 +68,8 @@ TEST(SubnodeTree, NodeIdsReadAsThirtyTwoBitsAndLaterEntriesWin) {
   ASSERT_OPENS(file, image);
   auto map = file.read_subnode_tree(top);
   ASSERT_TRUE(map.has_value()) << map.error();
-  EXPECT_THAT(*map, UnorderedElementsAre(Pair(0x3Fu, pff::SubnodeRef{0x108, 0x10A}), Pair(0x5Fu, pff::SubnodeRef{0x104, 0})));
+  EXPECT_THAT(*map,
+              UnorderedElementsAre(Pair(0x3Fu, pff::SubnodeRef{0x108, 0x10A}), Pair(0x5Fu, pff::SubnodeRef{0x104, 0})));
 }
 
 TEST(SubnodeTree, SiblockListingItself) {
@@ -169,8 +172,8 @@ TEST(SubnodeTree, EntriesThatDoNotFit) {
 TEST(SubnodeTree, ChildErrorEndsTheRead) {
   pst_writer::ArchiveBuilder builder;
   const pff::Bid leaf = builder.add_internal_block(pst_writer::make_slblock(entries(2)));
-  const pff::Bid top = builder.add_internal_block(
-      pst_writer::make_siblock(std::vector<SubnodeChild>{{0, leaf}, {0, pff::Bid{0x8002}}}));
+  const pff::Bid top =
+      builder.add_internal_block(pst_writer::make_siblock(std::vector<SubnodeChild>{{0, leaf}, {0, pff::Bid{0x8002}}}));
   const FileImage image = builder.build();
   ASSERT_OPENS(file, image);
   EXPECT_THAT(file.read_subnode_tree(top), HasError("block 32770 is not in the block index"));

@@ -49,10 +49,10 @@ class ArchiveOutput {
   void flush();
   void fail(const std::string& what);
 
-  int fd_ = -1;                 // -1 for the in-memory mode
-  std::uint64_t flushed_ = 0;   // bytes already in the file
+  int fd_ = -1;                // -1 for the in-memory mode
+  std::uint64_t flushed_ = 0;  // bytes already in the file
   Bytes buffer_;
-  std::string error_;           // the first write failure, sticky
+  std::string error_;  // the first write failure, sticky
 };
 
 }  // namespace pst_writer

@@ -51,10 +51,10 @@ struct TrailerPlace {
 
 /// Size limits of blocks and internal blocks in one format.
 struct BlockLimits {
-  std::size_t max_data;           // data bytes per block
-  std::size_t xblock_entries;     // child ids per XBLOCK or XXBLOCK
-  std::size_t slblock_entries;    // entries per SLBLOCK
-  std::size_t siblock_entries;    // entries per SIBLOCK
+  std::size_t max_data;         // data bytes per block
+  std::size_t xblock_entries;   // child ids per XBLOCK or XXBLOCK
+  std::size_t slblock_entries;  // entries per SLBLOCK
+  std::size_t siblock_entries;  // entries per SIBLOCK
 };
 
 /// The format's limits: 8176 data bytes per block in Unicode files (an 8 KiB block less its

@@ -26,7 +26,7 @@ struct TreeShape {
 struct PagePlacement {
   pff::Bid bid = 0;
   std::uint64_t ib = 0;
-  std::uint8_t level = 0;        // 0 for leaves
+  std::uint8_t level = 0;  // 0 for leaves
   std::size_t entry_count = 0;
   std::uint64_t first_key = 0;
 };

@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 /// Stores `value` little-endian at `offset`. REQUIRES: the field fits; otherwise throws
 /// std::out_of_range (a bug in the test that asked for it, never an archive condition).
 template <typename T>
-  requires std::is_unsigned_v<T>
+requires std::is_unsigned_v<T>
 void put_le(std::span<std::uint8_t> bytes, std::size_t offset, T value) {
   if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) {
     throw std::out_of_range("pst_writer: field does not fit in the buffer");
@@ -30,7 +30,7 @@ void put_le(std::span<std::uint8_t> bytes, std::size_t offset, T value) {
 
 /// Appends `value` little-endian to `out`.
 template <typename T>
-  requires std::is_unsigned_v<T>
+requires std::is_unsigned_v<T>
 void append_le(Bytes& out, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }

@@ -14,13 +14,13 @@ namespace pst_writer {
 
 /// Header values a test may choose. Absent optionals take what the finished file gives.
 struct HeaderFields {
-  std::optional<std::uint16_t> version;     // default: 23, or 36 for the 4 KiB format
+  std::optional<std::uint16_t> version;  // default: 23, or 36 for the 4 KiB format
   std::uint16_t client_magic = pff::header::kClientPst;
   std::uint8_t sentinel = pff::header::kSentinelValue;
-  std::uint8_t amap_valid = 2;               // "valid, new style" in sound files
-  std::optional<std::uint64_t> file_eof;     // default: the file's real size
-  std::optional<pff::BlockRef> node_root;    // default: the written node B-tree root
-  std::optional<pff::BlockRef> block_root;   // default: the written block B-tree root
+  std::uint8_t amap_valid = 2;              // "valid, new style" in sound files
+  std::optional<std::uint64_t> file_eof;    // default: the file's real size
+  std::optional<pff::BlockRef> node_root;   // default: the written node B-tree root
+  std::optional<pff::BlockRef> block_root;  // default: the written block B-tree root
 };
 
 /// What the finished file contributes to the header.
@@ -41,8 +41,19 @@ void refresh_header_crcs(std::span<std::uint8_t> header);
 
 /// Header fields tests damage by name.
 enum class HeaderField {
-  Magic, CrcPartial, ClientMagic, Version, FileEof, NodeRootBid, NodeRootIb, BlockRootBid, BlockRootIb,
-  AmapValid, Sentinel, CryptMethod, CrcFull
+  Magic,
+  CrcPartial,
+  ClientMagic,
+  Version,
+  FileEof,
+  NodeRootBid,
+  NodeRootIb,
+  BlockRootBid,
+  BlockRootIb,
+  AmapValid,
+  Sentinel,
+  CryptMethod,
+  CrcFull
 };
 
 struct HeaderPlace {

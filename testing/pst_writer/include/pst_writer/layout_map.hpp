@@ -25,9 +25,9 @@ struct LayoutMap {
   std::uint64_t file_size = 0;
   TreeLayout node_tree;
   TreeLayout block_tree;
-  std::map<pff::Bid, BlockPlacement> blocks;           // keyed by bid with bit 0 cleared
-  std::map<pff::Nid, std::uint64_t> node_entries;      // file offset of each node's leaf entry
-  std::map<pff::Bid, std::uint64_t> block_entries;     // file offset of each block's leaf entry
+  std::map<pff::Bid, BlockPlacement> blocks;        // keyed by bid with bit 0 cleared
+  std::map<pff::Nid, std::uint64_t> node_entries;   // file offset of each node's leaf entry
+  std::map<pff::Bid, std::uint64_t> block_entries;  // file offset of each block's leaf entry
 
   /// REQUIRES: the archive has that block / node (else std::out_of_range).
   [[nodiscard]] const BlockPlacement& block(pff::Bid bid) const { return blocks.at(pff::bid_key(bid)); }

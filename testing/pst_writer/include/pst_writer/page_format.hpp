@@ -42,8 +42,8 @@ struct FieldPlace {
 /// Builds a page from already-encoded entries (each `entry_size` bytes, back to back). The
 /// checksum covers the finished bytes before the trailer. REQUIRES: the entries fit the area.
 [[nodiscard]] Bytes make_btree_page(const pff::PageLayout& layout, std::uint8_t page_type, std::uint8_t level,
-                                    std::size_t entry_size, std::span<const std::uint8_t> entries,
-                                    pff::Bid page_bid, std::uint64_t ib);
+                                    std::size_t entry_size, std::span<const std::uint8_t> entries, pff::Bid page_bid,
+                                    std::uint64_t ib);
 
 /// Recomputes the checksum of a finished page in place.
 void refresh_page_crc(std::span<std::uint8_t> page, const pff::PageLayout& layout);

@@ -27,7 +27,7 @@ namespace pst_writer {
 
 struct SyntheticArchiveOptions {
   pff::PstFormat format = pff::PstFormat::Unicode;
-  std::uint8_t crypt_byte = 0;               // 0 none, 1 permute, 2 cyclic
+  std::uint8_t crypt_byte = 0;  // 0 none, 1 permute, 2 cyclic
   std::uint32_t folder_count = 20;
   std::uint32_t item_count = 100'000;
   /// Bytes of each item's opaque data when `messages` is false.

@@ -92,9 +92,8 @@ HeapImage HeapWriter::build() const {
       const std::size_t start = block.size();
       block.insert(block.end(), allocation.begin(), allocation.end());
       bounds.push_back(static_cast<std::uint16_t>(block.size()));
-      image.allocations.insert_or_assign(
-          make_hid(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(i + 1)),
-          AllocationPlace{b, start, block.size()});
+      image.allocations.insert_or_assign(make_hid(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(i + 1)),
+                                         AllocationPlace{b, start, block.size()});
     }
     block.resize(static_cast<std::size_t>(round_up(block.size(), 2)), 0);
     const std::size_t page_map = block.size();

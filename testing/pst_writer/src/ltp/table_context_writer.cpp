@@ -27,7 +27,8 @@ const pff::TableColumn& column_for(const TcLayout& layout, const Property& cell)
 
 void set_bit(Bytes& row, const TcLayout& layout, std::uint8_t bit) {
   const std::size_t byte = std::size_t{layout.bitmap_start} + bit / 8;
-  if (byte < row.size() && byte < layout.row_width) row[byte] = static_cast<std::uint8_t>(row[byte] | (0x80u >> (bit % 8)));
+  if (byte < row.size() && byte < layout.row_width)
+    row[byte] = static_cast<std::uint8_t>(row[byte] | (0x80u >> (bit % 8)));
 }
 
 /// Copies `bytes` into the row at `offset`, as far as both the cell and the row reach.
@@ -50,21 +51,27 @@ bool tc_stores_reference(std::uint16_t type) noexcept {
     case pff::ptype::kErrorCode:
     case pff::ptype::kBoolean:
     case pff::ptype::kInteger64:
-    case pff::ptype::kTime: return false;
-    default: return true;
+    case pff::ptype::kTime:
+      return false;
+    default:
+      return true;
   }
 }
 
 std::uint8_t tc_cell_size(std::uint16_t type) noexcept {
   switch (type) {
-    case pff::ptype::kBoolean: return 1;
-    case pff::ptype::kInteger16: return 2;
+    case pff::ptype::kBoolean:
+      return 1;
+    case pff::ptype::kInteger16:
+      return 2;
     case pff::ptype::kFloating64:
     case pff::ptype::kCurrency:
     case pff::ptype::kFloatingTime:
     case pff::ptype::kInteger64:
-    case pff::ptype::kTime: return 8;
-    default: return 4;
+    case pff::ptype::kTime:
+      return 8;
+    default:
+      return 4;
   }
 }
 
@@ -72,8 +79,8 @@ TcLayout TcLayout::automatic(std::span<const TcColumnDef> wanted) {
   TcLayout layout;
   std::vector<pff::TableColumn> columns;
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    columns.push_back(pff::TableColumn{wanted[i].id, wanted[i].type, 0, tc_cell_size(wanted[i].type),
-                                       static_cast<std::uint8_t>(i)});
+    columns.push_back(
+        pff::TableColumn{wanted[i].id, wanted[i].type, 0, tc_cell_size(wanted[i].type), static_cast<std::uint8_t>(i)});
   }
   std::size_t offset = kRowIdSize;
   auto lay = [&](std::size_t width) {
@@ -158,8 +165,9 @@ WrittenContext TableContextWriter::write(ArchiveBuilder& builder, SubnodeIds& id
   std::uint32_t hnid_rows = 0;
   if (!rows.empty()) {
     const std::size_t matrix_size = rows.size() * width;
-    const bool in_heap = options_.row_matrix == RowMatrix::Heap ||
-                         (options_.row_matrix == RowMatrix::Auto && matrix_size + options_.matrix_padding <= kMaxHeapAllocation);
+    const bool in_heap =
+        options_.row_matrix == RowMatrix::Heap ||
+        (options_.row_matrix == RowMatrix::Auto && matrix_size + options_.matrix_padding <= kMaxHeapAllocation);
     if (in_heap) {
       Bytes matrix;
       for (const Bytes& row : rows) matrix.insert(matrix.end(), row.begin(), row.end());

@@ -20,7 +20,8 @@ class ValueStore {
 
   /// Stores `bytes` and returns the reference (HNID) to write.
   std::uint32_t store(const Bytes& bytes, Placement placement) {
-    const bool in_heap = placement == Placement::Heap || (placement == Placement::Auto && bytes.size() <= max_heap_value_);
+    const bool in_heap =
+        placement == Placement::Heap || (placement == Placement::Auto && bytes.size() <= max_heap_value_);
     if (in_heap) return heap_.allocate(bytes);
     return store_in_subnode(bytes);
   }

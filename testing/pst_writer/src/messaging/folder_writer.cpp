@@ -65,13 +65,13 @@ pff::NbtEntry write_folder(ArchiveBuilder& builder, const FolderDraft& draft) {
   if (!draft.tables) return node;
 
   ltp::SubnodeIds ids;
-  ltp::TableContextWriter hierarchy(ltp::TcLayout::automatic(
-      {{tag::PR_DISPLAY_NAME, pff::ptype::kString}, {tag::PR_CONTENT_COUNT, pff::ptype::kInteger32},
-       {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
+  ltp::TableContextWriter hierarchy(ltp::TcLayout::automatic({{tag::PR_DISPLAY_NAME, pff::ptype::kString},
+                                                              {tag::PR_CONTENT_COUNT, pff::ptype::kInteger32},
+                                                              {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   ltp::add_context_node(builder, {.nid = sibling(draft.nid, kHierarchyTableType), .nid_parent = draft.nid},
                         hierarchy.write(builder, ids));
-  ltp::TableContextWriter contents(ltp::TcLayout::automatic(
-      {{tag::PR_SUBJECT, pff::ptype::kString}, {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
+  ltp::TableContextWriter contents(
+      ltp::TcLayout::automatic({{tag::PR_SUBJECT, pff::ptype::kString}, {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   for (const ContentsRow& row : draft.contents) {
     contents.add_row({.row_id = row.nid, .cells = {Property::unicode(tag::PR_SUBJECT, row.subject)}});
   }

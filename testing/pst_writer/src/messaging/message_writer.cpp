@@ -122,7 +122,8 @@ std::vector<Property> message_properties(const MessageDraft& draft) {
   std::vector<Property> out;
   add_text(out, tag::PR_MESSAGE_CLASS, draft.message_class);
   add_text(out, tag::PR_SUBJECT, draft.subject);
-  add_address(out, draft.sender, tag::PR_SENDER_NAME, tag::PR_SENDER_ADDRTYPE, tag::PR_SENDER_EMAIL_ADDRESS, tag::PR_SENDER_SMTP_ADDRESS);
+  add_address(out, draft.sender, tag::PR_SENDER_NAME, tag::PR_SENDER_ADDRTYPE, tag::PR_SENDER_EMAIL_ADDRESS,
+              tag::PR_SENDER_SMTP_ADDRESS);
   add_address(out, draft.sent_representing, tag::PR_SENT_REPRESENTING_NAME, tag::PR_SENT_REPRESENTING_ADDRTYPE,
               tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS, tag::PR_SENT_REPRESENTING_SMTP_ADDRESS);
   add_text(out, tag::PR_DISPLAY_TO, draft.display_to);
@@ -191,7 +192,8 @@ WrittenObject write_attachment_object(ArchiveBuilder& builder, const AttachmentD
   return {written.bid_data, builder.add_subnode_tree(std::move(entries))};
 }
 
-WrittenObject write_message_object(ArchiveBuilder& builder, const MessageDraft& draft, std::vector<pff::Bid> ancestors) {
+WrittenObject write_message_object(ArchiveBuilder& builder, const MessageDraft& draft,
+                                   std::vector<pff::Bid> ancestors) {
   ltp::SubnodeIds ids;
   ltp::PropertyContextWriter pc;
   for (Property& property : message_properties(draft)) pc.add(std::move(property));
@@ -206,8 +208,8 @@ WrittenObject write_message_object(ArchiveBuilder& builder, const MessageDraft& 
   ancestors.push_back(written.bid_data);
   for (std::size_t i = 0; i < draft.attachments.size(); ++i) {
     const WrittenObject object = write_attachment_object(builder, draft.attachments[i], ancestors);
-    entries.push_back(SubnodeEntry{make_nid(kAttachmentNidType, static_cast<std::uint32_t>(i + 1)), object.bid_data,
-                                   object.bid_sub});
+    entries.push_back(
+        SubnodeEntry{make_nid(kAttachmentNidType, static_cast<std::uint32_t>(i + 1)), object.bid_data, object.bid_sub});
   }
   entries.insert(entries.end(), draft.extra_attachment_objects.begin(), draft.extra_attachment_objects.end());
   if (draft.attachment_table) {

@@ -27,16 +27,16 @@ enum class AttachmentOutcome : std::uint8_t {
 [[nodiscard]] std::string_view to_string(AttachmentOutcome outcome) noexcept;
 
 struct AttachmentRecord {
-  std::uint32_t item = 0;                  // node id of the top-level item
-  std::vector<std::uint64_t> path;         // attachment positions from the top-level item down
-  std::optional<std::string> name;         // the attachment's display name, if it has one
-  std::int64_t method = -1;                // stored attachment method; -1 when none is stored
+  std::uint32_t item = 0;           // node id of the top-level item
+  std::vector<std::uint64_t> path;  // attachment positions from the top-level item down
+  std::optional<std::string> name;  // the attachment's display name, if it has one
+  std::int64_t method = -1;         // stored attachment method; -1 when none is stored
   AttachmentOutcome outcome = AttachmentOutcome::Exact;
-  std::optional<std::string> detail;       // why the outcome is what it is
-  std::optional<std::uint64_t> bytes;      // content bytes produced
-  std::optional<std::string> sha256;       // of those bytes, 64 lower-case hex digits
-  std::optional<std::string> content_id;   // as stored
-  bool inline_referenced = false;          // the holding message's HTML body refers to it
+  std::optional<std::string> detail;      // why the outcome is what it is
+  std::optional<std::uint64_t> bytes;     // content bytes produced
+  std::optional<std::string> sha256;      // of those bytes, 64 lower-case hex digits
+  std::optional<std::string> content_id;  // as stored
+  bool inline_referenced = false;         // the holding message's HTML body refers to it
 
   friend bool operator==(const AttachmentRecord&, const AttachmentRecord&) = default;
 };

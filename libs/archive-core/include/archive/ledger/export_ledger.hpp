@@ -46,9 +46,9 @@ class ExportLedger {
   /// exist. Fails with the system's error text of the first file that cannot be created;
   /// files created before it stay on disk, empty.
   [[nodiscard]] static std::expected<ExportLedger, std::string> create(std::string format, std::string source_archive,
-                                                                      std::span<const std::uint32_t> item_ids,
-                                                                      std::uint64_t associated_items_not_exported,
-                                                                      const std::filesystem::path& destination);
+                                                                       std::span<const std::uint32_t> item_ids,
+                                                                       std::uint64_t associated_items_not_exported,
+                                                                       const std::filesystem::path& destination);
 
   ExportLedger(ExportLedger&&) noexcept;
   ExportLedger& operator=(ExportLedger&&) noexcept;

@@ -56,8 +56,8 @@ using CountsByText = std::map<std::string, std::uint64_t, std::less<>>;
 
 /// archive::ExportReport, fields in the order in which export-report.json writes them.
 struct ExportReport {
-  std::string format;          // "eml", "mbox" or "attachments"
-  std::string source_archive;  // display text of the archive's path
+  std::string format;              // "eml", "mbox" or "attachments"
+  std::string source_archive;      // display text of the archive's path
   std::uint64_t source_items = 0;  // distinct registered ids
   std::uint64_t exported_items = 0;
   std::uint64_t failed_items = 0;
@@ -72,10 +72,10 @@ struct ExportReport {
   CountsByText failures_by_code;
   std::uint64_t source_problems = 0;
   ExportStatus status = ExportStatus::Complete;
-  std::vector<Notice> warnings;                    // the first 2000, in recording order
-  std::vector<Notice> failures;                    // the first 2000, in recording order
+  std::vector<Notice> warnings;                      // the first 2000, in recording order
+  std::vector<Notice> failures;                      // the first 2000, in recording order
   std::vector<AttachmentRecord> attachment_records;  // the first 2000, in recording order
-  std::map<std::uint32_t, ItemOutcome> items;      // always empty: outcomes are in items.jsonl
+  std::map<std::uint32_t, ItemOutcome> items;        // always empty: outcomes are in items.jsonl
   DetailFiles detail_files;
 };
 

@@ -51,7 +51,7 @@ namespace part_body {
 /// A single body.
 struct Leaf {
   std::optional<std::uint64_t> record_index;  // the attachment record this part reports to
-  std::string headers;                         // never a Content-Transfer-Encoding line
+  std::string headers;                        // never a Content-Transfer-Encoding line
   LeafContent content;
   TransferEncoding encoding = TransferEncoding::SevenBit;
 };

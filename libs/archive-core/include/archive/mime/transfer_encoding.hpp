@@ -17,10 +17,14 @@ enum class TransferEncoding : std::uint8_t {
 /// The token written on the Content-Transfer-Encoding line.
 [[nodiscard]] constexpr std::string_view transfer_encoding_token(TransferEncoding encoding) noexcept {
   switch (encoding) {
-    case TransferEncoding::SevenBit: return "7bit";
-    case TransferEncoding::EightBit: return "8bit";
-    case TransferEncoding::QuotedPrintable: return "quoted-printable";
-    case TransferEncoding::Base64: return "base64";
+    case TransferEncoding::SevenBit:
+      return "7bit";
+    case TransferEncoding::EightBit:
+      return "8bit";
+    case TransferEncoding::QuotedPrintable:
+      return "quoted-printable";
+    case TransferEncoding::Base64:
+      return "base64";
   }
   return "base64";
 }

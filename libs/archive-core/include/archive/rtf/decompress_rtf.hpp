@@ -71,7 +71,6 @@ struct RtfDecompressError {
 /// the CRC of the data part (`CrcMismatch`) and decodes it, failing with `TruncatedToken` when
 /// the data ends inside a dictionary reference; any other type is `UnknownType`. Bytes after
 /// COMPSIZE + 4 are ignored. An LZFu stream without an end marker yields what it decoded.
-[[nodiscard]] std::expected<DecompressedRtf, RtfDecompressError> decompress_rtf(
-    std::span<const std::uint8_t> stream);
+[[nodiscard]] std::expected<DecompressedRtf, RtfDecompressError> decompress_rtf(std::span<const std::uint8_t> stream);
 
 }  // namespace archive

@@ -120,8 +120,7 @@ class ArchiveSource {
 
   // The open over a file already opened (which `open` ends in), and the file itself: also for
   // the model's own tests, which make the file fail its reads (archive_source_access.hpp).
-  friend std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file,
-                                                                        std::filesystem::path path);
+  friend std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file, std::filesystem::path path);
   friend pff::PstFile& source_file(ArchiveSource& source) noexcept;
 
   std::unique_ptr<Nodes> nodes_;

@@ -127,8 +127,8 @@ struct Unreadable {
 };
 }  // namespace content
 
-using AttachmentContent = std::variant<content::File, content::EmbeddedMessage, content::OleObject,
-                                       content::Reference, content::Missing, content::Unreadable>;
+using AttachmentContent = std::variant<content::File, content::EmbeddedMessage, content::OleObject, content::Reference,
+                                       content::Missing, content::Unreadable>;
 
 struct Attachment {
   std::uint64_t index = 0;

@@ -50,11 +50,19 @@ std::ostream& operator<<(std::ostream& out, const ReadError& error);
 /// service shows or wraps.
 struct PstOpenError {
   struct NotPst {};
-  struct TooShort { std::uint64_t byte_count; };
-  struct Ansi { std::uint16_t version; };
-  struct UnknownVersion { std::uint16_t version; };
+  struct TooShort {
+    std::uint64_t byte_count;
+  };
+  struct Ansi {
+    std::uint16_t version;
+  };
+  struct UnknownVersion {
+    std::uint16_t version;
+  };
   /// `description` is the system's own text, without the "could not read the file: " prefix.
-  struct Io { std::string description; };
+  struct Io {
+    std::string description;
+  };
 
   std::variant<NotPst, TooShort, Ansi, UnknownVersion, Io> reason;
   /// The display text, as the reader words it.
@@ -63,7 +71,9 @@ struct PstOpenError {
   [[nodiscard]] const std::string& to_string() const noexcept { return display; }
 
   template <typename T>
-  [[nodiscard]] bool is() const noexcept { return std::holds_alternative<T>(reason); }
+  [[nodiscard]] bool is() const noexcept {
+    return std::holds_alternative<T>(reason);
+  }
 };
 
 }  // namespace archive

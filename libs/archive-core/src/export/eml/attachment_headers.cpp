@@ -10,8 +10,8 @@
 #include "archive/mime/content_type.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/rfc2231_param.hpp"
-#include "text/utf8.hpp"
 #include "text/ascii_case.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 namespace archive::eml_detail {

@@ -31,7 +31,7 @@ TransferEncoding body_encoding(std::span<const std::uint8_t> bytes) {
   const bool ascii =
       std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x01 && byte <= 0x7F; });
   return ascii && lines_shorter_than(bytes, kMaxLineWithCr) ? TransferEncoding::SevenBit
-                                                              : TransferEncoding::QuotedPrintable;
+                                                            : TransferEncoding::QuotedPrintable;
 }
 
 MimePart body_leaf(std::string headers, std::span<const std::uint8_t> bytes) {

@@ -7,15 +7,24 @@ namespace archive {
 
 std::string_view to_string(EmlNoticeCode code) noexcept {
   switch (code) {
-    case EmlNoticeCode::NON_MAIL_ITEM: return "NON_MAIL_ITEM";
-    case EmlNoticeCode::READ_WARNING: return "READ_WARNING";
-    case EmlNoticeCode::TRANSPORT_HEADERS_8BIT: return "TRANSPORT_HEADERS_8BIT";
-    case EmlNoticeCode::NO_SENDER: return "NO_SENDER";
-    case EmlNoticeCode::RECIPIENT_TYPE_UNKNOWN: return "RECIPIENT_TYPE_UNKNOWN";
-    case EmlNoticeCode::NO_DATE: return "NO_DATE";
-    case EmlNoticeCode::BAD_ID_HEADER: return "BAD_ID_HEADER";
-    case EmlNoticeCode::BODY: return "BODY";
-    case EmlNoticeCode::BAD_CONTENT_ID: return "BAD_CONTENT_ID";
+    case EmlNoticeCode::NON_MAIL_ITEM:
+      return "NON_MAIL_ITEM";
+    case EmlNoticeCode::READ_WARNING:
+      return "READ_WARNING";
+    case EmlNoticeCode::TRANSPORT_HEADERS_8BIT:
+      return "TRANSPORT_HEADERS_8BIT";
+    case EmlNoticeCode::NO_SENDER:
+      return "NO_SENDER";
+    case EmlNoticeCode::RECIPIENT_TYPE_UNKNOWN:
+      return "RECIPIENT_TYPE_UNKNOWN";
+    case EmlNoticeCode::NO_DATE:
+      return "NO_DATE";
+    case EmlNoticeCode::BAD_ID_HEADER:
+      return "BAD_ID_HEADER";
+    case EmlNoticeCode::BODY:
+      return "BODY";
+    case EmlNoticeCode::BAD_CONTENT_ID:
+      return "BAD_CONTENT_ID";
   }
   return "READ_WARNING";
 }

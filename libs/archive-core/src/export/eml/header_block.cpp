@@ -15,8 +15,8 @@
 #include "archive/mime/display_names.hpp"
 #include "archive/mime/header_folding.hpp"
 #include "archive/mime/item_time.hpp"
-#include "text/ascii_case.hpp"
 #include "export/eml/transport_headers.hpp"
+#include "text/ascii_case.hpp"
 
 namespace archive::eml_detail {
 namespace {
@@ -128,8 +128,8 @@ void append_identifiers(const MessageRecord& item, const KeptNames& kept, std::s
     }
     const std::vector<std::string> words = identifier_words(**value);
     if (std::any_of(words.begin(), words.end(), [](const std::string& word) { return word.size() > kMaxPlainWord; })) {
-      report.notes.push_back(
-          fmt::format("{} value holds an identifier longer than {} characters and was not written", name, kMaxPlainWord));
+      report.notes.push_back(fmt::format("{} value holds an identifier longer than {} characters and was not written",
+                                         name, kMaxPlainWord));
       continue;
     }
     block.append(fold_header_words(name, words));

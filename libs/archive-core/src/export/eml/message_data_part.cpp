@@ -130,9 +130,9 @@ MessageDataPart build_message_data_part(MessageData input, AttachmentRecord& rec
   if (input.content_type.starts_with("multipart/")) {
     auto own = own_multipart_header_section(clean ? std::span(bytes) : std::span(*normalised));
     if (!own) {
-      return opaque(fmt::format(
-          "{} attachment without its own header section and boundary written as application/octet-stream",
-          input.content_type));
+      return opaque(
+          fmt::format("{} attachment without its own header section and boundary written as application/octet-stream",
+                      input.content_type));
     }
     headers = std::move(own->headers);
     body_start = own->body_start;
@@ -144,8 +144,8 @@ MessageDataPart build_message_data_part(MessageData input, AttachmentRecord& rec
     if (!input.name) record.detail = "source attachment has no file name";
     return {raw_part(std::move(headers), std::move(written)), true};
   }
-  report.notes.push_back(fmt::format("{} attachment line endings normalised to CRLF (required for message/* parts)",
-                                     input.content_type));
+  report.notes.push_back(
+      fmt::format("{} attachment line endings normalised to CRLF (required for message/* parts)", input.content_type));
   record.outcome = AttachmentOutcome::Converted;
   record.detail = "line endings normalised to CRLF";
   return {raw_part(std::move(headers), std::move(written)), false};

@@ -24,9 +24,9 @@ struct HeaderEntry {
 
 // The writer makes these itself; stored copies would contradict the tree it writes.
 constexpr std::array<std::string_view, 7> kMimeHeaderNames = {"content-type",        "content-id",
-                                                               "content-length",      "content-description",
-                                                               "content-disposition", "content-transfer-encoding",
-                                                               "mime-version"};
+                                                              "content-length",      "content-description",
+                                                              "content-disposition", "content-transfer-encoding",
+                                                              "mime-version"};
 
 bool holds_control(std::string_view piece) {
   return std::any_of(piece.begin(), piece.end(),
@@ -67,7 +67,8 @@ SplitHeaders split_headers(std::string_view stored) {
       continue;
     }
     if (auto name = stored_header_name(piece)) {
-      split.entries.push_back({std::move(*name), std::string(piece), holds_control(piece), piece.size() > kMaxHeaderLine});
+      split.entries.push_back(
+          {std::move(*name), std::string(piece), holds_control(piece), piece.size() > kMaxHeaderLine});
     } else {
       split.non_header_lines.push_back(piece);
     }
@@ -130,8 +131,9 @@ KeptNames carry_transport_headers(std::string_view stored, std::string& header_b
                                        control_dropped, first_control_name));
   }
   if (long_dropped > 0) {
-    report.notes.push_back(fmt::format("{} transport header(s) with a line longer than {} characters were not written (e.g. {})",
-                                       long_dropped, kMaxHeaderLine, first_long_name));
+    report.notes.push_back(
+        fmt::format("{} transport header(s) with a line longer than {} characters were not written (e.g. {})",
+                    long_dropped, kMaxHeaderLine, first_long_name));
   }
   return kept;
 }

@@ -2,8 +2,8 @@
 //
 // The stored text is cut into header entries (continuation lines joined to their header by
 // CR LF); lines that belong to no header, the MIME headers the writer makes itself and headers
-// holding control characters or a line longer than 998 characters are left out, and the rest is appended to the header block as
-// stored. The lower-case names of what was carried over decide which headers are generated.
+// holding control characters or a line longer than 998 characters are left out, and the rest is appended to the header
+// block as stored. The lower-case names of what was carried over decide which headers are generated.
 #pragma once
 
 #include <optional>

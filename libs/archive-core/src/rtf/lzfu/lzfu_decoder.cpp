@@ -21,8 +21,7 @@ static_assert(kInitialDictionary.size() == 207);
 }  // namespace
 
 std::size_t initial_reservation(std::size_t data_length, std::uint32_t declared_size) noexcept {
-  const std::size_t most_possible =
-      data_length > SIZE_MAX / kMaxExpansion ? SIZE_MAX : data_length * kMaxExpansion;
+  const std::size_t most_possible = data_length > SIZE_MAX / kMaxExpansion ? SIZE_MAX : data_length * kMaxExpansion;
   return std::min<std::size_t>(declared_size, most_possible);
 }
 

@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxExpansion = 8;
 /// Decodes the data part (after the 16-byte header). Fails only with `TruncatedToken`, when a
 /// reference is announced but its second byte is missing; then no output is returned. Without an
 /// end reference, everything decoded up to the end of the data is returned.
-[[nodiscard]] std::expected<std::vector<std::uint8_t>, RtfDecompressError> decode(
-    std::span<const std::uint8_t> data, std::uint32_t declared_size);
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, RtfDecompressError> decode(std::span<const std::uint8_t> data,
+                                                                                  std::uint32_t declared_size);
 
 }  // namespace archive::lzfu

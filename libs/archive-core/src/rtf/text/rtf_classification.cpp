@@ -23,8 +23,10 @@ bool contains(std::span<const std::uint8_t> haystack, std::string_view needle) {
 RtfClassification classify_rtf(std::span<const std::uint8_t> rtf) {
   RtfClassification facts;
   const auto head = rtf.first(std::min(rtf.size(), kMarkerWindow));
-  if (contains(head, "\\fromhtml1")) facts.kind = RtfKind::EncapsulatedHtml;
-  else if (contains(head, "\\fromtext")) facts.kind = RtfKind::EncapsulatedText;
+  if (contains(head, "\\fromhtml1"))
+    facts.kind = RtfKind::EncapsulatedHtml;
+  else if (contains(head, "\\fromtext"))
+    facts.kind = RtfKind::EncapsulatedText;
 
   if (contains(rtf, "\\pict")) facts.lost_features.emplace_back(kLostPictures);
   if (contains(rtf, "\\object") || contains(rtf, "\\objattph")) facts.lost_features.emplace_back(kLostOleObjects);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "text/code_pages.hpp"
 #include "rtf/text/rtf_vocabulary.hpp"
+#include "text/code_pages.hpp"
 
 namespace archive::rtf {
 
@@ -137,7 +137,7 @@ bool RtfConverter::handle_known_word(std::string_view name, std::optional<std::i
     return true;
   }
   static constexpr std::pair<std::string_view, char32_t> kTypographic[] = {
-      {"bullet", U'\u2022'}, {"emdash", U'\u2014'},    {"endash", U'\u2013'},   {"lquote", U'\u2018'},
+      {"bullet", U'\u2022'}, {"emdash", U'\u2014'},    {"endash", U'\u2013'},    {"lquote", U'\u2018'},
       {"rquote", U'\u2019'}, {"ldblquote", U'\u201C'}, {"rdblquote", U'\u201D'},
   };
   for (const auto& [word, character] : kTypographic) {

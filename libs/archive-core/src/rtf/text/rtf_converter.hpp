@@ -18,10 +18,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "text/encoding.hpp"
 #include "rtf/text/group_stack.hpp"
 #include "rtf/text/rtf_tokenizer.hpp"
 #include "rtf/text/text_builder.hpp"
+#include "text/encoding.hpp"
 
 namespace archive::rtf {
 
@@ -66,8 +66,8 @@ class RtfConverter {
   text::Encoding document_encoding_ = text::Encoding::Windows1252;
   std::unordered_map<std::int32_t, text::Encoding> font_table_;
   std::optional<std::int32_t> current_font_;  // set inside the font table by `\fN`
-  std::uint32_t fallback_skip_ = 0;            // bytes still to drop after a `\u` character
-  bool group_start_ = false;                   // no token yet since the last "{" (but `\*`, `\u`)
+  std::uint32_t fallback_skip_ = 0;           // bytes still to drop after a `\u` character
+  bool group_start_ = false;                  // no token yet since the last "{" (but `\*`, `\u`)
 };
 
 }  // namespace archive::rtf

@@ -17,9 +17,12 @@ void trim_trailing_line_breaks(std::string& text) {
 
 std::string_view to_string(RtfKind kind) noexcept {
   switch (kind) {
-    case RtfKind::EncapsulatedHtml: return "EncapsulatedHtml";
-    case RtfKind::EncapsulatedText: return "EncapsulatedText";
-    case RtfKind::Native: return "Native";
+    case RtfKind::EncapsulatedHtml:
+      return "EncapsulatedHtml";
+    case RtfKind::EncapsulatedText:
+      return "EncapsulatedText";
+    case RtfKind::Native:
+      return "Native";
   }
   return "Native";
 }

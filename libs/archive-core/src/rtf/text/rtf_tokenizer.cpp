@@ -104,8 +104,10 @@ std::optional<std::int32_t> RtfTokenizer::word_number() noexcept {
   bool out_of_range = false;
   while (position_ < size && is_digit(input_[position_])) {
     const auto digit = static_cast<std::uint64_t>(input_[position_] - '0');
-    if (magnitude > (kLimit - digit) / 10) out_of_range = true;
-    else magnitude = magnitude * 10 + digit;
+    if (magnitude > (kLimit - digit) / 10)
+      out_of_range = true;
+    else
+      magnitude = magnitude * 10 + digit;
     any_digit = true;
     ++position_;
   }

@@ -9,10 +9,32 @@ namespace archive::rtf {
 namespace {
 
 constexpr std::array<std::string_view, 26> kIgnorableDestinations = {
-    "info",     "pict",     "object",    "header",       "footer",    "revtbl",     "fonttbl",
-    "objdata",  "fldinst",  "rsidtbl",   "filetbl",      "mmathPr",   "bkmkend",    "colortbl",
-    "footnote", "xmlnstbl", "pgdsctbl",  "themedata",    "datastore", "listtable",  "generator",
-    "bkmkstart", "stylesheet", "latentstyles", "listoverridetable", "colorschememapping",
+    "info",
+    "pict",
+    "object",
+    "header",
+    "footer",
+    "revtbl",
+    "fonttbl",
+    "objdata",
+    "fldinst",
+    "rsidtbl",
+    "filetbl",
+    "mmathPr",
+    "bkmkend",
+    "colortbl",
+    "footnote",
+    "xmlnstbl",
+    "pgdsctbl",
+    "themedata",
+    "datastore",
+    "listtable",
+    "generator",
+    "bkmkstart",
+    "stylesheet",
+    "latentstyles",
+    "listoverridetable",
+    "colorschememapping",
 };
 
 constexpr std::array<std::pair<std::int32_t, std::uint32_t>, 14> kCharsetCodePages = {{
@@ -35,8 +57,7 @@ constexpr std::array<std::pair<std::int32_t, std::uint32_t>, 14> kCharsetCodePag
 }  // namespace
 
 bool is_ignorable_destination(std::string_view word) noexcept {
-  return std::find(kIgnorableDestinations.begin(), kIgnorableDestinations.end(), word) !=
-         kIgnorableDestinations.end();
+  return std::find(kIgnorableDestinations.begin(), kIgnorableDestinations.end(), word) != kIgnorableDestinations.end();
 }
 
 std::optional<std::uint32_t> code_page_for_charset(std::int32_t charset) noexcept {

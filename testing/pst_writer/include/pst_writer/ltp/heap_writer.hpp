@@ -46,15 +46,15 @@ struct AllocationPlace {
 /// REQUIRES of every patch: the field lies inside the block (else std::out_of_range).
 struct HeapImage {
   std::vector<Bytes> blocks;
-  std::vector<std::size_t> page_maps;                // ibHnpm of each block
+  std::vector<std::size_t> page_maps;                    // ibHnpm of each block
   std::map<std::uint32_t, AllocationPlace> allocations;  // by heap id
 
   /// The bytes of allocation `hid` inside its block, to overwrite in place.
   [[nodiscard]] std::span<std::uint8_t> bytes_of(std::uint32_t hid);
 
-  void set_signature(std::uint8_t value);          // bSig, byte 2 of block 0
-  void set_client_signature(std::uint8_t value);   // bClientSig, byte 3 of block 0
-  void set_user_root(std::uint32_t hid);           // hidUserRoot, offset 4 of block 0
+  void set_signature(std::uint8_t value);         // bSig, byte 2 of block 0
+  void set_client_signature(std::uint8_t value);  // bClientSig, byte 3 of block 0
+  void set_user_root(std::uint32_t hid);          // hidUserRoot, offset 4 of block 0
   /// ibHnpm, the u16 at offset 0 of `block`.
   void set_page_map_offset(std::size_t block, std::uint16_t value);
   /// cAlloc of the block's page map.
@@ -88,8 +88,7 @@ class HeapWriter {
   [[nodiscard]] HeapImage build() const;
 
  private:
-  [[nodiscard]] std::size_t used_bytes(std::size_t block, std::size_t extra_allocations,
-                                       std::size_t extra_bytes) const;
+  [[nodiscard]] std::size_t used_bytes(std::size_t block, std::size_t extra_allocations, std::size_t extra_bytes) const;
   void start_block();
 
   std::uint8_t client_signature_;

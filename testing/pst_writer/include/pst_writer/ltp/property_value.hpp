@@ -65,7 +65,8 @@ struct Property {
   /// PtypString from UTF-8 text. REQUIRES: valid UTF-8.
   [[nodiscard]] static Property unicode(std::uint16_t id, std::string_view utf8, Placement placement = Placement::Auto);
   /// PtypString8 of the given bytes, unchanged (add the terminating zero yourself if wanted).
-  [[nodiscard]] static Property string8(std::uint16_t id, std::string_view bytes, Placement placement = Placement::Auto);
+  [[nodiscard]] static Property string8(std::uint16_t id, std::string_view bytes,
+                                        Placement placement = Placement::Auto);
   [[nodiscard]] static Property binary(std::uint16_t id, std::span<const std::uint8_t> bytes,
                                        Placement placement = Placement::Auto);
   /// PtypObject: the subnode nid of the object and its size, the 8 bytes an attachment stores.

@@ -76,9 +76,9 @@ struct DanglingObject {
 };
 }  // namespace attachment_data
 
-using AttachmentData = std::variant<std::monostate, attachment_data::Binary, attachment_data::Embedded,
-                                    attachment_data::Storage, attachment_data::LoopBack,
-                                    attachment_data::DanglingObject>;
+using AttachmentData =
+    std::variant<std::monostate, attachment_data::Binary, attachment_data::Embedded, attachment_data::Storage,
+                 attachment_data::LoopBack, attachment_data::DanglingObject>;
 
 struct AttachmentDraft {
   std::optional<std::int32_t> method;
@@ -102,7 +102,7 @@ struct AttachmentDraft {
 
   /// A by-value file with a long file name.
   [[nodiscard]] static AttachmentDraft file(std::string name, Bytes bytes,
-                                           ltp::Placement placement = ltp::Placement::Auto);
+                                            ltp::Placement placement = ltp::Placement::Auto);
   /// An attached message.
   [[nodiscard]] static AttachmentDraft message(MessageDraft inner);
 };
