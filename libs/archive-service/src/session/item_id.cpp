@@ -24,7 +24,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t
 
 }  // namespace
 
-std::string format_item_id(std::uint64_t generation, std::uint32_t nid) { return fmt::format("{}.{}", generation, nid); }
+std::string format_item_id(std::uint64_t generation, std::uint32_t nid) {
+  return fmt::format("{}.{}", generation, nid);
+}
 
 std::optional<std::uint32_t> parse_item_id(std::string_view id, std::uint64_t generation) noexcept {
   const auto dot = id.find('.');
