@@ -1,0 +1,63 @@
+// export_jobs.hpp - the controller of the one bulk export that may run at a time.
+//
+// It keeps the current or last job record (the status slot, shared with the job thread and its
+// progress reports), the running job's cancel flag and thread, and the progress listener. Locks
+// are taken one at a time, except that cancelling reads the status while it holds the running
+// lock (running, then status) and never the other way round.
+//
+//   service::ExportJobs jobs;
+//   jobs.set_progress_listener([](const service::ExportJob& job) { emit(job); });
+//   if (auto status = jobs.export_job_status()) show(*status);
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "service/errors/api_error.hpp"
+#include "service/export/export_job.hpp"
+
+namespace service {
+
+/// The current or last job record, shared by reference count with the job thread.
+struct ExportStatusSlot {
+  std::mutex mutex;
+  std::optional<ExportJob> job;
+};
+
+/// The job that runs in the background: its cancel flag and its thread.
+struct RunningJob {
+  std::shared_ptr<std::atomic<bool>> cancel;
+  std::thread thread;
+};
+
+class ExportJobs {
+ public:
+  ExportJobs();
+  ExportJobs(const ExportJobs&) = delete;
+  ExportJobs& operator=(const ExportJobs&) = delete;
+  /// Stops the running job, so no job thread outlives the controller.
+  ~ExportJobs();
+
+  /// Replaces the listener; jobs already running keep the one they started with.
+  void set_progress_listener(ExportProgressListener listener);
+  /// A copy of the current or last job; nothing before the first start.
+  [[nodiscard]] std::optional<ExportJob> export_job_status() const;
+  /// Raises the running job's cancel flag when that job is unfinished.
+  [[nodiscard]] std::expected<void, ApiError> cancel_export_job();
+  /// Cancels the running job, if one is held, and waits for its thread to end.
+  void stop_running_job();
+
+ private:
+  std::shared_ptr<ExportStatusSlot> status_;
+  std::atomic<std::uint64_t> next_id_{1};
+  std::mutex running_mutex_;
+  std::optional<RunningJob> running_;
+  mutable std::mutex listener_mutex_;
+  std::shared_ptr<const ExportProgressListener> listener_;
+};
+
+}  // namespace service

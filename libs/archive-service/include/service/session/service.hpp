@@ -1,0 +1,86 @@
+// service.hpp - the one object behind every command: it opens and closes the archive, hands out
+// the open archive to commands, and answers the small questions about it.
+//
+// Shared between the shell and the commands running at the moment; it lives until the process
+// ends. Every operation runs on its caller's thread. Commands take their own reference to the
+// open archive first (`current_archive`) and keep it to their end.
+//
+//   auto config = service::ServiceConfig::over(data_dir / "search-index");
+//   service::Service svc(std::move(config), [](const service::IndexStatus& s) { emit(s); });
+//   auto opened = svc.open_archive("/home/me/mail.pst");
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "service/cache/cache_sweep.hpp"
+#include "service/errors/api_error.hpp"
+#include "service/export/export_jobs.hpp"
+#include "service/listing/message_page.hpp"
+#include "service/search/index_status.hpp"
+#include "service/search/search_result.hpp"
+#include "service/session/archive_summary.hpp"
+#include "service/session/open_archive.hpp"
+#include "service/session/service_config.hpp"
+#include "service/session/ui_event.hpp"
+#include "service/view/message_view.hpp"
+
+namespace service {
+
+class Service {
+ public:
+  /// Creates and sweeps the cache folder; never fails (a folder that cannot be made is reported
+  /// by the first open's index status).
+  Service(ServiceConfig config, IndexProgressListener index_listener);
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  ~Service();
+
+  [[nodiscard]] std::expected<OpenedArchive, ApiError> open_archive(std::string_view path);
+  void close_archive();
+  [[nodiscard]] std::expected<std::shared_ptr<OpenArchive>, ApiError> current_archive() const;
+  [[nodiscard]] static std::expected<std::uint32_t, ApiError> find_item(const OpenArchive& archive,
+                                                                        std::string_view id);
+  [[nodiscard]] IndexStatus index_status() const;
+  [[nodiscard]] AppInfo app_info(std::string_view version) const;
+  void track_event(const UiEvent& event);
+  void set_export_listener(ExportProgressListener listener);
+
+  [[nodiscard]] std::expected<MessagePage, ApiError> list_messages(std::string_view folder_id, std::uint64_t offset,
+                                                                   std::uint64_t limit);
+  [[nodiscard]] std::expected<SearchResult, ApiError> search(std::string_view query, std::uint64_t offset,
+                                                             std::uint64_t limit);
+  [[nodiscard]] std::expected<MessageView, ApiError> get_message(std::string_view id,
+                                                                std::span<const std::uint64_t> embedded_path);
+  [[nodiscard]] static std::expected<std::string, ApiError> check_external_link(std::string_view link);
+
+  [[nodiscard]] std::expected<void, ApiError> cancel_export_job();
+  [[nodiscard]] std::optional<ExportJob> export_job_status() const;
+
+  [[nodiscard]] const CacheSweepReport& sweep_report() const noexcept { return sweep_report_; }
+  [[nodiscard]] const Analytics& analytics() const noexcept { return config_.analytics; }
+
+ private:
+  [[nodiscard]] std::expected<OpenedArchive, ApiError> open_checked(const std::filesystem::path& path,
+                                                                    std::string_view text,
+                                                                    std::chrono::steady_clock::time_point started);
+
+  ServiceConfig config_;
+  std::filesystem::path cache_dir_;
+  IndexProgressListener index_listener_;
+  ExportJobs export_jobs_;
+  std::atomic<std::uint64_t> open_count_{0};
+  mutable std::mutex archive_mutex_;
+  std::shared_ptr<OpenArchive> archive_slot_;
+  CacheSweepReport sweep_report_;
+};
+
+}  // namespace service

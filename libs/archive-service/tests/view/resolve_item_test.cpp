@@ -1,0 +1,95 @@
+// resolve_item_test.cpp - reading an item and walking down to its attached messages, and the
+// items of a folder scope.
+#include <gtest/gtest.h>
+
+#include "service/view/folder_scope.hpp"
+#include "service/view/resolve_item.hpp"
+#include "service_archive.hpp"
+
+namespace {
+
+namespace st = service::testing;
+namespace pm = pst_writer::messaging;
+
+pm::MessageDraft nested_mail() {
+  pm::MessageDraft inner{.message_class = "IPM.Contact", .subject = "Inner"};
+  pm::MessageDraft outer{.message_class = "IPM.Note", .subject = "Outer"};
+  outer.attachments.push_back(pm::AttachmentDraft::message(inner));
+  outer.attachments.push_back(pm::AttachmentDraft::file("notes.txt", {'h', 'i'}));
+  return outer;
+}
+
+class ResolveItem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    archive.add_item(st::item_nid(0), nested_mail());
+    auto opened = archive::ArchiveSource::open(archive.path());
+    ASSERT_TRUE(opened.has_value());
+    source.emplace(std::move(*opened));
+  }
+  st::ServiceArchive archive;
+  std::optional<archive::ArchiveSource> source;
+};
+
+TEST_F(ResolveItem, PathsLeadToAttachedMessagesOnly) {
+  const std::vector<std::uint64_t> none;
+  auto top = service::resolve_item(*source, st::item_nid(0), none);
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(top->shown().subject, "Outer");
+  EXPECT_EQ(top->folder(), st::kInbox);
+
+  const std::vector<std::uint64_t> first{0};
+  auto inner = service::resolve_item(*source, st::item_nid(0), first);
+  ASSERT_TRUE(inner.has_value());
+  EXPECT_EQ(inner->shown().subject, "Inner");
+  EXPECT_EQ(inner->top().subject, "Outer");
+  auto moved = std::move(*inner);
+  EXPECT_EQ(moved.shown().subject, "Inner") << "the shown message survives a move";
+
+  const std::vector<std::vector<std::uint64_t>> refused{{1}, {2}, {0, 0}, {UINT64_MAX},
+                                                        std::vector<std::uint64_t>(17, 0)};
+  for (const auto& path : refused) {
+    const auto result = service::resolve_item(*source, st::item_nid(0), path);
+    ASSERT_FALSE(result.has_value()) << path.size();
+    EXPECT_EQ(result.error().title, "Item not found");
+  }
+}
+
+TEST_F(ResolveItem, NodesThatAreNotItemsAreNotFound) {
+  const std::vector<std::uint64_t> none;
+  for (const std::uint32_t nid : {st::kInbox, 0x21U, 0U, st::item_nid(5)}) {
+    const auto result = service::resolve_item(*source, nid, none);
+    ASSERT_FALSE(result.has_value()) << nid;
+    EXPECT_EQ(result.error().code, service::ApiErrorCode::ITEM_NOT_FOUND);
+    EXPECT_EQ(result.error().title, "Item not found");
+  }
+}
+
+TEST(FolderScope, SubfoldersBreadthFirstInNodeOrder) {
+  st::ServiceArchive archive;
+  // Inbox > A (0), B (1); A > C (2)
+  archive.add_folder(st::folder_nid(1), st::kInbox, "B");
+  archive.add_folder(st::folder_nid(0), st::kInbox, "A");
+  archive.add_folder(st::folder_nid(2), st::folder_nid(0), "C");
+  archive.add_item(st::item_nid(0), {.subject = "in C"}, st::folder_nid(2));
+  archive.add_item(st::item_nid(1), {.subject = "in B"}, st::folder_nid(1));
+  archive.add_item(st::item_nid(2), {.subject = "in A"}, st::folder_nid(0));
+  archive.add_item(st::item_nid(3), {.subject = "in Inbox"}, st::kInbox);
+  auto opened = archive::ArchiveSource::open(archive.path());
+  ASSERT_TRUE(opened.has_value());
+  service::SharedSource shared(std::move(*opened));
+
+  const auto alone = service::folder_scope_items(shared, st::kInbox, false);
+  EXPECT_EQ(alone.items, (std::vector<std::uint32_t>{st::item_nid(3)}));
+  EXPECT_EQ(alone.name, "Inbox");
+
+  const auto all = service::folder_scope_items(shared, st::kInbox, true);
+  EXPECT_EQ(all.items, (std::vector<std::uint32_t>{st::item_nid(3), st::item_nid(2), st::item_nid(1), st::item_nid(0)}));
+
+  const auto unknown = service::folder_scope_items(shared, 0x7777, true);
+  EXPECT_TRUE(unknown.items.empty());
+  EXPECT_TRUE(unknown.name.empty());
+  EXPECT_EQ(shared.foreground_waiters.load(), 0U);
+}
+
+}  // namespace
