@@ -8,11 +8,16 @@ namespace service {
 
 std::string_view export_job_state_text(ExportJobState state) noexcept {
   switch (state) {
-    case ExportJobState::Preparing: return "preparing";
-    case ExportJobState::Running: return "running";
-    case ExportJobState::Completed: return "completed";
-    case ExportJobState::Cancelled: return "cancelled";
-    case ExportJobState::Failed: return "failed";
+    case ExportJobState::Preparing:
+      return "preparing";
+    case ExportJobState::Running:
+      return "running";
+    case ExportJobState::Completed:
+      return "completed";
+    case ExportJobState::Cancelled:
+      return "cancelled";
+    case ExportJobState::Failed:
+      return "failed";
   }
   return "failed";
 }

@@ -9,8 +9,8 @@
 #include "service/cache/cache_session.hpp"
 #include "service/errors/open_errors.hpp"
 #include "service/folders/folder_tree.hpp"
-#include "service/search/sqlite_index_store.hpp"
 #include "service/links/external_link.hpp"
+#include "service/search/sqlite_index_store.hpp"
 #include "service/session/item_id.hpp"
 
 namespace service {
@@ -19,13 +19,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::uint64_t whole_ms_since(Clock::time_point start) {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 ApiError file_not_found(std::string_view name) {
-  return ApiError::with_message(ApiErrorCode::NOT_FOUND, "File not found",
-                                fmt::format("“{}” could not be found. It may have been moved, renamed or deleted.", name),
-                                "Choose the file again.");
+  return ApiError::with_message(
+      ApiErrorCode::NOT_FOUND, "File not found",
+      fmt::format("“{}” could not be found. It may have been moved, renamed or deleted.", name),
+      "Choose the file again.");
 }
 
 ApiError ost_not_supported(std::string_view name) {
@@ -37,8 +39,8 @@ ApiError ost_not_supported(std::string_view name) {
 
 ApiError io_error(std::string_view name, const std::error_code& error) {
   const std::string description = error.message();
-  return map_open_error(name, archive::PstOpenError{archive::PstOpenError::Io{description},
-                                                    "could not read the file: " + description});
+  return map_open_error(
+      name, archive::PstOpenError{archive::PstOpenError::Io{description}, "could not read the file: " + description});
 }
 
 std::string problems_warning(std::size_t count) {
@@ -79,8 +81,8 @@ std::expected<OpenedArchive, ApiError> Service::open_archive(std::string_view te
   if (opened) {
     config_.analytics.start_session();
     const auto& summary = opened->archive;
-    config_.analytics.emit(UsageEvent{
-        ArchiveOpened{summary.size_bytes, summary.item_count, summary.folder_count, summary.opened_in_ms}});
+    config_.analytics.emit(
+        UsageEvent{ArchiveOpened{summary.size_bytes, summary.item_count, summary.folder_count, summary.opened_in_ms}});
   } else {
     config_.analytics.emit(UsageEvent{OpenFailed{file_size, open_failure_category(opened.error().code)}});
   }
@@ -125,7 +127,8 @@ std::expected<OpenedArchive, ApiError> Service::open_checked(const std::filesyst
   summary.path = std::string(text);
   summary.file_name = name;
   summary.size_bytes = info.file_size;
-  summary.format_label = info.is_ost ? "Offline Outlook data file (OST, development only)" : "Outlook data file (Unicode PST)";
+  summary.format_label =
+      info.is_ost ? "Offline Outlook data file (OST, development only)" : "Outlook data file (Unicode PST)";
   summary.support_level = info.is_ost ? SupportLevel::Experimental : SupportLevel::Supported;
   summary.folder_count = info.folder_count;
   summary.item_count = info.item_count;
@@ -168,16 +171,17 @@ void Service::close_archive() {
 std::expected<std::shared_ptr<OpenArchive>, ApiError> Service::current_archive() const {
   std::lock_guard lock(archive_mutex_);
   if (archive_slot_) return archive_slot_;
-  return std::unexpected(ApiError::make(ApiErrorCode::NO_ARCHIVE_OPEN, "No archive is open", "Open a mail archive first.",
+  return std::unexpected(ApiError::make(ApiErrorCode::NO_ARCHIVE_OPEN, "No archive is open",
+                                        "Open a mail archive first.",
                                         "Choose Open archive, or drop a PST file onto the window."));
 }
 
 std::expected<std::uint32_t, ApiError> Service::find_item(const OpenArchive& archive, std::string_view id) {
   if (const auto nid = parse_item_id(id, archive.generation)) return *nid;
-  return std::unexpected(ApiError::make(
-      ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
-      "This item is not in the open archive. It may belong to an archive that has since been closed.",
-      "Select the item again from the list."));
+  return std::unexpected(
+      ApiError::make(ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
+                     "This item is not in the open archive. It may belong to an archive that has since been closed.",
+                     "Select the item again from the list."));
 }
 
 IndexStatus Service::index_status() const {

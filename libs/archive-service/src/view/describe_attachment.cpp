@@ -31,7 +31,7 @@ std::optional<std::string> attachment_content_type(const archive::Attachment& at
 
 std::string_view extension_for_type(const std::optional<std::string>& type) {
   static constexpr std::pair<std::string_view, std::string_view> kExtensions[] = {
-      {"image/png", ".png"}, {"image/gif", ".gif"},      {"image/jpeg", ".jpg"},      {"text/html", ".html"},
+      {"image/png", ".png"},  {"image/gif", ".gif"},      {"image/jpeg", ".jpg"},      {"text/html", ".html"},
       {"text/plain", ".txt"}, {"message/rfc822", ".eml"}, {"application/pdf", ".pdf"},
   };
   if (type) {
@@ -107,14 +107,16 @@ AttachmentInfo describe_attachment(const archive::Attachment& attachment,
           info.content_type = type ? *type : std::string("OLE object");
           info.size_bytes = content.size;
           info.note =
-              "Unsupported embedded Outlook object. It is listed so nothing is hidden, but it cannot be opened or saved "
+              "Unsupported embedded Outlook object. It is listed so nothing is hidden, but it cannot be opened or "
+              "saved "
               "in this version.";
         } else if constexpr (std::is_same_v<Content, archive::content::Reference>) {
           info.kind = AttachmentKind::Link;
-          info.note = content.path ? fmt::format(
-                                         "Link to a file outside the archive: {}. The archive does not contain the file.",
-                                         *content.path)
-                                   : std::string("Link to a file outside the archive. The archive does not contain the file.");
+          info.note =
+              content.path
+                  ? fmt::format("Link to a file outside the archive: {}. The archive does not contain the file.",
+                                *content.path)
+                  : std::string("Link to a file outside the archive. The archive does not contain the file.");
         } else if constexpr (std::is_same_v<Content, archive::content::Missing>) {
           info.kind = AttachmentKind::Missing;
           info.size_bytes = declared_size(attachment);

@@ -56,10 +56,17 @@ ViewRecipients view_recipients(const archive::MessageRecord& record) {
   using Kind = archive::RecipientType::Kind;
   for (const auto& recipient : record.recipients) {
     switch (recipient.recipient_type.kind) {
-      case Kind::To: recipients.to.push_back(mail_address(recipient.mailbox)); break;
-      case Kind::Cc: recipients.cc.push_back(mail_address(recipient.mailbox)); break;
-      case Kind::Bcc: recipients.bcc.push_back(mail_address(recipient.mailbox)); break;
-      case Kind::Other: break;
+      case Kind::To:
+        recipients.to.push_back(mail_address(recipient.mailbox));
+        break;
+      case Kind::Cc:
+        recipients.cc.push_back(mail_address(recipient.mailbox));
+        break;
+      case Kind::Bcc:
+        recipients.bcc.push_back(mail_address(recipient.mailbox));
+        break;
+      case Kind::Other:
+        break;
     }
   }
   return recipients;

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>

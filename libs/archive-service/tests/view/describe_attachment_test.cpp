@@ -100,10 +100,8 @@ TEST(DescribeAttachment, AttachedMessagesAreLabelledAndSavedAsEml) {
   EXPECT_EQ(make(std::nullopt, "Plan.MSG", archive::ItemKind::Email).suggested_file_name, "Plan.MSG.eml");
 
   const std::pair<archive::ItemKind, std::optional<std::string>> notes[] = {
-      {archive::ItemKind::Contact, "Attached contact"},
-      {archive::ItemKind::Appointment, "Attached calendar item"},
-      {archive::ItemKind::Other, "Attached outlook item"},
-      {archive::ItemKind::Meeting, std::nullopt},
+      {archive::ItemKind::Contact, "Attached contact"},    {archive::ItemKind::Appointment, "Attached calendar item"},
+      {archive::ItemKind::Other, "Attached outlook item"}, {archive::ItemKind::Meeting, std::nullopt},
       {archive::ItemKind::Report, std::nullopt},
   };
   for (const auto& [kind, note] : notes) EXPECT_EQ(make("x", "y", kind).note, note);

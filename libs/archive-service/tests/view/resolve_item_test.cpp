@@ -46,8 +46,8 @@ TEST_F(ResolveItem, PathsLeadToAttachedMessagesOnly) {
   auto moved = std::move(*inner);
   EXPECT_EQ(moved.shown().subject, "Inner") << "the shown message survives a move";
 
-  const std::vector<std::vector<std::uint64_t>> refused{{1}, {2}, {0, 0}, {UINT64_MAX},
-                                                        std::vector<std::uint64_t>(17, 0)};
+  const std::vector<std::vector<std::uint64_t>> refused{
+      {1}, {2}, {0, 0}, {UINT64_MAX}, std::vector<std::uint64_t>(17, 0)};
   for (const auto& path : refused) {
     const auto result = service::resolve_item(*source, st::item_nid(0), path);
     ASSERT_FALSE(result.has_value()) << path.size();
@@ -84,7 +84,8 @@ TEST(FolderScope, SubfoldersBreadthFirstInNodeOrder) {
   EXPECT_EQ(alone.name, "Inbox");
 
   const auto all = service::folder_scope_items(shared, st::kInbox, true);
-  EXPECT_EQ(all.items, (std::vector<std::uint32_t>{st::item_nid(3), st::item_nid(2), st::item_nid(1), st::item_nid(0)}));
+  EXPECT_EQ(all.items,
+            (std::vector<std::uint32_t>{st::item_nid(3), st::item_nid(2), st::item_nid(1), st::item_nid(0)}));
 
   const auto unknown = service::folder_scope_items(shared, 0x7777, true);
   EXPECT_TRUE(unknown.items.empty());

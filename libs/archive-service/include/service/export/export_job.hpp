@@ -100,6 +100,7 @@ using ExportProgressListener = std::function<void(const ExportJob&)>;
                                                          const archive::CountsByText& counts_by_code);
 
 /// The summary of a finished run whose destination folder is shown as `output_dir`.
-[[nodiscard]] ExportSummary summarize_export(const archive::ExportReport& report, const std::filesystem::path& output_dir);
+[[nodiscard]] ExportSummary summarize_export(const archive::ExportReport& report,
+                                             const std::filesystem::path& output_dir);
 
 }  // namespace service

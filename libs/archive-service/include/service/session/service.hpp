@@ -59,7 +59,7 @@ class Service {
   [[nodiscard]] std::expected<SearchResult, ApiError> search(std::string_view query, std::uint64_t offset,
                                                              std::uint64_t limit);
   [[nodiscard]] std::expected<MessageView, ApiError> get_message(std::string_view id,
-                                                                std::span<const std::uint64_t> embedded_path);
+                                                                 std::span<const std::uint64_t> embedded_path);
   [[nodiscard]] static std::expected<std::string, ApiError> check_external_link(std::string_view link);
 
   [[nodiscard]] std::expected<void, ApiError> cancel_export_job();
