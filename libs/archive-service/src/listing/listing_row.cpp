@@ -17,8 +17,7 @@ constexpr std::uint64_t kTicksPerMilli = 10'000;
 
 /// The first text present among the sender's display names and addresses, in this order.
 constexpr std::array<std::uint16_t, 4> kFromTags{tag::PR_SENT_REPRESENTING_NAME, tag::PR_SENDER_NAME,
-                                                 tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS,
-                                                 tag::PR_SENDER_EMAIL_ADDRESS};
+                                                 tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS, tag::PR_SENDER_EMAIL_ADDRESS};
 
 }  // namespace
 

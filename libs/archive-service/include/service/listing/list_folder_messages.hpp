@@ -27,11 +27,8 @@ inline constexpr std::uint64_t kMaxPageRows = 500;
 /// rows (0 counts as 1; at most `kMaxPageRows`); `folder_id` is the caller's id text, returned
 /// as it is. Errors: `ITEM_NOT_FOUND` when `folder_nid` is not in `folders`. Builds the
 /// listing, under the source's lock, only when `cache` does not hold it.
-[[nodiscard]] std::expected<MessagePage, ApiError> list_folder_messages(SharedSource& shared, ListingCache& cache,
-                                                                        const FolderIndex& folders,
-                                                                        std::uint64_t generation,
-                                                                        std::uint32_t folder_nid,
-                                                                        std::string_view folder_id,
-                                                                        std::uint64_t offset, std::uint64_t limit);
+[[nodiscard]] std::expected<MessagePage, ApiError> list_folder_messages(
+    SharedSource& shared, ListingCache& cache, const FolderIndex& folders, std::uint64_t generation,
+    std::uint32_t folder_nid, std::string_view folder_id, std::uint64_t offset, std::uint64_t limit);
 
 }  // namespace service

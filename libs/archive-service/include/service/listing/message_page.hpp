@@ -18,22 +18,22 @@
 namespace service {
 
 struct MessageRow {
-  std::string id;                         // "id": the item's id, generation and node id
-  std::string folder_id;                  // "folderId": the folder's id, formed again
+  std::string id;                                     // "id": the item's id, generation and node id
+  std::string folder_id;                              // "folderId": the folder's id, formed again
   archive::ItemKind kind = archive::ItemKind::Email;  // "kind"
-  std::string subject;                    // "subject"
-  std::string from;                       // "from"
-  std::optional<std::string> date;        // "date": null when absent
-  bool has_attachments = false;           // "hasAttachments"
-  std::optional<std::uint64_t> size_bytes;  // "sizeBytes": null when absent
+  std::string subject;                                // "subject"
+  std::string from;                                   // "from"
+  std::optional<std::string> date;                    // "date": null when absent
+  bool has_attachments = false;                       // "hasAttachments"
+  std::optional<std::uint64_t> size_bytes;            // "sizeBytes": null when absent
 
   friend bool operator==(const MessageRow&, const MessageRow&) = default;
 };
 
 struct MessagePage {
-  std::string folder_id;        // "folderId": the folder id text exactly as the caller passed it
-  std::uint64_t total = 0;      // "total": rows in the folder's listing
-  std::uint64_t offset = 0;     // "offset": the start actually used, at most `total`
+  std::string folder_id;         // "folderId": the folder id text exactly as the caller passed it
+  std::uint64_t total = 0;       // "total": rows in the folder's listing
+  std::uint64_t offset = 0;      // "offset": the start actually used, at most `total`
   std::vector<MessageRow> rows;  // "rows"
 };
 
