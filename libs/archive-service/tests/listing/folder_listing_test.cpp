@@ -41,8 +41,8 @@ TEST(FolderListing, NewestFirstThenUndatedByNodeId) {
   archive.add_item(item_nid(1), folder_nid(0), {.subject = "march, smaller nid", .delivery_time = kMarch2024});
   archive.add_item(item_nid(0), folder_nid(0), {.subject = "december", .submit_time = kNewYearsEve});
   archive.add_item(item_nid(5), folder_nid(0), {.subject = "undated, larger nid"});
-  archive.add_item(item_nid(2), folder_nid(0), {.subject = "zero submit time", .submit_time = 0,
-                                                .delivery_time = kMarch2024});
+  archive.add_item(item_nid(2), folder_nid(0),
+                   {.subject = "zero submit time", .submit_time = 0, .delivery_time = kMarch2024});
   archive.add_broken_item(item_nid(4), folder_nid(0));
   // An item of another folder never shows here.
   archive.add_folder(folder_nid(1), {.tables = false});

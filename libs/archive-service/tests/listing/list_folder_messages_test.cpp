@@ -43,8 +43,7 @@ class ListMessages : public ::testing::Test {
   std::expected<MessagePage, service::ApiError> list(std::uint32_t folder, std::uint64_t offset, std::uint64_t limit,
                                                      const std::string& id = "") {
     return service::list_folder_messages(archive_.shared(), cache_, archive_.folder_index(), kGeneration, folder,
-                                         id.empty() ? service::format_item_id(kGeneration, folder) : id, offset,
-                                         limit);
+                                         id.empty() ? service::format_item_id(kGeneration, folder) : id, offset, limit);
   }
 
   /// The item number shown at position `position` of the folder's listing.
@@ -66,10 +65,10 @@ TEST_F(ListMessages, PageBounds) {
     std::uint64_t count;
   };
   const Case cases[] = {
-      {0, 0, 0, 1},         {0, 1, 0, 1},           {0, 500, 0, 500},        {0, 501, 0, 500},
-      {0, kMax, 0, 500},    {10, 0, 10, 1},         {600, 100, 600, 20},     {619, 5, 619, 1},
-      {620, 5, 620, 0},     {621, 5, 620, 0},       {kMax, kMax, 620, 0},    {kMax - 1, 500, 620, 0},
-      {599, 1, 599, 1},     {100, 250, 100, 250},
+      {0, 0, 0, 1},      {0, 1, 0, 1},         {0, 500, 0, 500},     {0, 501, 0, 500},
+      {0, kMax, 0, 500}, {10, 0, 10, 1},       {600, 100, 600, 20},  {619, 5, 619, 1},
+      {620, 5, 620, 0},  {621, 5, 620, 0},     {kMax, kMax, 620, 0}, {kMax - 1, 500, 620, 0},
+      {599, 1, 599, 1},  {100, 250, 100, 250},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << " limit " << c.limit);
