@@ -70,13 +70,23 @@ pff::NbtEntry write_folder(ArchiveBuilder& builder, const FolderDraft& draft) {
                                                               {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
   ltp::add_context_node(builder, {.nid = sibling(draft.nid, kHierarchyTableType), .nid_parent = draft.nid},
                         hierarchy.write(builder, ids));
-  ltp::TableContextWriter contents(
-      ltp::TcLayout::automatic({{tag::PR_SUBJECT, pff::ptype::kString}, {ltp::kRowIdColumn, pff::ptype::kInteger32}}));
-  for (const ContentsRow& row : draft.contents) {
-    contents.add_row({.row_id = row.nid, .cells = {Property::unicode(tag::PR_SUBJECT, row.subject)}});
+  const pff::NbtEntry contents_node{.nid = sibling(draft.nid, kContentsTableType), .nid_parent = draft.nid};
+  if (draft.broken_contents) {
+    pff::NbtEntry broken = contents_node;
+    broken.bid_data = builder.add_data(*draft.broken_contents);
+    builder.add_node(broken);
+    return node;
   }
-  ltp::add_context_node(builder, {.nid = sibling(draft.nid, kContentsTableType), .nid_parent = draft.nid},
-                        contents.write(builder, ids));
+  std::vector<ltp::TcColumnDef> columns{{tag::PR_SUBJECT, pff::ptype::kString}};
+  columns.insert(columns.end(), draft.contents_columns.begin(), draft.contents_columns.end());
+  columns.push_back({ltp::kRowIdColumn, pff::ptype::kInteger32});
+  ltp::TableContextWriter contents(ltp::TcLayout::automatic(columns));
+  for (const ContentsRow& row : draft.contents) {
+    ltp::TcRow written{.row_id = row.nid, .cells = {Property::unicode(tag::PR_SUBJECT, row.subject)}};
+    written.cells.insert(written.cells.end(), row.cells.begin(), row.cells.end());
+    contents.add_row(std::move(written));
+  }
+  ltp::add_context_node(builder, contents_node, contents.write(builder, ids));
   return node;
 }
 

@@ -16,6 +16,7 @@
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/bytes.hpp"
 #include "pst_writer/ltp/property_value.hpp"
+#include "pst_writer/ltp/table_context_writer.hpp"
 
 namespace pst_writer::messaging {
 
@@ -32,6 +33,8 @@ struct StoreDraft {
 struct ContentsRow {
   std::uint32_t nid = 0;
   std::string subject;
+  /// Further cells, each for a column of `FolderDraft::contents_columns`.
+  std::vector<ltp::Property> cells;
 };
 
 struct FolderDraft {
@@ -44,6 +47,10 @@ struct FolderDraft {
   /// False: only the folder node, without its two table nodes.
   bool tables = true;
   std::vector<ContentsRow> contents;
+  /// Columns of the contents table after PR_SUBJECT (which is always there).
+  std::vector<ltp::TcColumnDef> contents_columns;
+  /// Damage: the contents table node's data is these bytes instead of a table context.
+  std::optional<Bytes> broken_contents;
   /// Damage: the folder's data is these bytes instead of a property context.
   std::optional<Bytes> broken_context;
 };
