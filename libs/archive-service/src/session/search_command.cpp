@@ -85,8 +85,8 @@ std::expected<MessagePage, ApiError> Service::list_messages(std::string_view fol
   OpenArchive& open = **archive;
   const auto folder = find_item(open, folder_id);
   if (!folder) return std::unexpected(folder.error());
-  return list_folder_messages(*open.source, open.listing_cache, *open.folder_index, open.generation, *folder, offset,
-                              limit);
+  return list_folder_messages(*open.source, open.listing_cache, *open.folder_index, open.generation, *folder,
+                              folder_id, offset, limit);
 }
 
 }  // namespace service

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "service/cache/cache_session.hpp"
+#include "service/errors/item_not_found.hpp"
 #include "service/errors/open_errors.hpp"
 #include "service/folders/folder_tree.hpp"
 #include "service/links/external_link.hpp"
@@ -178,10 +179,7 @@ std::expected<std::shared_ptr<OpenArchive>, ApiError> Service::current_archive()
 
 std::expected<std::uint32_t, ApiError> Service::find_item(const OpenArchive& archive, std::string_view id) {
   if (const auto nid = parse_item_id(id, archive.generation)) return *nid;
-  return std::unexpected(
-      ApiError::make(ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
-                     "This item is not in the open archive. It may belong to an archive that has since been closed.",
-                     "Select the item again from the list."));
+  return std::unexpected(item_not_found_error());
 }
 
 IndexStatus Service::index_status() const {

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "service/errors/item_not_found.hpp"
+
 namespace service {
 namespace {
 
@@ -22,16 +24,10 @@ const archive::MessageRecord* walk(const archive::MessageRecord& top, std::span<
 ResolvedItem::ResolvedItem(archive::MessageRecord top, std::uint32_t folder, std::span<const std::uint64_t> path)
     : top_(std::make_unique<archive::MessageRecord>(std::move(top))), folder_(folder), shown_(walk(*top_, path)) {}
 
-ApiError item_not_found() {
-  return ApiError::make(ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
-                        "This item is not in the open archive. It may belong to an archive that has since been closed.",
-                        "Select the item again from the list.");
-}
-
 std::expected<ResolvedItem, ApiError> resolve_item(archive::ArchiveSource& source, std::uint32_t nid,
                                                    std::span<const std::uint64_t> embedded_path) {
   const auto folder = source.item_folder(nid);
-  if (!folder) return std::unexpected(item_not_found());
+  if (!folder) return std::unexpected(item_not_found_error());
   auto record = source.read_item(nid);
   if (!record) {
     return std::unexpected(ApiError::with_message(
@@ -41,7 +37,7 @@ std::expected<ResolvedItem, ApiError> resolve_item(archive::ArchiveSource& sourc
         "Try other items. The archive file was not changed."));
   }
   ResolvedItem resolved(std::move(*record), *folder, embedded_path);
-  if (!resolved.found()) return std::unexpected(item_not_found());
+  if (!resolved.found()) return std::unexpected(item_not_found_error());
   return resolved;
 }
 

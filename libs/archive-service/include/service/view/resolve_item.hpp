@@ -38,9 +38,6 @@ class ResolvedItem {
   const archive::MessageRecord* shown_ = nullptr;
 };
 
-/// The "Item not found" error of a node that is not an item of the open archive.
-[[nodiscard]] ApiError item_not_found();
-
 /// Reads item `nid` with exclusive use of `source` (the caller holds the shared source's lock)
 /// and walks `embedded_path`. Errors: "Item not found" (not an item, or a path that does not
 /// lead to an attached message) and "This item could not be read" with the reader's text.
