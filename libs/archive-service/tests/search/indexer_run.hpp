@@ -1,0 +1,32 @@
+// indexer_run.hpp - one indexer run over the standard test archive with a fake store, from the
+// start to the end and the shutdown, and everything it left behind for the checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "indexer_fakes.hpp"
+#include "service/search/index_status.hpp"
+
+namespace indexer_testing {
+
+struct RunResult {
+  std::vector<service::IndexStatus> reports;
+  std::vector<std::thread::id> report_threads;
+  std::vector<WriteCall> calls;
+  /// The store's writer, searcher and remove events, in order.
+  std::vector<std::string> events;
+  /// The handle's status after its shutdown.
+  service::IndexStatus final_status;
+  Clock::time_point started;
+  /// References to the shared source left after the shutdown (1: only the test's own).
+  long source_references_after = 0;
+};
+
+/// Runs the indexer over `items` of the standard archive until it reports its end, then shuts
+/// it down.
+[[nodiscard]] RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script = {});
+
+}  // namespace indexer_testing
