@@ -62,10 +62,8 @@ Written write_standard() {
   std::uint32_t index = 0x1001;
   auto add = [&](std::uint32_t folder, std::string folder_path, pm::MessageDraft draft, std::uint64_t attachments) {
     const std::uint32_t nid = pw::make_nid(0x04, index++);
-    archive.expected[nid] = {.folder = folder,
-                             .folder_path = std::move(folder_path),
-                             .subject = *draft.subject,
-                             .attachments = attachments};
+    archive.expected[nid] = {
+        .folder = folder, .folder_path = std::move(folder_path), .subject = *draft.subject, .attachments = attachments};
     archive.total_attachments += attachments;
     pm::write_message(builder, {.nid = nid, .nid_parent = folder}, draft);
   };

@@ -28,4 +28,19 @@ RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script) {
   return run;
 }
 
+bool wait_until_final(const service::IndexerHandle& handle, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (handle.status().state == service::IndexState::Indexing) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::uint64_t expected_attachments(const std::vector<service::IndexDoc>& documents) {
+  std::uint64_t sum = 0;
+  for (const service::IndexDoc& doc : documents) sum += standard_archive().expected.at(doc.nid).attachments;
+  return sum;
+}
+
 }  // namespace indexer_testing

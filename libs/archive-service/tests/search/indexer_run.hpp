@@ -9,6 +9,7 @@
 
 #include "indexer_fakes.hpp"
 #include "service/search/index_status.hpp"
+#include "service/search/indexer.hpp"
 
 namespace indexer_testing {
 
@@ -28,5 +29,12 @@ struct RunResult {
 /// Runs the indexer over `items` of the standard archive until it reports its end, then shuts
 /// it down.
 [[nodiscard]] RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script = {});
+
+/// Waits up to `timeout` for the handle's status to leave indexing; true when it did.
+bool wait_until_final(const service::IndexerHandle& handle,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+/// The attachments the standard archive's items in `documents` hold.
+[[nodiscard]] std::uint64_t expected_attachments(const std::vector<service::IndexDoc>& documents);
 
 }  // namespace indexer_testing

@@ -116,8 +116,8 @@ class IndexerHandle {
 /// gives each item's folder path; a null or empty map gives empty paths. `listener` may be
 /// empty.
 [[nodiscard]] IndexerHandle start_indexer(std::shared_ptr<IndexStore> store, std::shared_ptr<SharedSource> source,
-                                          std::shared_ptr<const FolderIndex> folders,
-                                          std::vector<std::uint32_t> items, IndexProgressListener listener);
+                                          std::shared_ptr<const FolderIndex> folders, std::vector<std::uint32_t> items,
+                                          IndexProgressListener listener);
 
 /// service::failed_indexer
 ///
