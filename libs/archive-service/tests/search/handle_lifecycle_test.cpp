@@ -33,38 +33,31 @@ TEST(HandleLifecycle, FailedIndexerTellsTheListenerOnceAndIsCancelledFromTheStar
 }
 
 TEST(HandleLifecycle, ShutdownTwiceRemovesTheFilesAgainAndChangesNothingElse) {
-  const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  auto store = std::make_shared<FakeStore>();
+  Prepared p;
   {
-    service::IndexerHandle handle =
-        service::start_indexer(store, shared, archive.folders, shared->source.item_ids(), {});
+    service::IndexerHandle handle = p.start();
     ASSERT_TRUE(wait_until_final(handle));
     const service::IndexStatus done = handle.status();
     EXPECT_EQ(done.state, IndexState::Complete);
     handle.shutdown();
     handle.shutdown();
-    EXPECT_EQ(store->log()->removes, 2);
+    EXPECT_EQ(p.store->log()->removes, 2);
     EXPECT_EQ(handle.status(), done);
   }
   // The destructor runs it once more.
-  EXPECT_EQ(store->log()->removes, 3);
-  EXPECT_EQ(store->log()->events(), (std::vector<std::string>{"writer closed", "remove", "remove", "remove"}));
+  EXPECT_EQ(p.store->log()->removes, 3);
+  EXPECT_EQ(p.store->log()->events(), (std::vector<std::string>{"writer closed", "remove", "remove", "remove"}));
 }
 
 TEST(HandleLifecycle, EveryWayOfLettingGoStopsARunningIndexer) {
   enum class Way { Shutdown, Destroy, AssignOver };
   const std::vector<std::pair<const char*, Way>> ways = {
       {"shutdown", Way::Shutdown}, {"destruction", Way::Destroy}, {"assignment over it", Way::AssignOver}};
-  const IndexerArchive& archive = standard_archive();
   for (const auto& [name, way] : ways) {
     SCOPED_TRACE(name);
-    auto shared = open_shared(archive.path);
-    auto store = std::make_shared<FakeStore>(WriterScript{.delay = std::chrono::milliseconds(50)});
-    ReportLog log;
-    std::optional<service::IndexerHandle> handle;
-    handle.emplace(service::start_indexer(store, shared, archive.folders, shared->source.item_ids(), log.listener()));
-    while (store->log()->call_count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Prepared p(WriterScript{.delay = std::chrono::milliseconds(50)});
+    std::optional<service::IndexerHandle> handle(std::in_place, p.start());
+    while (p.store->log()->call_count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     switch (way) {
       case Way::Shutdown:
         handle->shutdown();
@@ -77,26 +70,24 @@ TEST(HandleLifecycle, EveryWayOfLettingGoStopsARunningIndexer) {
         break;
     }
     // The thread has ended: it saw the flag, reported, and let go of the source and the writer.
-    ASSERT_FALSE(log.reports().empty());
-    EXPECT_EQ(log.reports().back().state, IndexState::Cancelled);
-    EXPECT_EQ(shared.use_count(), 1);
-    EXPECT_EQ(store->log()->events(), (std::vector<std::string>{"writer closed", "remove"}));
+    ASSERT_FALSE(p.log.reports().empty());
+    EXPECT_EQ(p.log.reports().back().state, IndexState::Cancelled);
+    EXPECT_EQ(p.shared.use_count(), 1);
+    EXPECT_EQ(p.store->log()->events(), (std::vector<std::string>{"writer closed", "remove"}));
   }
 }
 
 TEST(HandleLifecycle, AMovedHandleKeepsItsIndexer) {
-  const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  auto store = std::make_shared<FakeStore>();
-  service::IndexerHandle first = service::start_indexer(store, shared, archive.folders, shared->source.item_ids(), {});
+  Prepared p;
+  service::IndexerHandle first = p.start();
   std::optional<service::IndexerHandle> second(std::in_place, std::move(first));
   // The moved-from handle owns nothing: shutting it down touches nothing.
   first.shutdown();
-  EXPECT_EQ(store->log()->removes, 0);
+  EXPECT_EQ(p.store->log()->removes, 0);
   ASSERT_TRUE(wait_until_final(*second));
   EXPECT_EQ(second->status().state, IndexState::Complete);
   second.reset();
-  EXPECT_EQ(store->log()->removes, 1);
+  EXPECT_EQ(p.store->log()->removes, 1);
 }
 
 }  // namespace

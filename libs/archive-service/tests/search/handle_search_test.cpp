@@ -21,11 +21,9 @@ struct Started {
 };
 
 Started start(std::shared_ptr<FakeStore> store) {
-  const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  std::vector<std::uint32_t> ids = shared->source.item_ids();
-  service::IndexerHandle handle = service::start_indexer(store, shared, archive.folders, std::move(ids), {});
-  return {std::move(store), std::move(handle)};
+  Prepared p;
+  p.store = store;
+  return {std::move(store), p.start()};
 }
 
 TEST(HandleSearch, OpensTheSearcherOnceAndPassesResultsThrough) {
@@ -69,8 +67,8 @@ TEST(HandleSearch, AFailedStatusRefusesWithoutTouchingTheStore) {
   const std::vector<Case> cases = {
       {"a failed write",
        [] {
-         return start(std::make_shared<FakeStore>(
-             WriterScript{.fail_when = [](std::size_t, std::size_t) { return true; }}));
+         return start(
+             std::make_shared<FakeStore>(WriterScript{.fail_when = [](std::size_t, std::size_t) { return true; }}));
        },
        "search index write failed: disk I/O error"},
       {"no writer",

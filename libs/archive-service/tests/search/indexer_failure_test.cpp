@@ -91,56 +91,54 @@ TEST(IndexerFailure, AStoreThatCannotCreateItsWriterLeavesNoThread) {
   const std::vector<Case> cases = {
       {"an error text", "unable to open database file", std::nullopt,
        "the search index could not be created: unable to open database file"},
-      {"an exception", std::nullopt, "out of file handles", "the search index could not be created: out of file handles"},
+      {"an exception", std::nullopt, "out of file handles",
+       "the search index could not be created: out of file handles"},
   };
-  const IndexerArchive& archive = standard_archive();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto shared = open_shared(archive.path);
-    const std::vector<std::uint32_t> ids = shared->source.item_ids();
-    auto store = std::make_shared<FakeStore>();
-    store->create_error = c.error;
-    store->create_throws = c.thrown;
-    const long folder_references = archive.folders.use_count();
-    ReportLog log;
-    service::IndexerHandle handle = service::start_indexer(store, shared, archive.folders, ids, log.listener());
+    Prepared p;
+    p.store->create_error = c.error;
+    p.store->create_throws = c.thrown;
+    const long folder_references = standard_archive().folders.use_count();
+    service::IndexerHandle handle = p.start();
 
     // Told before the call returned, on the caller's thread.
-    const service::IndexStatus expected{
-        .state = IndexState::Failed, .indexed = 0, .total = ids.size(), .attachments = 0, .elapsed_ms = 0,
-        .error = c.status_error};
-    EXPECT_EQ(log.reports(), std::vector<service::IndexStatus>{expected});
-    EXPECT_EQ(log.threads(), std::vector<std::thread::id>{std::this_thread::get_id()});
+    const service::IndexStatus expected{.state = IndexState::Failed,
+                                        .indexed = 0,
+                                        .total = p.ids.size(),
+                                        .attachments = 0,
+                                        .elapsed_ms = 0,
+                                        .error = c.status_error};
+    EXPECT_EQ(p.log.reports(), std::vector<service::IndexStatus>{expected});
+    EXPECT_EQ(p.log.threads(), std::vector<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(handle.status(), expected);
     // No thread holds the source or the folder map.
-    EXPECT_EQ(shared.use_count(), 1);
-    EXPECT_EQ(archive.folders.use_count(), folder_references);
+    EXPECT_EQ(p.shared.use_count(), 1);
+    EXPECT_EQ(standard_archive().folders.use_count(), folder_references);
     EXPECT_EQ(handle.search(service::ParsedQuery{.text = {"x"}}, 0, 10).error(), c.status_error);
-    EXPECT_EQ(store->log()->searcher_opens, 0);
+    EXPECT_EQ(p.store->log()->searcher_opens, 0);
     handle.shutdown();
-    EXPECT_EQ(store->log()->removes, 1);
-    EXPECT_EQ(store->log()->writers_created, 0);
-    EXPECT_EQ(log.reports().size(), 1U);
+    EXPECT_EQ(p.store->log()->removes, 1);
+    EXPECT_EQ(p.store->log()->writers_created, 0);
+    EXPECT_EQ(p.log.reports().size(), 1U);
   }
 }
 
 TEST(IndexerFailure, AThrowingListenerDoesNotStopTheIndexer) {
   const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  const std::vector<std::uint32_t> ids = shared->source.item_ids();
-  auto store = std::make_shared<FakeStore>(WriterScript{.delay = std::chrono::milliseconds(260)});
+  Prepared p(WriterScript{.delay = std::chrono::milliseconds(260)});
   int told = 0;
-  service::IndexerHandle handle = service::start_indexer(store, shared, archive.folders, ids,
-                                                         [&told](const service::IndexStatus&) {
-                                                           ++told;
-                                                           throw std::runtime_error("the page is gone");
-                                                         });
+  service::IndexerHandle handle =
+      service::start_indexer(p.store, p.shared, archive.folders, p.ids, [&told](const service::IndexStatus&) {
+        ++told;
+        throw std::runtime_error("the page is gone");
+      });
   ASSERT_TRUE(wait_until_final(handle));
   handle.shutdown();
   EXPECT_EQ(handle.status().state, IndexState::Complete);
-  EXPECT_EQ(handle.status().indexed, ids.size());
+  EXPECT_EQ(handle.status().indexed, p.ids.size());
   // Every write but the last was followed by a report, and the end was reported too.
-  EXPECT_EQ(static_cast<std::size_t>(told), store->log()->call_count());
+  EXPECT_EQ(static_cast<std::size_t>(told), p.store->log()->call_count());
 }
 
 }  // namespace

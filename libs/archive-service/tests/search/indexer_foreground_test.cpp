@@ -8,6 +8,7 @@
 #include "indexer_archive.hpp"
 #include "indexer_fakes.hpp"
 #include "indexer_rules.hpp"
+#include "indexer_run.hpp"
 #include "service/search/indexer.hpp"
 
 namespace indexer_testing {
@@ -17,49 +18,41 @@ using namespace std::chrono_literals;
 using service::IndexState;
 
 TEST(IndexerForeground, AHeldSourceKeepsTheIndexerFromReading) {
-  const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  const std::vector<std::uint32_t> ids = shared->source.item_ids();
-  auto store = std::make_shared<FakeStore>();
-  ReportLog log;
-  std::optional<service::ForegroundAccess> access(std::in_place, *shared);
-  service::IndexerHandle handle = service::start_indexer(store, shared, archive.folders, ids, log.listener());
+  Prepared p;
+  std::optional<service::ForegroundAccess> access(std::in_place, *p.shared);
+  service::IndexerHandle handle = p.start();
   std::this_thread::sleep_for(300ms);
   // The foreground reads as it likes meanwhile.
-  EXPECT_TRUE(access->source().read_item(ids[0]).has_value());
+  EXPECT_TRUE(access->source().read_item(p.ids[0]).has_value());
   EXPECT_EQ(handle.status().state, IndexState::Indexing);
   EXPECT_EQ(handle.status().indexed, 0U);
   EXPECT_EQ(handle.status().attachments, 0U);
-  EXPECT_EQ(store->log()->call_count(), 0U);
-  EXPECT_TRUE(log.reports().empty());
+  EXPECT_EQ(p.store->log()->call_count(), 0U);
+  EXPECT_TRUE(p.log.reports().empty());
 
   access.reset();
-  ASSERT_TRUE(log.wait_for_end());
-  EXPECT_EQ(log.reports().back().state, IndexState::Complete);
-  EXPECT_EQ(log.reports().back().indexed, ids.size());
+  ASSERT_TRUE(p.log.wait_for_end());
+  EXPECT_EQ(p.log.reports().back().state, IndexState::Complete);
+  EXPECT_EQ(p.log.reports().back().indexed, p.ids.size());
 }
 
 TEST(IndexerForeground, AWaitingReaderIsLetInFirstAndTheStallForcesAWrite) {
-  const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  const std::vector<std::uint32_t> ids = shared->source.item_ids();
-  auto store = std::make_shared<FakeStore>();
-  ReportLog log;
+  Prepared p;
   const Clock::time_point started = Clock::now();
-  shared->foreground_waiters.fetch_add(1);
-  service::IndexerHandle handle = service::start_indexer(store, shared, archive.folders, ids, log.listener());
+  p.shared->foreground_waiters.fetch_add(1);
+  service::IndexerHandle handle = p.start();
   std::this_thread::sleep_for(450ms);
   // The indexer sleeps instead of taking the lock while someone waits for it.
-  ASSERT_TRUE(shared->mutex.try_lock());
-  shared->mutex.unlock();
+  ASSERT_TRUE(p.shared->mutex.try_lock());
+  p.shared->mutex.unlock();
   EXPECT_EQ(handle.status().indexed, 0U);
-  EXPECT_EQ(store->log()->call_count(), 0U);
-  EXPECT_TRUE(log.reports().empty());
+  EXPECT_EQ(p.store->log()->call_count(), 0U);
+  EXPECT_TRUE(p.log.reports().empty());
 
-  shared->foreground_waiters.fetch_sub(1);
-  ASSERT_TRUE(log.wait_for_end());
-  const std::vector<WriteCall> calls = store->log()->calls();
-  const std::vector<service::IndexStatus> reports = log.reports();
+  p.shared->foreground_waiters.fetch_sub(1);
+  ASSERT_TRUE(p.log.wait_for_end());
+  const std::vector<WriteCall> calls = p.store->log()->calls();
+  const std::vector<service::IndexStatus> reports = p.log.reports();
   expect_flush_rule(calls, started);
   expect_report_rules(reports);
   // More than 400 ms passed before the first item: it is written alone, and reported.
@@ -70,7 +63,7 @@ TEST(IndexerForeground, AWaitingReaderIsLetInFirstAndTheStallForcesAWrite) {
   EXPECT_EQ(reports[0].indexed, 1U);
   EXPECT_GE(reports[0].elapsed_ms, 400U);
   EXPECT_EQ(reports.back().state, IndexState::Complete);
-  EXPECT_EQ(reports.back().indexed, ids.size());
+  EXPECT_EQ(reports.back().indexed, p.ids.size());
 }
 
 }  // namespace

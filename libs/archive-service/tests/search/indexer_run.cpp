@@ -8,23 +8,29 @@
 
 namespace indexer_testing {
 
+Prepared::Prepared(WriterScript script)
+    : shared(open_shared(standard_archive().path)),
+      ids(shared->source.item_ids()),
+      store(std::make_shared<FakeStore>(std::move(script))) {}
+
+service::IndexerHandle Prepared::start() {
+  return service::start_indexer(store, shared, standard_archive().folders, ids, log.listener());
+}
+
 RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script) {
-  const IndexerArchive& archive = standard_archive();
-  auto shared = open_shared(archive.path);
-  auto store = std::make_shared<FakeStore>(std::move(script));
-  ReportLog log;
+  Prepared prepared(std::move(script));
+  prepared.ids = std::move(items);
   RunResult run;
   run.started = Clock::now();
-  service::IndexerHandle handle =
-      service::start_indexer(store, shared, archive.folders, std::move(items), log.listener());
-  EXPECT_TRUE(log.wait_for_end()) << "the indexer did not end";
+  service::IndexerHandle handle = prepared.start();
+  EXPECT_TRUE(prepared.log.wait_for_end()) << "the indexer did not end";
   handle.shutdown();
   run.final_status = handle.status();
-  run.reports = log.reports();
-  run.report_threads = log.threads();
-  run.calls = store->log()->calls();
-  run.events = store->log()->events();
-  run.source_references_after = shared.use_count();
+  run.reports = prepared.log.reports();
+  run.report_threads = prepared.log.threads();
+  run.calls = prepared.store->log()->calls();
+  run.events = prepared.store->log()->events();
+  run.source_references_after = prepared.shared.use_count();
   return run;
 }
 

@@ -13,6 +13,19 @@
 
 namespace indexer_testing {
 
+/// What a test needs to start an indexer over the standard archive: the archive opened afresh,
+/// its item ids, a fake store and a report log.
+struct Prepared {
+  explicit Prepared(WriterScript script = {});
+  /// Starts the indexer over `ids` with the archive's folder map and the log's listener.
+  [[nodiscard]] service::IndexerHandle start();
+
+  std::shared_ptr<service::SharedSource> shared;
+  std::vector<std::uint32_t> ids;
+  std::shared_ptr<FakeStore> store;
+  ReportLog log;
+};
+
 struct RunResult {
   std::vector<service::IndexStatus> reports;
   std::vector<std::thread::id> report_threads;
