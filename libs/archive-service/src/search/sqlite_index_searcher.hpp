@@ -24,6 +24,9 @@ class SqliteIndexSearcher final : public IndexSearcher {
   [[nodiscard]] std::expected<IndexPage, std::string> search(const ParsedQuery& query, std::uint64_t offset,
                                                              std::uint64_t limit) override;
 
+  /// The connection, for tests that trace what it runs.
+  [[nodiscard]] const sqlite::Connection& connection() const noexcept { return connection_; }
+
  private:
   sqlite::Connection connection_;
   bool segment_cjk_;

@@ -43,8 +43,10 @@ int StatementTrace::record(unsigned type, void* self, void* statement, void* /*u
   if (type != SQLITE_TRACE_STMT) return 0;
   char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
   const std::string_view text = expanded == nullptr ? "" : expanded;
-  // Statements that SQLite and the full-text module run inside ours are traced as comments.
-  if (!text.starts_with("--")) static_cast<StatementTrace*>(self)->statements_.emplace_back(text);
+  // Statements that SQLite runs inside ours are traced as comments; those of the full-text
+  // module name its shadow tables under the quoted schema name.
+  if (text.starts_with("--") || text.find("'main'.") != std::string_view::npos) return 0;
+  static_cast<StatementTrace*>(self)->statements_.emplace_back(text);
   sqlite3_free(expanded);
   return 0;
 }

@@ -40,8 +40,9 @@ class StoreFixture {
   std::unique_ptr<IndexWriter> writer_;
 };
 
-/// Records the statements run on a connection (not those SQLite runs inside them), with their
-/// bound values written in, from its creation until it goes. REQUIRES: the connection outlives the trace.
+/// Records the statements run on a connection (not those that SQLite and its full-text module
+/// run for them), with their bound values written in, from its creation until it goes. REQUIRES: the connection
+/// outlives the trace.
 class StatementTrace {
  public:
   explicit StatementTrace(const sqlite::Connection& connection);
