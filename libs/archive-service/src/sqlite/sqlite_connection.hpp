@@ -43,8 +43,6 @@ class StatementCache {
   void give_back(std::string sql, Statement statement) noexcept;
   void note_prepared() noexcept { ++prepared_; }
   [[nodiscard]] std::uint64_t prepared() const noexcept { return prepared_; }
-  /// Finalises every idle statement.
-  void clear() noexcept { idle_.clear(); }
 
  private:
   std::map<std::string, Statement, std::less<>> idle_;

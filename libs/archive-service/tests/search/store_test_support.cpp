@@ -42,12 +42,12 @@ StatementTrace::~StatementTrace() { sqlite3_trace_v2(handle_, 0, nullptr, nullpt
 int StatementTrace::record(unsigned type, void* self, void* statement, void* /*unused*/) {
   if (type != SQLITE_TRACE_STMT) return 0;
   char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-  const std::string_view text = expanded == nullptr ? "" : expanded;
+  std::string text = expanded == nullptr ? "" : expanded;
+  sqlite3_free(expanded);
   // Statements that SQLite runs inside ours are traced as comments; those of the full-text
   // module name its shadow tables under the quoted schema name.
-  if (text.starts_with("--") || text.find("'main'.") != std::string_view::npos) return 0;
-  static_cast<StatementTrace*>(self)->statements_.emplace_back(text);
-  sqlite3_free(expanded);
+  if (text.starts_with("--") || text.find("'main'.") != std::string::npos) return 0;
+  static_cast<StatementTrace*>(self)->statements_.push_back(std::move(text));
   return 0;
 }
 
