@@ -1,4 +1,5 @@
-// python_checker.cpp - posix_spawn of the interpreter with its standard output on a pipe.
+// python_checker.cpp - posix_spawn of the interpreter (or another reader) with its standard output
+// on a pipe.
 #include "python_checker.hpp"
 
 #include <array>
@@ -76,9 +77,14 @@ std::filesystem::path checker_script(std::string_view name) {
 }
 
 CheckerRun run_checker(std::string_view script, const std::vector<std::string>& arguments) {
-  CheckerRun run;
   std::vector<std::string> words{PYTHON3_EXECUTABLE, checker_script(script).string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_program(std::move(words));
+}
+
+CheckerRun run_program(std::vector<std::string> words) {
+  CheckerRun run;
+  if (words.empty()) return run;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

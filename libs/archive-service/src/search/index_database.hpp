@@ -1,0 +1,49 @@
+// index_database.hpp - the index database's schema and the two ways its connections are opened.
+//
+// The writer's connection creates the file and the schema; each searcher opens its own
+// read-only connection beside it. Both wait out a busy database for the same time.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "sqlite/sqlite_connection.hpp"
+
+namespace service {
+
+/// SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX.
+inline constexpr int kIndexWriterOpenFlags = 0x8046;
+/// SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX.
+inline constexpr int kIndexReaderOpenFlags = 0x8001;
+inline constexpr std::chrono::milliseconds kIndexBusyTimeout{5000};
+
+/// The schema batch, run as one text. Its line breaks and the blanks that open its lines are
+/// kept as they are: the CREATE statements are stored in the database with them.
+inline constexpr const char* kIndexSchema =
+    "PRAGMA journal_mode=WAL;\n"
+    "             PRAGMA synchronous=OFF;\n"
+    "             PRAGMA temp_store=MEMORY;\n"
+    "             PRAGMA cache_size=-16000;\n"
+    "             CREATE TABLE docs(\n"
+    "               nid INTEGER PRIMARY KEY, folder INTEGER NOT NULL, folder_path TEXT NOT NULL,\n"
+    "               kind TEXT NOT NULL, subject TEXT NOT NULL, sender TEXT NOT NULL,\n"
+    "               date INTEGER, has_att INTEGER NOT NULL);\n"
+    "             CREATE INDEX docs_date ON docs(date);\n"
+    "             CREATE INDEX docs_att_date ON docs(has_att, date);\n"
+    "             CREATE VIRTUAL TABLE fts USING fts5(\n"
+    "               subject, sender, recipients, body, attachments,\n"
+    "               content='', tokenize='unicode61 remove_diacritics 2');";
+
+/// service::create_index_schema
+///
+/// Deletes the files of an earlier run, creates the database at `db_path` and runs the schema
+/// batch. Returns the read-write connection, or SQLite's message (the connection is closed).
+[[nodiscard]] std::expected<sqlite::Connection, std::string> create_index_schema(const std::filesystem::path& db_path);
+
+/// The read-only connection of a searcher, with temporary storage in memory. Error: SQLite's
+/// message (the connection is closed).
+[[nodiscard]] std::expected<sqlite::Connection, std::string> open_index_reader(const std::filesystem::path& db_path);
+
+}  // namespace service

@@ -1,0 +1,115 @@
+// search_plan.cpp - MATCH expression, conditions and parameters of a search.
+#include "search/search_plan.hpp"
+
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "service/query/query_date.hpp"
+#include "service/search/fts_terms.hpp"
+#include "text/lower_case.hpp"
+
+namespace service {
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86400000;
+
+[[nodiscard]] std::int64_t capped_int64(std::uint64_t value) noexcept {
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(value > kMax ? kMax : value);
+}
+
+void append_clauses(std::vector<std::string>& clauses, const std::vector<std::string>& terms, std::string_view column,
+                    bool segment_cjk) {
+  for (const std::string& term : terms) {
+    std::optional<std::string> quoted = quote_fts_term(term, segment_cjk);
+    if (!quoted) continue;
+    clauses.push_back(column.empty() ? std::move(*quoted) : fmt::format("{} : {}", column, *quoted));
+  }
+}
+
+[[nodiscard]] std::expected<std::int64_t, std::string> day_start_ms(const std::string& date) {
+  const std::optional<std::int64_t> ms = date_to_epoch_ms(date);
+  if (!ms) return std::unexpected(query_date_error(date));
+  return *ms;
+}
+
+}  // namespace
+
+std::string SearchPlan::count_sql() const { return fmt::format("SELECT count(*){}{}", from_clause, where_clause); }
+
+std::string SearchPlan::page_sql() const {
+  return fmt::format(
+      "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att{}{} ORDER BY d.date DESC, d.nid DESC "
+      "LIMIT ? OFFSET ?",
+      from_clause, where_clause);
+}
+
+std::vector<sqlite::SqlValue> SearchPlan::page_parameters(std::uint64_t offset, std::uint64_t limit) const {
+  std::vector<sqlite::SqlValue> values = parameters;
+  values.emplace_back(capped_int64(limit));
+  values.emplace_back(capped_int64(offset));
+  return values;
+}
+
+std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk) {
+  std::vector<std::string> clauses;
+  append_clauses(clauses, query.text, "", segment_cjk);
+  append_clauses(clauses, query.from, "sender", segment_cjk);
+  append_clauses(clauses, query.to, "recipients", segment_cjk);
+  append_clauses(clauses, query.subject, "subject", segment_cjk);
+  return fmt::format("{}", fmt::join(clauses, " AND "));
+}
+
+std::string folder_like_pattern(std::string_view term) {
+  const std::string lowered = text::full_lower_case(term);
+  std::string pattern;
+  pattern.reserve(lowered.size() + 2);
+  pattern += '%';
+  for (const char c : lowered) {
+    if (c == '\\' || c == '%' || c == '_') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
+  return pattern;
+}
+
+std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query, bool segment_cjk) {
+  const std::string match = fts_match_expression(query, segment_cjk);
+  const bool has_terms = !query.text.empty() || !query.from.empty() || !query.to.empty() || !query.subject.empty();
+  // Terms that were all dropped match nothing, whatever the other filters say.
+  if (match.empty() && has_terms) return std::nullopt;
+
+  SearchPlan plan{.from_clause = " FROM docs d", .where_clause = {}, .parameters = {}};
+  std::vector<std::string_view> conditions;
+  if (!match.empty()) {
+    plan.from_clause += " JOIN fts ON fts.rowid = d.nid";
+    conditions.push_back("fts MATCH ?");
+    plan.parameters.emplace_back(match);
+  }
+  if (query.after) {
+    auto start = day_start_ms(*query.after);
+    if (!start) return std::unexpected(start.error());
+    conditions.push_back("d.date >= ?");
+    plan.parameters.emplace_back(*start);
+  }
+  if (query.before) {
+    auto start = day_start_ms(*query.before);
+    if (!start) return std::unexpected(start.error());
+    // Query dates end with the year 9999, far from overflow; the cap only keeps it so for any
+    // instant the date conversion might ever give.
+    constexpr std::int64_t kLastDayStart = std::numeric_limits<std::int64_t>::max() - kMsPerDay;
+    conditions.push_back("d.date < ?");
+    plan.parameters.emplace_back(*start > kLastDayStart ? std::numeric_limits<std::int64_t>::max()
+                                                        : *start + kMsPerDay);
+  }
+  if (query.has_attachment == true) conditions.push_back("d.has_att = 1");
+  for (const std::string& folder : query.folder) {
+    conditions.push_back("d.folder_path LIKE ? ESCAPE '\\'");
+    plan.parameters.emplace_back(folder_like_pattern(folder));
+  }
+  if (!conditions.empty()) plan.where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
+  return plan;
+}
+
+}  // namespace service

@@ -1,0 +1,72 @@
+// sqlite_index_writer.cpp - one transaction per batch, both inserts from the statement cache.
+#include "search/sqlite_index_writer.hpp"
+
+#include "archive/source/item_kind.hpp"
+#include "service/index/space_cjk.hpp"
+#include "text/lower_case.hpp"
+
+namespace service {
+namespace {
+
+using Result = std::expected<void, std::string>;
+
+[[nodiscard]] Result bind_doc(sqlite::Statement& insert, const IndexDoc& doc) {
+  Result bound = insert.bind_int64(1, doc.nid);
+  if (bound) bound = insert.bind_int64(2, doc.folder);
+  if (bound) bound = insert.bind_text(3, text::full_lower_case(doc.folder_path));
+  if (bound) bound = insert.bind_text(4, archive::item_kind_text(doc.kind));
+  if (bound) bound = insert.bind_text(5, doc.subject);
+  if (bound) bound = insert.bind_text(6, doc.sender);
+  if (bound) bound = doc.date ? insert.bind_int64(7, *doc.date) : insert.bind_null(7);
+  if (bound) bound = insert.bind_int64(8, doc.has_att ? 1 : 0);
+  return bound;
+}
+
+[[nodiscard]] Result bind_fts(sqlite::Statement& insert, const IndexDoc& doc, bool segment_cjk) {
+  Result bound = insert.bind_int64(1, doc.nid);
+  int index = 1;
+  for (const std::string* field : {&doc.subject, &doc.sender_text, &doc.recipients, &doc.body, &doc.attachments}) {
+    if (!bound) break;
+    const SpacedText spaced = segment_cjk ? space_cjk(*field) : SpacedText::borrowed(*field);
+    bound = insert.bind_text(++index, spaced.text());
+  }
+  return bound;
+}
+
+// Runs a statement that was bound for one document and makes it ready for the next.
+[[nodiscard]] Result run_once(sqlite::Statement& statement) {
+  Result ran = statement.run();
+  statement.reset();
+  return ran;
+}
+
+}  // namespace
+
+Result SqliteIndexWriter::insert_and_commit(std::span<const IndexDoc> documents) {
+  {
+    auto insert_doc = connection_.cached(kInsertDoc);
+    if (!insert_doc) return std::unexpected(insert_doc.error());
+    auto insert_fts = connection_.cached(kInsertFts);
+    if (!insert_fts) return std::unexpected(insert_fts.error());
+    for (const IndexDoc& doc : documents) {
+      Result written = bind_doc(**insert_doc, doc);
+      if (written) written = run_once(**insert_doc);
+      if (written) written = bind_fts(**insert_fts, doc, segment_cjk_);
+      if (written) written = run_once(**insert_fts);
+      if (!written) return written;
+    }
+  }  // both statements go back to the cache before the commit
+  return connection_.exec("COMMIT");
+}
+
+Result SqliteIndexWriter::write_batch(std::span<const IndexDoc> documents) {
+  if (documents.empty()) return {};
+  if (Result begun = connection_.exec("BEGIN DEFERRED"); !begun) return begun;
+  Result written = insert_and_commit(documents);
+  // A failed COMMIT can leave the transaction open as well as a failed insert; either way
+  // nothing of the batch may stay. The rollback's own failure changes nothing for the caller.
+  if (!written && connection_.in_transaction()) (void)connection_.exec("ROLLBACK");
+  return written;
+}
+
+}  // namespace service

@@ -1,0 +1,208 @@
+// search_store_test.cpp - searches run against an index written by the store's own writer.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "python_checker.hpp"
+#include "search/sqlite_index_searcher.hpp"
+#include "store_test_support.hpp"
+
+namespace service::testing {
+namespace {
+
+constexpr std::int64_t kDay = 86400000;
+constexpr std::int64_t k2022 = 1640995200000;  // 2022-01-01 00:00 UTC
+
+std::vector<IndexDoc> sample_docs() {
+  IndexDoc report = make_doc(100, "Quarterly report", k2022 + 10 * 3600000);
+  report.folder_path = "Inbox/Projects";
+  report.sender = "Anna Berg";
+  report.sender_text = "Anna Berg anna@example.com";
+  report.recipients = "Carl carl@example.com";
+  report.body = "the figures";
+  report.has_att = true;
+  IndexDoc lunch = make_doc(101, "Lunch", k2022 - 1);  // the last millisecond of 2021
+  lunch.sender_text = "Carl carl@example.com";
+  lunch.recipients = "Anna Berg anna@example.com";
+  lunch.body = "report on lunch";
+  IndexDoc trip = make_doc(102, "100% done", k2022 + kDay + 1);
+  trip.folder_path = "Archive/50%_Off";
+  trip.sender_text = "Dora";
+  trip.body = "Tokyo 東京 trip";
+  trip.attachments = "map.pdf";
+  trip.has_att = true;
+  trip.kind = archive::ItemKind::Appointment;
+  IndexDoc undated = make_doc(103, "No date", std::nullopt);
+  undated.folder_path = "Archive/50xxoff";
+  undated.body = "report draft, say \"hi\"";
+  IndexDoc same_time = make_doc(104, "Equal date", k2022 + 10 * 3600000);
+  same_time.folder_path = "Sent";
+  return {report, lunch, trip, undated, same_time};
+}
+
+class SearchStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_.write(sample_docs());
+    auto searcher = fixture_.store().open_searcher();
+    ASSERT_TRUE(searcher) << searcher.error();
+    searcher_ = std::move(*searcher);
+  }
+
+  [[nodiscard]] std::vector<std::uint32_t> nids(const ParsedQuery& query, std::uint64_t offset = 0,
+                                                std::uint64_t limit = 500) {
+    auto page = searcher_->search(query, offset, limit);
+    EXPECT_TRUE(page) << page.error();
+    std::vector<std::uint32_t> found;
+    if (!page) return found;
+    for (const IndexRow& row : page->rows) found.push_back(row.nid);
+    EXPECT_EQ(page->total, offset == 0 ? found.size() : page->total);
+    return found;
+  }
+
+  StoreFixture fixture_;
+  std::unique_ptr<IndexSearcher> searcher_;
+};
+
+struct SearchCase {
+  const char* name;
+  ParsedQuery query;
+  std::vector<std::uint32_t> nids;
+};
+
+TEST_F(SearchStoreTest, QueriesFindTheirItemsNewestFirst) {
+  const auto text = [](std::vector<std::string> terms) { return ParsedQuery{.text = std::move(terms)}; };
+  const std::vector<SearchCase> cases{
+      {"nothing asked: everything, undated last, higher nid first on a tie", {}, {102, 104, 100, 101, 103}},
+      {"a word in any column", text({"report"}), {100, 101, 103}},
+      {"a prefix", text({"repo"}), {100, 101, 103}},
+      {"case and diacritics fold", text({"RÉPORT"}), {100, 101, 103}},
+      {"every term must match", text({"report", "lunch"}), {101}},
+      {"a phrase keeps its order", text({"draft report"}), {}},
+      {"a quote inside a term", text({"say \"hi"}), {103}},
+      {"one ideograph", text({"京"}), {102}},
+      {"an address", text({"carl@example.com"}), {100, 101}},
+      {"an attachment name", text({"map"}), {102}},
+      {"from: on the sender column", {.from = {"anna"}}, {100}},
+      {"to: on the recipients column", {.to = {"anna"}}, {101}},
+      {"subject: on the subject column", {.subject = {"report"}}, {100}},
+      {"a term and a column filter", {.text = {"report"}, .from = {"carl"}}, {101}},
+      {"after: from the first millisecond of its day", {.after = "2022-01-01"}, {102, 104, 100}},
+      {"before: through the last millisecond of its day", {.before = "2021-12-31"}, {101}},
+      {"after: and before: on one day", {.after = "2022-01-01", .before = "2022-01-01"}, {104, 100}},
+      {"before: the first day matches nothing", {.before = "0000-01-01"}, {}},
+      {"has:attachment", {.has_attachment = true}, {102, 100}},
+      {"a folder term", {.folder = {"inbox"}}, {100, 101}},
+      {"a folder term in capitals", {.folder = {"INBOX"}}, {100, 101}},
+      {"a later folder name", {.folder = {"projects"}}, {100}},
+      {"% and _ are literal", {.folder = {"50%_off"}}, {102}},
+      {"a lone %", {.folder = {"%"}}, {102}},
+      {"a lone _", {.folder = {"_"}}, {102}},
+      {"every folder term must match", {.folder = {"archive", "xx"}}, {103}},
+      {"dropped terms match nothing even with a folder", {.text = {":"}, .folder = {"inbox"}}, {}},
+      {"a dropped term beside a kept one", {.text = {"-", "lunch"}}, {101}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nids(c.query), c.nids);
+  }
+}
+
+TEST_F(SearchStoreTest, RowsCarryTheStoredFields) {
+  auto page = searcher_->search(ParsedQuery{.text = {"tokyo"}}, 0, 10);
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_EQ(page->rows.size(), 1u);
+  const IndexRow expected{.nid = 102,
+                          .folder = 0x8022,
+                          .kind = archive::ItemKind::Appointment,
+                          .subject = "100% done",
+                          .sender = "",
+                          .date = k2022 + kDay + 1,
+                          .has_att = true};
+  EXPECT_EQ(page->rows[0], expected);
+  auto undated = searcher_->search(ParsedQuery{.subject = {"no date"}}, 0, 10);
+  ASSERT_TRUE(undated && undated->rows.size() == 1);
+  EXPECT_EQ(undated->rows[0].date, std::nullopt);
+  EXPECT_FALSE(undated->rows[0].has_att);
+}
+
+TEST_F(SearchStoreTest, OffsetAndLimitPickAPageAndTotalCountsEveryMatch) {
+  struct PageCase {
+    std::uint64_t offset;
+    std::uint64_t limit;
+    std::vector<std::uint32_t> nids;
+  };
+  constexpr std::uint64_t kHuge = std::numeric_limits<std::uint64_t>::max();
+  const std::vector<PageCase> cases{
+      {0, 2, {102, 104}},
+      {1, 2, {104, 100}},
+      {4, 2, {103}},
+      {5, 2, {}},
+      {0, kHuge, {102, 104, 100, 101, 103}},
+      // Offsets past the signed range would wrap negative and give the first page.
+      {std::uint64_t{1} << 63, 2, {}},
+      {kHuge, 2, {}},
+  };
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.offset);
+    auto page = searcher_->search(ParsedQuery{}, c.offset, c.limit);
+    ASSERT_TRUE(page) << page.error();
+    std::vector<std::uint32_t> found;
+    for (const IndexRow& row : page->rows) found.push_back(row.nid);
+    EXPECT_EQ(found, c.nids);
+    EXPECT_EQ(page->total, 5u);
+  }
+}
+
+TEST_F(SearchStoreTest, TermsThatAreAllDroppedRunNoStatement) {
+  auto* searcher = dynamic_cast<SqliteIndexSearcher*>(searcher_.get());
+  ASSERT_NE(searcher, nullptr);
+  const StatementTrace trace(searcher->connection());
+  auto page = searcher_->search(ParsedQuery{.text = {":", "--"}, .from = {"@"}, .folder = {"inbox"}}, 0, 10);
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_TRUE(page->rows.empty());
+  EXPECT_EQ(page->total, 0u);
+  EXPECT_EQ(trace.statements(), std::vector<std::string>{});
+  ASSERT_TRUE(searcher_->search(ParsedQuery{.text = {"lunch"}}, 0, 10));
+  // The count, then the page, with the term only ever a bound value.
+  const std::vector<std::string> expected{
+      R"(SELECT count(*) FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH '"lunch"*')",
+      R"(SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH '"lunch"*' ORDER BY d.date DESC, d.nid DESC LIMIT 10 OFFSET 0)"};
+  EXPECT_EQ(trace.statements(), expected);
+}
+
+TEST_F(SearchStoreTest, TheSearcherSeesBatchesCommittedAfterItOpened) {
+  EXPECT_EQ(nids(ParsedQuery{.text = {"later"}}), std::vector<std::uint32_t>{});
+  fixture_.write({make_doc(200, "later arrival", k2022)});
+  EXPECT_EQ(nids(ParsedQuery{.text = {"later"}}), std::vector<std::uint32_t>{200});
+}
+
+TEST_F(SearchStoreTest, UnknownKindsReadAsOtherAndBadColumnsFailTheWholePage) {
+  const archive::testing::CheckerRun odd =
+      archive::testing::run_program({SQLITE3_EXECUTABLE, fixture_.db_path().string(),
+                                     "INSERT INTO docs VALUES (300, 1, 'odd', 'weird', 'odd kind', '', 5, 0)"});
+  ASSERT_EQ(odd.exit_code, 0);
+  auto page = searcher_->search(ParsedQuery{.folder = {"odd"}}, 0, 10);
+  ASSERT_TRUE(page) << page.error();
+  ASSERT_EQ(page->rows.size(), 1u);
+  EXPECT_EQ(page->rows[0].kind, archive::ItemKind::Other);
+
+  const archive::testing::CheckerRun blob =
+      archive::testing::run_program({SQLITE3_EXECUTABLE, fixture_.db_path().string(),
+                                     "INSERT INTO docs VALUES (301, 1, 'odd', 'email', X'00', '', 4, 0)"});
+  ASSERT_EQ(blob.exit_code, 0);
+  auto failed = searcher_->search(ParsedQuery{.folder = {"odd"}}, 0, 10);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "column 3 (subject) holds blob where text was expected");
+  // The searcher stays usable.
+  EXPECT_EQ(nids(ParsedQuery{.text = {"lunch"}}), std::vector<std::uint32_t>{101});
+}
+
+TEST_F(SearchStoreTest, AHandBuiltQueryWithABadDateIsAnError) {
+  auto page = searcher_->search(ParsedQuery{.after = "2022-13-01"}, 0, 10);
+  ASSERT_FALSE(page);
+  EXPECT_NE(page.error().find("2022-13-01"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace service::testing

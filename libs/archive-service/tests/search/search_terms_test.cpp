@@ -1,0 +1,197 @@
+// search_terms_test.cpp - query terms as full-text phrases, folder patterns, stored kind texts and
+// the statement texts that a query gives.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+
+#include "search/search_plan.hpp"
+#include "service/search/fts_terms.hpp"
+#include "service/search/kind_text.hpp"
+
+namespace service {
+namespace {
+
+struct QuoteCase {
+  const char* term;
+  bool segment_cjk;
+  std::optional<std::string> quoted;
+};
+
+TEST(SearchTerms, QuoteFtsTermMakesOnePrefixPhraseOrDropsTheTerm) {
+  const std::vector<QuoteCase> cases{
+      {"anna", true, R"("anna"*)"},
+      {R"(say "hi")", true, R"("say ""hi"""*)"},
+      {R"(")", true, std::nullopt},
+      {R"(a"b)", true, R"("a""b"*)"},
+      {"from:anna OR x*", true, R"("from:anna OR x*"*)"},
+      {"", true, std::nullopt},
+      {":", true, std::nullopt},
+      {"-", true, std::nullopt},
+      {"--!?*()", true, std::nullopt},
+      {" \t ", true, std::nullopt},
+      {"_", true, std::nullopt},
+      {"\u20AC\u00A9\u00B1", true, std::nullopt},  // currency, copyright, plus-minus: symbols only
+      {"\xFF\xFE", true, std::nullopt},            // not UTF-8
+      {"\u00AA", true, "\"\u00AA\"*"},             // the first alphabetic character past ASCII
+      {"\u00B2", true, "\"\u00B2\"*"},             // superscript two, No
+      {"\u00B5", true, "\"\u00B5\"*"},             // micro sign, alphabetic
+      {"\u216B", true, "\"\u216B\"*"},             // Roman numeral twelve, Nl
+      {"\u0663", true, "\"\u0663\"*"},             // Arabic-Indic digit three, Nd
+      {"-\u00E9-", true, "\"-\u00E9-\"*"},
+      {"東京", true, "\" 東  京 \"*"},
+      {"東京", false, "\"東京\"*"},
+      {"x東", true, "\"x 東 \"*"},
+      {"한국", true, "\" 한  국 \"*"},
+  };
+  for (const QuoteCase& c : cases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(quote_fts_term(c.term, c.segment_cjk), c.quoted);
+  }
+}
+
+TEST(SearchTerms, AlphanumericFollowsTheBoundariesOfItsCharacterClasses) {
+  struct Case {
+    char32_t code_point;
+    bool alphanumeric;
+  };
+  constexpr std::array kCases{
+      Case{U'a', true},   Case{U'Z', true},     Case{U'0', true},      Case{U'9', true},  Case{U'_', false},
+      Case{U'@', false},  Case{0x7F, false},    Case{0xA9, false},     Case{0xAA, true},  Case{0xB1, false},
+      Case{0xB2, true},   Case{0xB9, true},     Case{0xBC, true},      Case{0xD7, false}, Case{0x3000, false},
+      Case{0x3042, true}, Case{0x1F600, false}, Case{0x10FFFF, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.code_point));
+    EXPECT_EQ(is_fts_alphanumeric(c.code_point), c.alphanumeric);
+  }
+}
+
+TEST(SearchTerms, KindTextsReadBackExactlyAndAnythingElseIsOther) {
+  using archive::ItemKind;
+  for (const ItemKind kind :
+       {ItemKind::Email, ItemKind::Meeting, ItemKind::Appointment, ItemKind::Contact, ItemKind::DistributionList,
+        ItemKind::Task, ItemKind::Note, ItemKind::Journal, ItemKind::Report, ItemKind::Other}) {
+    EXPECT_EQ(item_kind_from_text(archive::item_kind_text(kind)), kind) << archive::item_kind_text(kind);
+  }
+  for (const char* other : {"", "Email", "email ", "distribution_list", "weird"}) {
+    EXPECT_EQ(item_kind_from_text(other), ItemKind::Other) << other;
+  }
+}
+
+TEST(SearchTerms, FolderPatternsAreLowerCasedWithTheirWildcardsEscaped) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"Inbox", "%inbox%"},   {"50%_Off", R"(%50\%\_off%)"},    {R"(a\b)", R"(%a\\b%)"},
+      {R"(\%)", R"(%\\\%%)"}, {"ÄRGER/ΣΟΦΟΣ", "%ärger/σοφος%"}, {"", "%%"},
+  };
+  for (const auto& [term, pattern] : cases) EXPECT_EQ(folder_like_pattern(term), pattern) << term;
+}
+
+TEST(SearchPlan, AQueryWithTermsFiltersAndAFolderGivesTheJoinedStatement) {
+  ParsedQuery query;
+  query.text = {"report"};
+  query.from = {"anna"};
+  query.folder = {"Inbox"};
+  query.after = "2022-01-01";
+  auto plan = build_search_plan(query, true);
+  ASSERT_TRUE(plan && *plan);
+  EXPECT_EQ(
+      (*plan)->page_sql(),
+      "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d JOIN fts ON fts.rowid = "
+      "d.nid WHERE fts MATCH ? AND d.date >= ? AND d.folder_path LIKE ? ESCAPE '\\' ORDER BY d.date DESC, d.nid "
+      "DESC LIMIT ? OFFSET ?");
+  EXPECT_EQ((*plan)->count_sql(),
+            "SELECT count(*) FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH ? AND d.date >= ? AND "
+            "d.folder_path LIKE ? ESCAPE '\\'");
+  const std::vector<sqlite::SqlValue> expected{std::string(R"("report"* AND sender : "anna"*)"),
+                                               std::int64_t{1640995200000}, std::string("%inbox%")};
+  EXPECT_EQ((*plan)->parameters, expected);
+  std::vector<sqlite::SqlValue> page = expected;
+  page.emplace_back(std::int64_t{50});
+  page.emplace_back(std::int64_t{100});
+  EXPECT_EQ((*plan)->page_parameters(100, 50), page);
+}
+
+TEST(SearchPlan, MatchClausesComeInFieldOrderWithDroppedTermsLeftOut) {
+  ParsedQuery query;
+  query.subject = {"budget", ":"};
+  query.to = {"carl"};
+  query.from = {"-", "anna"};
+  query.text = {"x", "?"};
+  EXPECT_EQ(fts_match_expression(query, true),
+            R"("x"* AND sender : "anna"* AND recipients : "carl"* AND subject : "budget"*)");
+}
+
+TEST(SearchPlan, FiltersAloneNeedNoJoinAndNoFilterNeedsNoWhere) {
+  ParsedQuery attachments;
+  attachments.has_attachment = true;
+  auto plan = build_search_plan(attachments, true);
+  ASSERT_TRUE(plan && *plan);
+  EXPECT_EQ((*plan)->count_sql(), "SELECT count(*) FROM docs d WHERE d.has_att = 1");
+  EXPECT_TRUE((*plan)->parameters.empty());
+
+  auto everything = build_search_plan(ParsedQuery{}, true);
+  ASSERT_TRUE(everything && *everything);
+  EXPECT_EQ((*everything)->count_sql(), "SELECT count(*) FROM docs d");
+
+  ParsedQuery two_folders;
+  two_folders.folder = {"a", "b"};
+  two_folders.before = "2022-01-01";
+  auto both = build_search_plan(two_folders, true);
+  ASSERT_TRUE(both && *both);
+  EXPECT_EQ(
+      (*both)->count_sql(),
+      "SELECT count(*) FROM docs d WHERE d.date < ? AND d.folder_path LIKE ? ESCAPE '\\' AND d.folder_path LIKE ? "
+      "ESCAPE '\\'");
+  const std::vector<sqlite::SqlValue> expected{std::int64_t{1640995200000 + 86400000}, std::string("%a%"),
+                                               std::string("%b%")};
+  EXPECT_EQ((*both)->parameters, expected);
+}
+
+TEST(SearchPlan, TermsThatAreAllDroppedGiveNoPlanWhateverTheFolder) {
+  ParsedQuery query;
+  query.text = {":"};
+  query.subject = {"--"};
+  query.folder = {"inbox"};
+  auto plan = build_search_plan(query, true);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(*plan, std::nullopt);
+}
+
+TEST(SearchPlan, DatesAtTheEndsOfTheCalendarStayInRangeAndOthersAreErrors) {
+  ParsedQuery query;
+  query.after = "0000-01-01";
+  query.before = "9999-12-31";
+  auto plan = build_search_plan(query, true);
+  ASSERT_TRUE(plan && *plan);
+  const std::vector<sqlite::SqlValue> expected{std::int64_t{-62167219200000}, std::int64_t{253402300800000}};
+  EXPECT_EQ((*plan)->parameters, expected);
+
+  for (const char* bad : {"2022-1-1", "+202-01-01", "2022-02-30", ""}) {
+    ParsedQuery hand_built;
+    hand_built.before = bad;
+    auto refused = build_search_plan(hand_built, true);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_NE(refused.error().find(bad), std::string::npos) << refused.error();
+  }
+}
+
+TEST(SearchPlan, OffsetAndLimitBeyondTheSignedRangeAreCappedNotWrapped) {
+  const SearchPlan plan{.from_clause = " FROM docs d", .where_clause = {}, .parameters = {}};
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::pair<std::uint64_t, std::int64_t>> cases{
+      {0, 0},
+      {std::uint64_t{1} << 62, std::int64_t{1} << 62},
+      {static_cast<std::uint64_t>(kMax), kMax},
+      {static_cast<std::uint64_t>(kMax) + 1, kMax},
+      {std::numeric_limits<std::uint64_t>::max(), kMax},
+  };
+  for (const auto& [value, bound] : cases) {
+    SCOPED_TRACE(value);
+    const std::vector<sqlite::SqlValue> expected{bound, bound};
+    EXPECT_EQ(plan.page_parameters(value, value), expected);
+  }
+}
+
+}  // namespace
+}  // namespace service
