@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,17 +69,19 @@ std::expected<pst_writer::TempFile, std::string> write_table_archive(std::uint32
     const std::string sender = "Sender " + std::to_string(i % 50);
     const std::int32_t flags = i % 10 == 0 ? 0x11 : 0x01;
     const auto size = static_cast<std::int32_t>(4096 + i % 4096);
-    folder.contents.push_back({pst_writer::synthetic_item_nid(i), subject,
-                               {Property::unicode(tag::PR_MESSAGE_CLASS, "IPM.Note"),
-                                Property::time(tag::PR_CLIENT_SUBMIT_TIME, sent),
-                                Property::unicode(tag::PR_SENDER_NAME, sender),
-                                Property::int32(tag::PR_MESSAGE_FLAGS, flags), Property::int32(tag::PR_MESSAGE_SIZE, size)}});
-    items.push_back({.message_class = "IPM.Note",
-                     .subject = subject,
-                     .sender = {.name = sender},
-                     .submit_time = sent,
-                     .body = "A short body.",
-                     .extra = {Property::int32(tag::PR_MESSAGE_FLAGS, flags), Property::int32(tag::PR_MESSAGE_SIZE, size)}});
+    folder.contents.push_back(
+        {pst_writer::synthetic_item_nid(i),
+         subject,
+         {Property::unicode(tag::PR_MESSAGE_CLASS, "IPM.Note"), Property::time(tag::PR_CLIENT_SUBMIT_TIME, sent),
+          Property::unicode(tag::PR_SENDER_NAME, sender), Property::int32(tag::PR_MESSAGE_FLAGS, flags),
+          Property::int32(tag::PR_MESSAGE_SIZE, size)}});
+    items.push_back(
+        {.message_class = "IPM.Note",
+         .subject = subject,
+         .sender = {.name = sender},
+         .submit_time = sent,
+         .body = "A short body.",
+         .extra = {Property::int32(tag::PR_MESSAGE_FLAGS, flags), Property::int32(tag::PR_MESSAGE_SIZE, size)}});
   }
   pm::write_folder(builder, folder);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -113,8 +115,8 @@ std::optional<OpenFolder> open_folder(benchmark::State& state) {
 }
 
 bool list_page(OpenFolder& open, service::ListingCache& cache, std::uint64_t offset) {
-  auto page = service::list_folder_messages(*open.shared, cache, open.index, 1, open.folder, open.folder_id, offset,
-                                            kPageRows);
+  auto page =
+      service::list_folder_messages(*open.shared, cache, open.index, 1, open.folder, open.folder_id, offset, kPageRows);
   benchmark::DoNotOptimize(page);
   return page.has_value() && page->total == open.items;
 }

@@ -119,9 +119,13 @@ bool IndexWorker::write_batch() {
 void IndexWorker::report(IndexState state, std::uint64_t indexed, std::optional<std::string> error) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
   IndexStatus snapshot;
+  bool announced = false;
   {
     const std::lock_guard lock(in_.cell->mutex);
     IndexStatus& status = in_.cell->status;
+    // A close that found the index still being built has announced the cancel already; the
+    // page hears of it once.
+    announced = state == IndexState::Cancelled && status.state == IndexState::Cancelled;
     status.error = std::move(error);
     status.indexed = indexed;
     status.total = in_.items.size();
@@ -130,7 +134,7 @@ void IndexWorker::report(IndexState state, std::uint64_t indexed, std::optional<
     status.state = state;
     snapshot = status;
   }
-  tell_listener(in_.listener, snapshot);
+  if (!announced) tell_listener(in_.listener, snapshot);
 }
 
 void IndexWorker::stop_with(std::string_view what) noexcept {

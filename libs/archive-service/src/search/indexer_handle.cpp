@@ -15,6 +15,14 @@ IndexStatus IndexerHandle::status() const { return state_->cell->snapshot(); }
 
 void IndexerHandle::raise_cancel() noexcept { state_->cancel->exchange(true); }
 
+std::optional<IndexStatus> IndexerHandle::cancel_for_close() {
+  state_->cancel->store(true);
+  const std::lock_guard lock(state_->cell->mutex);
+  if (state_->cell->status.state != IndexState::Indexing) return std::nullopt;
+  state_->cell->status.state = IndexState::Cancelled;
+  return state_->cell->status;
+}
+
 bool IndexerHandle::cancel_raised() const noexcept { return state_->cancel->load(); }
 
 std::expected<IndexPage, std::string> IndexerHandle::search(const ParsedQuery& query, std::uint64_t offset,

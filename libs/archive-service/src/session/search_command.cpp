@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "archive/mime/item_time.hpp"
+#include "service/listing/list_folder_messages.hpp"
 #include "service/query/search_query.hpp"
 #include "service/session/item_id.hpp"
 #include "service/session/service.hpp"
@@ -85,8 +86,8 @@ std::expected<MessagePage, ApiError> Service::list_messages(std::string_view fol
   OpenArchive& open = **archive;
   const auto folder = find_item(open, folder_id);
   if (!folder) return std::unexpected(folder.error());
-  return list_folder_messages(*open.source, open.listing_cache, *open.folder_index, open.generation, *folder,
-                              folder_id, offset, limit);
+  return list_folder_messages(*open.source, open.listing_cache, *open.folder_index, open.generation, *folder, folder_id,
+                              offset, limit);
 }
 
 }  // namespace service

@@ -162,10 +162,11 @@ void Service::close_archive() {
   if (archive) config_.analytics.store_attachments_indexed(archive->indexer.status().attachments);
   config_.analytics.end_session();
   if (!archive) return;
-  archive->indexer.raise_cancel();
-  IndexStatus cancelled = archive->indexer.status();
-  cancelled.state = IndexState::Cancelled;
-  if (archive->indexer.status().state == IndexState::Indexing && index_listener_) index_listener_(cancelled);
+  // The cancel is announced by whichever of the close and the indexer thread sees it first, so
+  // the page hears of it exactly once.
+  if (const auto cancelled = archive->indexer.cancel_for_close(); cancelled && index_listener_) {
+    index_listener_(*cancelled);
+  }
   archive.reset();
 }
 

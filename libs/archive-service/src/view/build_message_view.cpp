@@ -29,7 +29,10 @@ MessageView build_message_view(std::string_view id, std::span<const std::uint64_
   view.sent_at = view_time(shown.submit_time);
   view.received_at = view_time(shown.delivery_time);
 
-  RenderedBody rendered = render_message_body(shown, source);
+  const AttachmentStream stream = [&source](const archive::AttachmentData& data, const archive::AttachmentSink& sink) {
+    return source.stream_attachment(data, sink);
+  };
+  RenderedBody rendered = render_message_body(shown, stream);
   view.bodies = std::move(rendered.bodies);
   view.default_body = view.bodies.empty() ? -1 : 0;
   view.attachments.reserve(shown.attachments.size());

@@ -23,6 +23,15 @@ namespace fs = std::filesystem;
 using service::ApiErrorCode;
 using service::IndexState;
 
+template <typename Variant, typename T, std::size_t I = 0>
+constexpr std::size_t variant_index() {
+  if constexpr (std::is_same_v<std::variant_alternative_t<I, Variant>, T>) {
+    return I;
+  } else {
+    return variant_index<Variant, T, I + 1>();
+  }
+}
+
 /// A scratch folder that removes itself.
 struct ScratchDir {
   ScratchDir() {
@@ -269,6 +278,35 @@ TEST_F(ServiceTest, ACommandKeepsItsArchiveAcrossACloseAndAReopen) {
   // The old archive is still whole for the command that holds it.
   service::ForegroundAccess access(*(*held)->source);
   EXPECT_EQ(access.source().item_ids().size(), 40U);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceTest, OpeningASecondArchiveEndsTheFirstSessionBetweenRequestAndResult) {
+  std::mutex mutex;
+  std::vector<std::size_t> kinds;
+  auto config = service::ServiceConfig::over(cache.path / "search-index");
+  config.analytics = service::Analytics::create(
+      [&](const service::UsageEvent& event) {
+        std::lock_guard lock(mutex);
+        kinds.push_back(event.index());
+      },
+      std::nullopt);
+  service::Service svc(std::move(config), log.listener());
+  ASSERT_TRUE(svc.open_archive(synthetic_archive(40).string()).has_value());
+  ASSERT_TRUE(svc.open_archive(synthetic_archive(40).string()).has_value());
+  EXPECT_FALSE(svc.open_archive((cache.path / "missing.pst").string()).has_value());
+
+  using service::UsageEvent;
+  constexpr auto requested = variant_index<UsageEvent, service::OpenRequested>();
+  constexpr auto summary = variant_index<UsageEvent, service::SessionSummary>();
+  constexpr auto opened = variant_index<UsageEvent, service::ArchiveOpened>();
+  constexpr auto failed = variant_index<UsageEvent, service::OpenFailed>();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(kinds,
+            (std::vector<std::size_t>{requested, opened, requested, summary, opened, requested, summary, failed}));
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ class IndexerHandle {
   /// cancelled state itself. Does not wait. Any thread.
   void raise_cancel() noexcept;
 
+  /// Raises the cancel flag and, when the index is still being built, marks it cancelled at
+  /// once and returns that status for the caller to announce; the thread then records its final
+  /// counts without announcing the cancel a second time. Nothing when the index had already
+  /// ended. Any thread.
+  [[nodiscard]] std::optional<IndexStatus> cancel_for_close();
   /// Whether the cancel flag is raised (by `raise_cancel`, `shutdown`, or from the start for a
   /// handle made by `failed_indexer`).
   [[nodiscard]] bool cancel_raised() const noexcept;
