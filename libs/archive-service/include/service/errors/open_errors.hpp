@@ -1,0 +1,48 @@
+// open_errors.hpp - how a file that cannot be opened as an archive is named and explained to
+// the user.
+//
+// The one place where an archive's open failure becomes an `ApiError`: every caller that opens
+// an archive (the service's open, the export job's reopen) maps the model's `PstOpenError`
+// through `map_open_error`, so the same failure reads the same everywhere. Messages name the
+// file by its display name between typographic quotation marks.
+//
+//   auto source = archive::ArchiveSource::open(path);
+//   if (!source) return std::unexpected(service::map_open_error(service::display_name(path), source.error()));
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "archive/source/source_errors.hpp"
+#include "service/errors/api_error.hpp"
+
+namespace service {
+
+/// The phrase of `not_a_pst_error` for a file that is not an archive.
+inline constexpr std::string_view kNotPstPhrase = "is not a PST file";
+/// The phrase of `not_a_pst_error` for a path that names a folder.
+inline constexpr std::string_view kFolderPhrase = "is a folder, not a file";
+
+/// service::display_name
+///
+/// The text by which messages name `path`: its last component, or the whole path when it has
+/// none (a root, or a path ending in ".."). A trailing separator or "." is no component, so
+/// "mail/" and "mail/." are named "mail", as the user would. Bytes that are not UTF-8 become
+/// U+FFFD. Never fails.
+[[nodiscard]] std::string display_name(const std::filesystem::path& path);
+
+/// service::not_a_pst_error
+///
+/// `NOT_A_PST` for the file named `display_name`, with `phrase` saying what it is instead
+/// (`kNotPstPhrase`, `kFolderPhrase`).
+[[nodiscard]] ApiError not_a_pst_error(std::string_view display_name, std::string_view phrase);
+
+/// service::map_open_error
+///
+/// The user error for `error`, an open failure of the file named `display_name`: `IO`,
+/// `NOT_A_PST`, `HEADER_TRUNCATED`, `ANSI_UNSUPPORTED` (which does not name the file) or
+/// `UNKNOWN_VERSION`. Never fails.
+[[nodiscard]] ApiError map_open_error(std::string_view display_name, const archive::PstOpenError& error);
+
+}  // namespace service
