@@ -54,11 +54,19 @@ std::optional<std::size_t> value_start(std::string_view text, std::string_view k
   return at;
 }
 
-/// The text between the double quotation mark that opens the value and the next one; no
-/// escapes are read.
+/// The id: the text between the double quotation mark that opens the value and the next one.
+/// The file is written with the id as an escaped JSON string, so a value that reads as one
+/// (escapes and all) is decoded, which keeps an id with a quote or backslash stable across
+/// launches; anything else is taken raw, up to the next quotation mark.
 std::optional<std::string> read_id(std::string_view text) {
   const auto at = value_start(text, kIdKey);
   if (!at || *at >= text.size() || text[*at] != '"') return std::nullopt;
+  std::size_t end = *at + 1;
+  while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? std::size_t{2} : std::size_t{1};
+  if (end < text.size()) {
+    const auto decoded = nlohmann::json::parse(text.substr(*at, end - *at + 1), nullptr, false);
+    if (decoded.is_string()) return decoded.get<std::string>();
+  }
   const std::size_t close = text.find('"', *at + 1);
   if (close == std::string_view::npos) return std::nullopt;
   return std::string(text.substr(*at + 1, close - *at - 1));

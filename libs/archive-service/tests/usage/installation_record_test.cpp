@@ -117,6 +117,15 @@ TEST(InstallationRecord, AnIdWithBackslashesOrControlCharactersIsWrittenAsValidJ
   EXPECT_EQ(run.output, R"({"install_id":"a\\b\tc\u0001d\u00e9","launch_count":2})");
 }
 
+TEST(InstallationRecord, AnEscapedIdStaysTheSameAcrossLaunches) {
+  const ScratchFolder scratch;
+  write_text_file(scratch.path() / "installation.json", "{\"install_id\": \"a\\\\b \\\"q\\\"\", \"launch_count\": 1}");
+  const std::string first = load_installation_record(scratch.path()).install_id;
+  EXPECT_EQ(first, "a\\b \"q\"");
+  for (int launch = 0; launch < 3; ++launch) EXPECT_EQ(load_installation_record(scratch.path()).install_id, first);
+  EXPECT_EQ(load_installation_record(scratch.path()).launch_count, 6U);
+}
+
 TEST(InstallationRecord, APlainIdIsWrittenBackByteForByte) {
   const ScratchFolder scratch;
   const auto file = scratch.path() / "installation.json";
