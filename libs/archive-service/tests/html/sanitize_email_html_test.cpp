@@ -12,8 +12,8 @@
 namespace {
 
 std::shared_ptr<const service::InlineImageMap> inline_images() {
-  return std::make_shared<const service::InlineImageMap>(service::InlineImageMap{
-      {"image1.part", "data:image/png;base64,AAAA"}, {"logo@x", "data:image/gif;base64,R0lG"}});
+  return std::make_shared<const service::InlineImageMap>(
+      service::InlineImageMap{{"image1.part", "data:image/png;base64,AAAA"}, {"logo@x", "data:image/gif;base64,R0lG"}});
 }
 
 service::SanitizedHtml sanitize(std::string_view html) { return service::sanitize_email_html(html, inline_images()); }
@@ -30,7 +30,8 @@ TEST(SanitizeEmailHtml, KeepsFormattingAndRewritesReferences) {
       {"plain text", "Hello", "Hello"},
       {"empty", "", ""},
       {"document", "<html><head><title>T</title></head><body><p>Hi</p></body></html>", "<p>Hi</p>"},
-      {"cid image in every spelling", "<img src=\"cid:IMAGE1.PART\"><img src=\"cid:&lt;Image1.part&gt;\"><img src=\"cid:Image1%2Epart\">",
+      {"cid image in every spelling",
+       "<img src=\"cid:IMAGE1.PART\"><img src=\"cid:&lt;Image1.part&gt;\"><img src=\"cid:Image1%2Epart\">",
        "<img src=\"data:image/png;base64,AAAA\"><img src=\"data:image/png;base64,AAAA\"><img "
        "src=\"data:image/png;base64,AAAA\">"},
       {"unknown cid", "<img src=\"cid:other\" alt=\"x\">", "<img alt=\"x\">"},
@@ -67,7 +68,8 @@ TEST(SanitizeEmailHtml, KeepsFormattingAndRewritesReferences) {
        "ab"},
       {"unknown elements keep their text", "<o:p>Office</o:p> <custom-tag>text</custom-tag>", "Office text"},
       {"comments and doctype", "<!DOCTYPE html><!-- hidden -->x<!-- more -->", "x"},
-      {"old formatting", "<center><font face=\"Arial\" color=\"red\" size=\"2\" onclick=\"x()\">t</font></center><big>b</big>",
+      {"old formatting",
+       "<center><font face=\"Arial\" color=\"red\" size=\"2\" onclick=\"x()\">t</font></center><big>b</big>",
        "<center><font face=\"Arial\" color=\"red\" size=\"2\">t</font></center><big>b</big>"},
       {"table attributes",
        "<table cellpadding=\"2\" summary=\"s\" id=\"t\"><tr><td colspan=\"2\" nowrap>x</td></tr></table>",
@@ -87,7 +89,8 @@ TEST(SanitizeEmailHtml, KeepsFormattingAndRewritesReferences) {
 }
 
 TEST(SanitizeEmailHtml, NeedsNoImageMap) {
-  const service::SanitizedHtml shown = service::sanitize_email_html("<img src=\"cid:a\"><img src=\"http://x\">", nullptr);
+  const service::SanitizedHtml shown =
+      service::sanitize_email_html("<img src=\"cid:a\"><img src=\"http://x\">", nullptr);
   EXPECT_EQ(shown.html, "<img><img>");
   EXPECT_EQ(shown.blocked_remote_images, 1U);
 }
