@@ -26,12 +26,12 @@ namespace {
                                                                     const AttachmentStreamer& stream) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(size));
-  const auto read = stream(file.data, [&bytes, size](std::span<const std::uint8_t> chunk)
-                                          -> std::expected<void, std::string> {
-    if (chunk.size() > size - bytes.size()) return std::unexpected("more bytes than the attachment's size");
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-    return {};
-  });
+  const auto read =
+      stream(file.data, [&bytes, size](std::span<const std::uint8_t> chunk) -> std::expected<void, std::string> {
+        if (chunk.size() > size - bytes.size()) return std::unexpected("more bytes than the attachment's size");
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        return {};
+      });
   if (!read) return std::nullopt;
   return bytes;
 }

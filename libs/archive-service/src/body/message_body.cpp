@@ -7,9 +7,9 @@
 
 #include "archive/mime/content_id.hpp"
 #include "archive/source/body_selection.hpp"
-#include "service/body/html_decoding.hpp"
 #include "service/body/inline_images.hpp"
 #include "service/html/sanitize_email_html.hpp"
+#include "service/index/index_body.hpp"
 
 namespace service {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pst_writer/lzfu_compressor.hpp"
-#include "service/body/html_decoding.hpp"
 #include "service/body/inline_images.hpp"
+#include "service/index/index_body.hpp"
 
 namespace {
 
@@ -166,7 +166,8 @@ TEST(RenderMessageBody, KeepsTheInlineImageLimits) {
     }
     EXPECT_EQ(shown, c.embedded);
     const auto missing = static_cast<int>(c.sizes.size() - c.embedded);
-    EXPECT_EQ(body.notes, missing == 0 ? std::vector<std::string>{} : std::vector<std::string>{not_shown_note(missing)});
+    EXPECT_EQ(body.notes,
+              missing == 0 ? std::vector<std::string>{} : std::vector<std::string>{not_shown_note(missing)});
     EXPECT_EQ(streamer.reads, c.embedded);
   }
 }
@@ -209,7 +210,6 @@ TEST(RenderMessageBody, DecodesByLabelAndByteOrderMark) {
 
   archive::MessageRecord cp1252 = html_record("<meta charset=\"utf-8\"><p>\xE9</p>", 1252);
   EXPECT_EQ(only_html(service::render_message_body(cp1252, streamer.callable())).content, "<p>\xC3\xA9</p>");
-
 }
 
 TEST(DecodeHtmlBody, FollowsTheLabelUnlessAByteOrderMarkSaysOtherwise) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "html_checker.hpp"
+#include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 
 namespace {
@@ -166,12 +167,7 @@ constexpr HostileCase kHostile[] = {
 };
 
 bool contains_ignoring_case(std::string_view haystack, std::string_view needle) {
-  const auto lower = [](std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
-    return out;
-  };
-  return lower(haystack).find(lower(needle)) != std::string::npos;
+  return text::to_lower_ascii(haystack).find(text::to_lower_ascii(needle)) != std::string::npos;
 }
 
 TEST(SanitizeEmailHtml, LeavesNothingThatRuns) {
