@@ -52,6 +52,8 @@ std::string write_base64_lines(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+std::string write_base64(std::span<const std::uint8_t> bytes) { return base64::encode(bytes); }
+
 std::string write_quoted_printable(std::span<const std::uint8_t> bytes) {
   std::string text;
   text.reserve(bytes.size() / 10 * 11 + 16);

@@ -22,6 +22,9 @@ namespace archive {
 /// Base64 in lines of 76 characters, each followed by CR LF; empty input gives empty text.
 [[nodiscard]] std::string write_base64_lines(std::span<const std::uint8_t> bytes);
 
+/// Base64 in one piece, without line breaks (a data URL's payload); empty input gives empty text.
+[[nodiscard]] std::string write_base64(std::span<const std::uint8_t> bytes);
+
 /// Quoted-printable with soft breaks; the text always ends with CR LF.
 [[nodiscard]] std::string write_quoted_printable(std::span<const std::uint8_t> bytes);
 

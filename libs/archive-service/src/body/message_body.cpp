@@ -1,0 +1,101 @@
+// message_body.cpp - the shown bodies of one item, from the body selection.
+#include "service/body/message_body.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+
+#include "archive/mime/content_id.hpp"
+#include "archive/source/body_selection.hpp"
+#include "service/body/inline_images.hpp"
+#include "service/html/sanitize_email_html.hpp"
+#include "service/index/index_body.hpp"
+
+namespace service {
+namespace {
+
+constexpr std::string_view kRecoveredFromRtf = "Recovered from the message's rich-text (RTF) body.";
+constexpr std::string_view kRtfTextOnly =
+    "This message was written in rich text (RTF). Only its text is shown; fonts, colours, tables and pictures are "
+    "not.";
+constexpr std::string_view kKeptRtfPrefix = "not representable outside the kept RTF part: ";
+
+[[nodiscard]] MessageBody html_body(const archive::BodySelection& selection, const archive::MessageRecord& record,
+                                    const std::set<std::string>& referenced, const AttachmentStreamer& stream) {
+  MessageBody body{.kind = BodyKind::Html, .label = "HTML"};
+  InlineImages images = build_inline_images(record, referenced, stream);
+  if (images.not_shown > 0) {
+    body.notes.push_back(fmt::format(
+        "{} inline image(s) are not shown here (too large, unreadable or not a common image format). They are "
+        "listed with the attachments.",
+        images.not_shown));
+  }
+  const auto map = std::make_shared<const InlineImageMap>(std::move(images.map));
+  SanitizedHtml shown = sanitize_email_html(decode_html_body(*selection.html, selection.html_charset), map);
+  body.content = std::move(shown.html);
+  body.blocked_remote_images = shown.blocked_remote_images;
+  if (selection.html_origin == archive::HtmlOrigin::RtfEncapsulatedHtml) body.notes.emplace_back(kRecoveredFromRtf);
+  return body;
+}
+
+[[nodiscard]] MessageBody text_body(const archive::BodySelection& selection) {
+  MessageBody body{.kind = BodyKind::Plain, .label = "Plain text", .content = *selection.text};
+  switch (selection.text_origin) {
+    case archive::TextOrigin::PrBody:
+    case archive::TextOrigin::PrHtmlWithoutMarkup:
+      break;
+    case archive::TextOrigin::RtfEncapsulatedText:
+      body.notes.emplace_back(kRecoveredFromRtf);
+      break;
+    case archive::TextOrigin::RtfConvertedToText: {
+      body.kind = BodyKind::RtfDerived;
+      body.label = "Text from RTF";
+      body.formatting_preserved = false;
+      body.notes.emplace_back(kRtfTextOnly);
+      for (std::string& note : rtf_loss_notes(selection.conversions)) body.notes.push_back(std::move(note));
+      break;
+    }
+  }
+  return body;
+}
+
+}  // namespace
+
+std::string_view to_string(BodyKind kind) noexcept {
+  switch (kind) {
+    case BodyKind::Html:
+      return "html";
+    case BodyKind::Plain:
+      return "plain";
+    case BodyKind::RtfDerived:
+      return "rtf-derived";
+  }
+  return "plain";
+}
+
+std::vector<std::string> rtf_loss_notes(const std::vector<std::string>& conversions) {
+  std::vector<std::string> notes;
+  for (const std::string& conversion : conversions) {
+    if (conversion.size() <= kKeptRtfPrefix.size() - 1 || !conversion.starts_with(kKeptRtfPrefix)) continue;
+    const std::string_view rest = std::string_view(conversion).substr(kKeptRtfPrefix.size());
+    if (rest.starts_with("RTF formatting")) continue;
+    notes.push_back(fmt::format("Not shown: {}.", rest));
+  }
+  return notes;
+}
+
+RenderedBody render_message_body(const archive::MessageRecord& record, const AttachmentStreamer& stream) {
+  const archive::BodySelection selection = archive::select_body(record.bodies);
+  RenderedBody rendered;
+  if (selection.html) {
+    for (std::string& id : archive::collect_cid_references(*selection.html)) {
+      rendered.referenced_content_ids.insert(std::move(id));
+    }
+    rendered.bodies.push_back(html_body(selection, record, rendered.referenced_content_ids, stream));
+  }
+  if (selection.text) rendered.bodies.push_back(text_body(selection));
+  rendered.warnings = selection.warnings;
+  return rendered;
+}
+
+}  // namespace service

@@ -1,0 +1,33 @@
+// sanitize_email_html.cpp - bounds, the tree step, then the style element pass.
+#include "service/html/sanitize_email_html.hpp"
+
+#include <atomic>
+
+#include "html_cleaner.hpp"
+#include "service/html/html_nesting.hpp"
+#include "service/html/url_attribute.hpp"
+#include "service/index/index_body.hpp"
+#include "style_element_pass.hpp"
+
+namespace service {
+
+SanitizedHtml sanitize_email_html(std::string_view html, std::shared_ptr<const InlineImageMap> images) {
+  if (!images) images = std::make_shared<const InlineImageMap>();
+  auto blocked = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const UrlAttributeFilter filter(images, blocked);
+
+  std::string_view bounded = html;
+  std::string cut;
+  if (html.size() > kMaxDisplayHtmlBytes) {
+    // One byte more than kept, so that the cut sees whether it falls inside a character.
+    cut.assign(html.substr(0, kMaxDisplayHtmlBytes + 1));
+    cut_at_char_boundary(cut, kMaxDisplayHtmlBytes);
+    bounded = cut;
+  }
+  bounded = bounded.substr(0, parse_safe_length(bounded));
+
+  std::string cleaned = rewrite_style_elements(clean_html(bounded, filter), *images, *blocked);
+  return {.html = std::move(cleaned), .blocked_remote_images = blocked->load()};
+}
+
+}  // namespace service

@@ -1,0 +1,28 @@
+// url_attribute.cpp - the attribute filter of the display sanitiser.
+#include "service/html/url_attribute.hpp"
+
+#include "service/html/image_url.hpp"
+#include "service/html/sanitize_css.hpp"
+#include "text/ascii_case.hpp"
+#include "text/white_space.hpp"
+
+namespace service {
+
+AttributeVerdict UrlAttributeFilter::rewrite_url_attribute(std::string_view /*element*/, std::string_view attribute,
+                                                           std::string_view value) const {
+  if (attribute == "href") {
+    const std::string_view trimmed = text::trim_white_space(value);
+    for (const std::string_view scheme : {"http://", "https://", "mailto:"}) {
+      if (text::starts_with_ascii_case_insensitive(trimmed, scheme)) return verdict::Keep{};
+    }
+    return verdict::Drop{};
+  }
+  if (attribute == "src" || attribute == "background") {
+    if (auto resolved = resolve_image_url(value, *images_, *blocked_)) return verdict::Replace{std::move(*resolved)};
+    return verdict::Drop{};
+  }
+  if (attribute == "style") return verdict::Replace{sanitize_css(value, *images_, *blocked_)};
+  return verdict::Keep{};
+}
+
+}  // namespace service
