@@ -93,6 +93,11 @@ class Beside {
     measured_.add(static_cast<double>(amount), elapsed);
   }
 
+  /// Counts one pass of the baseline timed by the caller.
+  void measure_baseline_elapsed(std::uint64_t amount, ThreadCpuClock::duration elapsed) {
+    baseline_.add(static_cast<double>(amount), elapsed);
+  }
+
   /// Times one pass of the baseline, outside the benchmark's own timer.
   template <typename Pass>
   void baseline(benchmark::State& state, Pass&& pass) {

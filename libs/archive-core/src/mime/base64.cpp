@@ -1,5 +1,5 @@
 // base64.cpp - table-driven base64, twelve input bits per look-up.
-#include "archive/mime/base64.hpp"
+#include "mime/base64.hpp"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/mime/base64.hpp"
+#include "mime/base64.hpp"
 
 namespace archive {
 

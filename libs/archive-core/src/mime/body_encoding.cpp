@@ -1,7 +1,7 @@
 // body_encoding.cpp - base64 lines, quoted-printable, 7bit/8bit closing and CR LF repair.
 #include "archive/mime/body_encoding.hpp"
 
-#include "archive/mime/base64.hpp"
+#include "mime/base64.hpp"
 #include "mime/base64_lines.hpp"
 
 namespace archive {

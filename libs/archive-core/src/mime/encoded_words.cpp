@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "archive/mime/base64.hpp"
+#include "mime/base64.hpp"
 #include "text/utf8.hpp"
 
 namespace archive {

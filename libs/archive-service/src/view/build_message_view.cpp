@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "service/body/render_message_body.hpp"
+#include "service/body/message_body.hpp"
 #include "service/view/describe_attachment.hpp"
 #include "service/view/view_parts.hpp"
 
@@ -29,7 +29,8 @@ MessageView build_message_view(std::string_view id, std::span<const std::uint64_
   view.sent_at = view_time(shown.submit_time);
   view.received_at = view_time(shown.delivery_time);
 
-  const AttachmentStream stream = [&source](const archive::AttachmentData& data, const archive::AttachmentSink& sink) {
+  const AttachmentStreamer stream = [&source](const archive::AttachmentData& data,
+                                              const archive::AttachmentSink& sink) {
     return source.stream_attachment(data, sink);
   };
   RenderedBody rendered = render_message_body(shown, stream);

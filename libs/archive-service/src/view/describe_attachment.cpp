@@ -77,7 +77,7 @@ void describe_embedded(AttachmentInfo& info, const std::optional<std::string>& n
 }  // namespace
 
 AttachmentInfo describe_attachment(const archive::Attachment& attachment,
-                                   const std::set<std::string, std::less<>>& referenced_content_ids) {
+                                   const std::set<std::string>& referenced_content_ids) {
   const std::optional<std::string> name = attachment.display_name();
   const std::optional<std::string> type = attachment_content_type(attachment, name);
   const bool referenced = attachment.content_id && !referenced_content_ids.empty() &&

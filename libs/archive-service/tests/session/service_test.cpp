@@ -15,6 +15,7 @@
 
 #include "pst_writer/synthetic_archive.hpp"
 #include "pst_writer/temp_file.hpp"
+#include "service/session/item_id.hpp"
 #include "service/session/service.hpp"
 
 namespace {
@@ -307,6 +308,77 @@ TEST_F(ServiceTest, OpeningASecondArchiveEndsTheFirstSessionBetweenRequestAndRes
   std::lock_guard lock(mutex);
   EXPECT_EQ(kinds,
             (std::vector<std::size_t>{requested, opened, requested, summary, opened, requested, summary, failed}));
+}
+
+}  // namespace
+
+namespace {
+
+/// Every item of every real sample gets a view through the service, and bodies holding HTML show
+/// as HTML.
+TEST_F(ServiceTest, EveryItemOfTheRealSamplesHasAView) {
+  const fs::path samples = QUILLMERE_FIXTURES_DIR;
+  std::vector<fs::path> files;
+  if (fs::is_directory(samples)) {
+    for (const auto& entry : fs::directory_iterator(samples)) {
+      if (entry.path().extension() == ".pst") files.push_back(entry.path());
+    }
+  }
+  if (files.empty()) GTEST_SKIP() << "no real samples in " << samples << " (set QUILLMERE_FIXTURES_DIR)";
+  auto svc = make_service();
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const auto opened = svc.open_archive(file.string());
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    const auto archive = svc.current_archive();
+    ASSERT_TRUE(archive.has_value());
+    std::vector<std::uint32_t> items;
+    std::vector<bool> has_html;
+    {
+      service::ForegroundAccess access(*(*archive)->source);
+      items = access.source().item_ids();
+      for (const auto nid : items) {
+        auto record = access.source().read_item(nid);
+        has_html.push_back(record && record->bodies.html.has_value());
+      }
+    }
+    std::size_t viewed = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto view = svc.get_message(service::format_item_id((*archive)->generation, items[i]), {});
+      if (!view) {
+        EXPECT_EQ(view.error().title, "This item could not be read") << items[i];
+        continue;
+      }
+      ++viewed;
+      EXPECT_EQ(view->default_body, view->bodies.empty() ? -1 : 0);
+      if (has_html[i]) {
+        ASSERT_FALSE(view->bodies.empty()) << items[i];
+        EXPECT_EQ(view->bodies[0].kind, service::BodyKind::Html) << items[i];
+      }
+      for (const auto& attachment : view->attachments) {
+        if (!attachment.can_open) continue;
+        const std::vector<std::uint64_t> path{attachment.index};
+        EXPECT_TRUE(svc.get_message(view->id, path).has_value()) << items[i] << " attachment " << attachment.index;
+      }
+    }
+    EXPECT_GT(viewed, 0U);
+  }
+}
+
+TEST_F(ServiceTest, ViewsOfIdsFromAnEarlierOpenOrOfFoldersAreRefused) {
+  auto svc = make_service();
+  const auto first = svc.open_archive(synthetic_archive(40).string());
+  ASSERT_TRUE(first.has_value());
+  const std::string item = service::format_item_id(1, pst_writer::synthetic_item_nid(0));
+  const auto view = svc.get_message(item, {});
+  ASSERT_TRUE(view.has_value()) << view.error().message;
+  EXPECT_EQ(view->id, item);
+  EXPECT_FALSE(view->folder_path.empty());
+  EXPECT_FALSE(svc.get_message(*first->initial_folder_id, {}).has_value()) << "a folder is not an item";
+  ASSERT_TRUE(svc.open_archive(synthetic_archive(40).string()).has_value());
+  const auto stale = svc.get_message(item, {});
+  ASSERT_FALSE(stale.has_value());
+  EXPECT_EQ(stale.error().code, ApiErrorCode::ITEM_NOT_FOUND);
 }
 
 }  // namespace

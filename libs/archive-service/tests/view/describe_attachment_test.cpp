@@ -15,7 +15,7 @@ archive::Attachment file_attachment(std::uint64_t index, std::uint64_t size = 10
   return attachment;
 }
 
-const std::set<std::string, std::less<>> kNoReferences;
+const std::set<std::string> kNoReferences;
 
 TEST(DescribeAttachment, UnnamedFilesAreNamedByPositionAndType) {
   struct Case {
@@ -58,7 +58,7 @@ TEST(DescribeAttachment, ATagWithoutSlashGivesWayToTheNamesExtension) {
 }
 
 TEST(DescribeAttachment, ReferencedFilesAreInlineAndImagesAmongThemInlineImages) {
-  const std::set<std::string, std::less<>> referenced{"logo@x"};
+  const std::set<std::string> referenced{"logo@x"};
   auto pdf = file_attachment(0);
   pdf.content_id = "<LOGO@x>";
   pdf.mime_tag = "application/pdf";

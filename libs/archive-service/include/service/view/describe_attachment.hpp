@@ -12,6 +12,6 @@ namespace service {
 /// Describes `attachment`; `referenced_content_ids` are the normalised content ids the shown
 /// message's HTML body refers to. Never fails.
 [[nodiscard]] AttachmentInfo describe_attachment(const archive::Attachment& attachment,
-                                                 const std::set<std::string, std::less<>>& referenced_content_ids);
+                                                 const std::set<std::string>& referenced_content_ids);
 
 }  // namespace service
