@@ -114,7 +114,8 @@ std::uint64_t bare_index_loop(const std::filesystem::path& db) {
   for (const std::uint32_t nid : source->item_ids()) {
     const auto folder = source->item_folder(nid).value_or(0);
     auto item = source->read_item(nid);
-    if (item) batch.push_back(service::build_index_doc(*item, folder, fmt::format("{}", fmt::join(item->folder_path, "/"))));
+    if (item)
+      batch.push_back(service::build_index_doc(*item, folder, fmt::format("{}", fmt::join(item->folder_path, "/"))));
     ++count;
     if (batch.size() == 200) {
       (void)(*writer)->write_batch(batch);
@@ -145,7 +146,8 @@ void BM_Index(benchmark::State& state) {
     state.PauseTiming();
     const auto bare_start = Clock::now();
     const auto bare = bare_index_loop(cache_dir() / "bare-index.sqlite");
-    const auto bare_elapsed = std::chrono::duration_cast<bench_support::ThreadCpuClock::duration>(Clock::now() - bare_start);
+    const auto bare_elapsed =
+        std::chrono::duration_cast<bench_support::ThreadCpuClock::duration>(Clock::now() - bare_start);
     state.ResumeTiming();
     beside.measure_baseline_elapsed(bare, bare_elapsed);
   }
