@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/export/attachment_record.hpp"
 #include "archive/ledger/export_report.hpp"
 #include "service/errors/api_error.hpp"
 #include "service/export/export_kinds.hpp"
@@ -40,15 +41,7 @@ struct IssueSummary {
 
 /// The attachment counts of a report without its total (wire keys exact, converted,
 /// preservedRaw, unsupported, failed).
-struct AttachmentCounts {
-  std::uint64_t exact = 0;
-  std::uint64_t converted = 0;
-  std::uint64_t preserved_raw = 0;
-  std::uint64_t unsupported = 0;
-  std::uint64_t failed = 0;
-
-  friend bool operator==(const AttachmentCounts&, const AttachmentCounts&) = default;
-};
+using AttachmentCounts = archive::AttachmentCounts;
 
 /// Wire keys in order: status, lossless, exportedItems, failedItems, skippedItems, attachments,
 /// warningsTotal, failuresTotal, warnings, failures, outputDir, reportPath, manifestPath.
