@@ -1,0 +1,46 @@
+// fuzz_sanitize_html.cpp - fuzz input: a mail HTML body. The display sanitiser must finish on
+// any bytes, its output must come back unchanged from a second pass, and nothing that could run
+// script may survive: no script element, no event handler attribute, no javascript: URL.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "service/html/inline_image_map.hpp"
+#include "service/html/sanitize_email_html.hpp"
+#include "text/ascii_case.hpp"
+
+namespace {
+
+bool holds_event_handler(std::string_view lower) {
+  // An attribute name beginning "on" right after a blank inside a tag.
+  bool in_tag = false;
+  for (std::size_t i = 0; i + 3 < lower.size(); ++i) {
+    const char c = lower[i];
+    if (c == '<') in_tag = true;
+    if (c == '>') in_tag = false;
+    if (in_tag && (c == ' ' || c == '\t' || c == '\n' || c == '/') && lower[i + 1] == 'o' && lower[i + 2] == 'n') {
+      std::size_t end = i + 3;
+      while (end < lower.size() && lower[end] >= 'a' && lower[end] <= 'z') ++end;
+      if (end < lower.size() && lower[end] == '=') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view html(reinterpret_cast<const char*>(data), size);
+  const auto images = std::make_shared<const service::InlineImageMap>(service::InlineImageMap{{"a@b", "data:image/png;base64,AAAA"}});
+  const service::SanitizedHtml once = service::sanitize_email_html(html, images);
+  const service::SanitizedHtml twice = service::sanitize_email_html(once.html, images);
+  if (twice.html != once.html) std::abort();
+  const std::string lower = text::to_lower_ascii(once.html);
+  if (lower.find("<script") != std::string::npos) std::abort();
+  if (lower.find("javascript:") != std::string::npos) std::abort();
+  if (holds_event_handler(lower)) std::abort();
+  return 0;
+}
