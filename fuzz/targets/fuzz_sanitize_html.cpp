@@ -34,7 +34,8 @@ bool holds_event_handler(std::string_view lower) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);
-  const auto images = std::make_shared<const service::InlineImageMap>(service::InlineImageMap{{"a@b", "data:image/png;base64,AAAA"}});
+  const auto images =
+      std::make_shared<const service::InlineImageMap>(service::InlineImageMap{{"a@b", "data:image/png;base64,AAAA"}});
   const service::SanitizedHtml once = service::sanitize_email_html(html, images);
   const service::SanitizedHtml twice = service::sanitize_email_html(once.html, images);
   if (twice.html != once.html) std::abort();

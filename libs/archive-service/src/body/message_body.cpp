@@ -20,8 +20,9 @@ constexpr std::string_view kRtfTextOnly =
     "not.";
 constexpr std::string_view kKeptRtfPrefix = "not representable outside the kept RTF part: ";
 
-[[nodiscard]] MessageBody html_body(const archive::BodySelection& selection, const archive::MessageRecord& record,
-                                    const std::set<std::string>& referenced, const AttachmentStreamer& stream) {
+[[nodiscard]] MessageBody html_body(std::string_view decoded, const archive::BodySelection& selection,
+                                    const archive::MessageRecord& record, const std::set<std::string>& referenced,
+                                    const AttachmentStreamer& stream) {
   MessageBody body{.kind = BodyKind::Html, .label = "HTML"};
   InlineImages images = build_inline_images(record, referenced, stream);
   if (images.not_shown > 0) {
@@ -31,7 +32,7 @@ constexpr std::string_view kKeptRtfPrefix = "not representable outside the kept 
         images.not_shown));
   }
   const auto map = std::make_shared<const InlineImageMap>(std::move(images.map));
-  SanitizedHtml shown = sanitize_email_html(decode_html_body(*selection.html, selection.html_charset), map);
+  SanitizedHtml shown = sanitize_email_html(decoded, map);
   body.content = std::move(shown.html);
   body.blocked_remote_images = shown.blocked_remote_images;
   if (selection.html_origin == archive::HtmlOrigin::RtfEncapsulatedHtml) body.notes.emplace_back(kRecoveredFromRtf);
@@ -88,10 +89,13 @@ RenderedBody render_message_body(const archive::MessageRecord& record, const Att
   const archive::BodySelection selection = archive::select_body(record.bodies);
   RenderedBody rendered;
   if (selection.html) {
-    for (std::string& id : archive::collect_cid_references(*selection.html)) {
+    // References are looked for in the decoded text, so that those of a UTF-16 body are found too.
+    const std::string decoded = decode_html_body(*selection.html, selection.html_charset);
+    const auto* first = reinterpret_cast<const std::uint8_t*>(decoded.data());
+    for (std::string& id : archive::collect_cid_references(std::span(first, decoded.size()))) {
       rendered.referenced_content_ids.insert(std::move(id));
     }
-    rendered.bodies.push_back(html_body(selection, record, rendered.referenced_content_ids, stream));
+    rendered.bodies.push_back(html_body(decoded, selection, record, rendered.referenced_content_ids, stream));
   }
   if (selection.text) rendered.bodies.push_back(text_body(selection));
   rendered.warnings = selection.warnings;

@@ -212,6 +212,22 @@ TEST(RenderMessageBody, DecodesByLabelAndByteOrderMark) {
   EXPECT_EQ(only_html(service::render_message_body(cp1252, streamer.callable())).content, "<p>\xC3\xA9</p>");
 }
 
+TEST(RenderMessageBody, FindsTheInlineImagesOfAUtf16Body) {
+  // References are read from the decoded text: in the stored UTF-16 bytes "cid:" never appears.
+  Bytes utf16 = {0xFF, 0xFE};
+  for (const char c : std::string_view("<img src=\"cid:logo@x\">")) {
+    utf16.push_back(static_cast<std::uint8_t>(c));
+    utf16.push_back(0);
+  }
+  archive::MessageRecord record;
+  record.bodies.html = archive::HtmlBytes{utf16, 1200};
+  record.attachments.push_back(image("<logo@x>", file_of(kPng, 20)));
+  FakeStreamer streamer;
+  const service::RenderedBody rendered = service::render_message_body(record, streamer.callable());
+  EXPECT_EQ(rendered.referenced_content_ids, (std::set<std::string>{"logo@x"}));
+  EXPECT_EQ(only_html(rendered).content, "<img src=\"data:image/png;base64,iVBORw0KGgoAAAAAAAAAAAAAAAA=\">");
+}
+
 TEST(DecodeHtmlBody, FollowsTheLabelUnlessAByteOrderMarkSaysOtherwise) {
   using namespace std::string_view_literals;
   EXPECT_EQ(service::decode_html_body(bytes_of("\xFF\xFE<\0\xE9\0"sv), "windows-1252"), "<\xC3\xA9");
