@@ -105,8 +105,9 @@ TEST(IndexerRun, FullBatchIsWrittenWhenItsLastDocumentArrives) {
     bool only_full = true;
     for (std::size_t k = 0; k + 1 < sizes.size(); ++k) only_full = only_full && sizes[k] == 200;
     if (!only_full) continue;
-    std::vector<std::size_t> expected(count / 200, 200);
-    expected.push_back(count % 200);
+    // Sized at once: g++ 12 at -O2 misreports a push_back onto the vector made just before.
+    std::vector<std::size_t> expected(count / 200 + 1, 200);
+    expected.back() = count % 200;
     EXPECT_EQ(sizes, expected);
   }
 }
