@@ -2,8 +2,8 @@
 // through the service, and the sanitiser's worst nesting input.
 //
 // `BM_Sanitize` runs `sanitize_email_html` over about 100 KB of newsletter-shaped HTML (nested
-// tables, inline styles, links, remote and inline images) beside the index's HTML-to-text pass
-// over the same bytes, in MB/s. `BM_ItemView` times `Service::get_message` on items of the
+// tables, inline styles, links, remote and inline images) beside a plain copy of the same
+// bytes, in MB/s. `BM_ItemView` times `Service::get_message` on items of the
 // synthetic archive (aim: under 10 ms for an ordinary item) beside reading the same item alone.
 // `BM_DeepNesting` times 100,000 nested <div> elements and reports the peak resident size.
 #include <benchmark/benchmark.h>
@@ -19,7 +19,6 @@
 #include "archive/source/archive_source.hpp"
 #include "bench_support.hpp"
 #include "service/html/sanitize_email_html.hpp"
-#include "service/index/html_to_text.hpp"
 #include "service/session/item_id.hpp"
 #include "service/session/service.hpp"
 
@@ -53,17 +52,14 @@ void BM_Sanitize(benchmark::State& state) {
   const auto images = std::make_shared<const service::InlineImageMap>(
       service::InlineImageMap{{"logo@example", "data:image/png;base64,iVBORw0KGgo="}});
   bench_support::Beside beside;
+  std::vector<std::uint8_t> scratch;
   for (auto _ : state) {
     beside.measure([&] {
       auto safe = service::sanitize_email_html(html, images);
       benchmark::DoNotOptimize(safe);
       return html.size();
     });
-    beside.baseline(state, [&] {
-      auto text = service::html_to_text(html);
-      benchmark::DoNotOptimize(text);
-      return html.size();
-    });
+    beside.baseline(state, [&] { return bench_support::copy_into(scratch, html.data(), html.size()); });
   }
   beside.report(state);
 }
