@@ -14,6 +14,9 @@ template <class... Visitors>
 struct Overloaded : Visitors... {
   using Visitors::operator()...;
 };
+// Spelled out for the fuzzing build's clang 16, which does not deduce aggregate arguments.
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 /// A component that names something (not a root, a trailing separator, "." or "..").
 bool names_something(const std::filesystem::path& component) {
