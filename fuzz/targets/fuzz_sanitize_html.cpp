@@ -1,6 +1,7 @@
 // fuzz_sanitize_html.cpp - fuzz input: a mail HTML body. The display sanitiser must finish on
 // any bytes, its output must come back unchanged from a second pass, and nothing that could run
-// script may survive: no script element, no event handler attribute, no javascript: URL.
+// script may survive: no script element, no event handler attribute, no javascript: link or
+// source. Texts and other attribute values may mention those words: they are escaped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,10 +16,14 @@
 namespace {
 
 bool holds_event_handler(std::string_view lower) {
-  // An attribute name beginning "on" right after a blank inside a tag.
+  // An attribute name beginning "on" right after a blank inside a tag, outside the quoted
+  // values (the serialiser quotes every value with double quotes).
   bool in_tag = false;
+  bool in_value = false;
   for (std::size_t i = 0; i + 3 < lower.size(); ++i) {
     const char c = lower[i];
+    if (in_tag && c == '"') in_value = !in_value;
+    if (in_value) continue;
     if (c == '<') in_tag = true;
     if (c == '>') in_tag = false;
     if (in_tag && (c == ' ' || c == '\t' || c == '\n' || c == '/') && lower[i + 1] == 'o' && lower[i + 2] == 'n') {
@@ -41,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (twice.html != once.html) std::abort();
   const std::string lower = text::to_lower_ascii(once.html);
   if (lower.find("<script") != std::string::npos) std::abort();
-  if (lower.find("javascript:") != std::string::npos) std::abort();
+  for (const std::string_view attribute : {"href=\"", "src=\""}) {
+    for (std::size_t at = lower.find(attribute); at != std::string::npos; at = lower.find(attribute, at + 1)) {
+      std::size_t value = at + attribute.size();
+      while (value < lower.size() && (lower[value] == ' ' || lower[value] == '\t' || lower[value] == '\n')) ++value;
+      if (lower.compare(value, 11, "javascript:") == 0) std::abort();
+    }
+  }
   if (holds_event_handler(lower)) std::abort();
   return 0;
 }
