@@ -15,6 +15,22 @@
 
 namespace {
 
+/// The text with the contents of its style elements left out: inside them "<" starts no tag.
+std::string without_style_contents(std::string_view lower) {
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = lower.find("<style", at);
+    const std::size_t body = open == std::string_view::npos ? open : lower.find('>', open);
+    if (body == std::string_view::npos) break;
+    out.append(lower.substr(at, body + 1 - at));
+    const std::size_t close = lower.find("</style", body);
+    at = close == std::string_view::npos ? lower.size() : close;
+  }
+  if (at < lower.size()) out.append(lower.substr(at));
+  return out;
+}
+
 bool holds_event_handler(std::string_view lower) {
   // An attribute name beginning "on" right after a blank inside a tag, outside the quoted
   // values (the serialiser quotes every value with double quotes).
@@ -44,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const service::SanitizedHtml once = service::sanitize_email_html(html, images);
   const service::SanitizedHtml twice = service::sanitize_email_html(once.html, images);
   if (twice.html != once.html) std::abort();
-  const std::string lower = text::to_lower_ascii(once.html);
+  const std::string lower = without_style_contents(text::to_lower_ascii(once.html));
   if (lower.find("<script") != std::string::npos) std::abort();
   for (const std::string_view attribute : {"href=\"", "src=\""}) {
     for (std::size_t at = lower.find(attribute); at != std::string::npos; at = lower.find(attribute, at + 1)) {
