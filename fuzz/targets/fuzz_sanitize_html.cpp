@@ -51,6 +51,28 @@ bool holds_event_handler(std::string_view lower) {
   return false;
 }
 
+/// Whether a tag's href or src value (the serialiser writes them as ` href="...`) starts with
+/// javascript: after blanks. Outside tags the same letters are text.
+bool links_to_script(std::string_view lower) {
+  bool in_tag = false;
+  bool in_value = false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const char c = lower[i];
+    if (in_tag && c == '"') in_value = !in_value;
+    if (in_value) continue;
+    if (c == '<') in_tag = true;
+    if (c == '>') in_tag = false;
+    if (!in_tag || c != ' ') continue;
+    for (const std::string_view attribute : {"href=\"", "src=\""}) {
+      if (lower.compare(i + 1, attribute.size(), attribute) != 0) continue;
+      std::size_t value = i + 1 + attribute.size();
+      while (value < lower.size() && (lower[value] == ' ' || lower[value] == '\t' || lower[value] == '\n')) ++value;
+      if (lower.compare(value, 11, "javascript:") == 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,13 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (twice.html != once.html) std::abort();
   const std::string lower = without_style_contents(text::to_lower_ascii(once.html));
   if (lower.find("<script") != std::string::npos) std::abort();
-  for (const std::string_view attribute : {"href=\"", "src=\""}) {
-    for (std::size_t at = lower.find(attribute); at != std::string::npos; at = lower.find(attribute, at + 1)) {
-      std::size_t value = at + attribute.size();
-      while (value < lower.size() && (lower[value] == ' ' || lower[value] == '\t' || lower[value] == '\n')) ++value;
-      if (lower.compare(value, 11, "javascript:") == 0) std::abort();
-    }
-  }
   if (holds_event_handler(lower)) std::abort();
+  if (links_to_script(lower)) std::abort();
   return 0;
 }
