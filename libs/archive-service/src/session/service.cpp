@@ -97,14 +97,14 @@ std::expected<OpenedArchive, ApiError> Service::open_checked(const std::filesyst
   const auto status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) return std::unexpected(file_not_found(name));
   if (error) return std::unexpected(io_error(name, error));
-  if (std::filesystem::is_directory(status)) return std::unexpected(not_a_pst_error(name, "is a folder, not a file"));
+  if (std::filesystem::is_directory(status)) return std::unexpected(not_a_pst_error(name, kFolderPhrase));
 
   auto source = archive::ArchiveSource::open(path);
   if (!source) return std::unexpected(map_open_error(name, source.error()));
-  if (source->info().is_ost && !config_.ost_enabled) return std::unexpected(ost_not_supported(name));
+  const archive::SourceInfo info = source->info();
+  if (info.is_ost && !config_.ost_enabled) return std::unexpected(ost_not_supported(name));
 
   const std::uint64_t generation = open_count_.fetch_add(1) + 1;
-  const archive::SourceInfo info = source->info();
   FolderTree tree =
       build_folder_tree(*source, [generation](std::uint32_t nid) { return format_item_id(generation, nid); });
   std::vector<std::uint32_t> items = source->item_ids();
