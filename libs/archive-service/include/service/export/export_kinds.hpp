@@ -13,9 +13,12 @@ enum class ExportScopeKind { Selection, Folder, Archive };
 /// "eml", "mbox", "attachments".
 [[nodiscard]] constexpr std::string_view export_format_text(ExportFormat format) noexcept {
   switch (format) {
-    case ExportFormat::Eml: return "eml";
-    case ExportFormat::Mbox: return "mbox";
-    case ExportFormat::Attachments: return "attachments";
+    case ExportFormat::Eml:
+      return "eml";
+    case ExportFormat::Mbox:
+      return "mbox";
+    case ExportFormat::Attachments:
+      return "attachments";
   }
   return "eml";
 }
@@ -23,9 +26,12 @@ enum class ExportScopeKind { Selection, Folder, Archive };
 /// "selection", "folder", "archive".
 [[nodiscard]] constexpr std::string_view export_scope_kind_text(ExportScopeKind kind) noexcept {
   switch (kind) {
-    case ExportScopeKind::Selection: return "selection";
-    case ExportScopeKind::Folder: return "folder";
-    case ExportScopeKind::Archive: return "archive";
+    case ExportScopeKind::Selection:
+      return "selection";
+    case ExportScopeKind::Folder:
+      return "folder";
+    case ExportScopeKind::Archive:
+      return "archive";
   }
   return "archive";
 }
