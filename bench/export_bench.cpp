@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
 
   for (const auto& [name, kind] : {std::pair{"EmlExport", Kind::Eml}, std::pair{"MboxExport", Kind::Mbox},
                                    std::pair{"ExtractAttachments", Kind::Attachments}}) {
-    auto* bench = benchmark::RegisterBenchmark(name, [kind = kind](benchmark::State& state) { run_export(state, kind); });
+    auto* bench =
+        benchmark::RegisterBenchmark(name, [kind = kind](benchmark::State& state) { run_export(state, kind); });
     bench->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   }
   const int result = bench_support::run_benchmarks(std::move(line));

@@ -60,10 +60,9 @@ std::expected<ExportRun, std::string> ExportRun::open(ArchiveSource& source, con
 
   for (const std::string& problem : source.info().problems) {
     run.ledger_.add_source_problem();
-    run.ledger_.notice(
-        NoticeKind::Failure,
-        Notice{std::nullopt, "SOURCE_INDEX",
-               fmt::format("archive index problem; items may not have been enumerated: {}", problem)});
+    run.ledger_.notice(NoticeKind::Failure,
+                       Notice{std::nullopt, "SOURCE_INDEX",
+                              fmt::format("archive index problem; items may not have been enumerated: {}", problem)});
   }
 
   auto manifest = BufferedFileSink::create(destination / kManifestPartial, {.keep_away_from = archive});

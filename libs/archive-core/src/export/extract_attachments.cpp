@@ -23,7 +23,8 @@ namespace archive {
 
 namespace {
 
-constexpr std::string_view kManifestHeader = "source_archive,folder,subject,attachment,output_path,status,sha256,bytes\n";
+constexpr std::string_view kManifestHeader =
+    "source_archive,folder,subject,attachment,output_path,status,sha256,bytes\n";
 constexpr std::size_t kItemFolderCharacters = 60;
 constexpr std::size_t kAttachedFolderCharacters = 40;
 constexpr std::string_view kNoSubject = "(no subject)";
@@ -117,9 +118,9 @@ void Extraction::process(std::size_t position, std::uint32_t nid) {
     static_cast<void>(ledger.record_item(nid, {ItemOutcome::Exported{run_->output_path_text(folder), ""}}));
   } else if (extracted.attempts > 0) {
     // The attachments held data; losing all of it is a failure, not a pass-over.
-    static_cast<void>(ledger.record_item(
-        nid, {ItemOutcome::Failed{"none of the item's attachment files could be written: " +
-                                  extracted.first_error.value_or(std::string())}}));
+    static_cast<void>(
+        ledger.record_item(nid, {ItemOutcome::Failed{"none of the item's attachment files could be written: " +
+                                                     extracted.first_error.value_or(std::string())}}));
   } else {
     static_cast<void>(
         ledger.record_item(nid, {ItemOutcome::Skipped{"no attachment of this item holds data in the archive"}}));
@@ -196,10 +197,9 @@ void Extraction::extract_message(std::uint32_t item_nid, const MessageRecord& me
 
     if (attached != nullptr) {
       const std::filesystem::path attached_folder =
-          folder /
-          path_from_utf8(numbered_folder_name(fmt::format("attached-{:02}", n), attached->subject,
-                                              kAttachedFolderCharacters));
-      extract_message(item_nid, attached->clone(), attached_folder, path, extracted);
+          folder / path_from_utf8(numbered_folder_name(fmt::format("attached-{:02}", n), attached->subject,
+                                                       kAttachedFolderCharacters));
+      extract_message(item_nid, *attached, attached_folder, path, extracted);
     }
   }
 }
@@ -237,8 +237,8 @@ std::expected<FileWritten, std::string> Extraction::write_attachment_file(const 
   };
 
   HashingWriter hashing(**file);
-  auto streamed = source_->stream_attachment(
-      data, [&](std::span<const std::uint8_t> block) -> std::expected<void, std::string> {
+  auto streamed =
+      source_->stream_attachment(data, [&](std::span<const std::uint8_t> block) -> std::expected<void, std::string> {
         if (auto written = hashing.write_all(block); !written) return std::unexpected(written.error().message);
         return {};
       });

@@ -33,7 +33,7 @@ class UniqueNames {
   [[nodiscard]] std::filesystem::path claim(const std::filesystem::path& folder, std::string_view name);
 
  private:
-  std::unordered_set<std::string> claimed_;               // every path handed out
+  std::unordered_set<std::string> claimed_;              // every path handed out
   std::unordered_map<std::string, std::uint32_t> next_;  // by asked-for path: the next n to try
 };
 

@@ -13,8 +13,8 @@
 namespace archive {
 
 std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesystem::path& path, OutputMode mode,
-                                                             const std::optional<FileIdentity>& keep_away_from,
-                                                             LinkRule links) {
+                                                            const std::optional<FileIdentity>& keep_away_from,
+                                                            LinkRule links) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (links == LinkRule::Refuse ? O_NOFOLLOW : 0) |
                     (mode == OutputMode::Append ? O_APPEND : 0);
   UniqueFd fd(::open(path.c_str(), flags, 0666));

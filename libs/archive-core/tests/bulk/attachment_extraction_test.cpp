@@ -68,14 +68,13 @@ TEST(ExtractAttachments, WritesFilesFoldersRowsAndRecordsInOrder) {
   const Fingerprint before = fingerprint(source.path());
 
   ScratchFolder out;
-  std::vector<ExportProgress> calls;
-  ExportOptions options;
-  options.progress = [&calls](const ExportProgress& progress) { calls.push_back(progress); };
+  ProgressRecorder progress;
+  const ExportOptions options = progress.options();
   auto report = extract_attachments(source, out.path(), options);
   ASSERT_TRUE(report.has_value()) << report.error();
   EXPECT_EQ(fingerprint(source.path()), before);
   expect_ledger_files_consistent(out.path());
-  EXPECT_EQ(calls, (std::vector<ExportProgress>{{0, 4, 0}, {1, 4, 4}, {2, 4, 8}, {3, 4, 10}, {4, 4, 10}}));
+  EXPECT_EQ(progress.calls, (std::vector<ExportProgress>{{0, 4, 0}, {1, 4, 4}, {2, 4, 8}, {3, 4, 10}, {4, 4, 10}}));
   EXPECT_EQ(report->format, "attachments");
   EXPECT_EQ(report->exported_items, 2U);
   EXPECT_EQ(report->skipped_items, 2U);
@@ -133,11 +132,13 @@ TEST(ExtractAttachments, NoNameTheRunMakesLandsOnAFileItWrote) {
     std::vector<std::string> files;
   } cases[] = {
       {"a repeated name is numbered", {"a.pdf", "a.pdf", "a.pdf"}, {"a.pdf", "a (2).pdf", "a (3).pdf"}},
-      {"a generated name never replaces a real one", {"a.pdf", "a.pdf", "a (2).pdf"},
+      {"a generated name never replaces a real one",
+       {"a.pdf", "a.pdf", "a (2).pdf"},
        {"a.pdf", "a (2).pdf", "a (2) (2).pdf"}},
       {"a real name taken first is skipped over", {"a (2).pdf", "a.pdf", "a.pdf"}, {"a (2).pdf", "a.pdf", "a (3).pdf"}},
       {"a partial file never truncates a real file", {"a.partial", "a.pdf"}, {"a.partial", "a.pdf"}},
-      {"suffix rules", {"archive.tar.gz", "archive.tar.gz", ".profile", ".profile"},
+      {"suffix rules",
+       {"archive.tar.gz", "archive.tar.gz", ".profile", ".profile"},
        {"archive.tar.gz", "archive.tar (2).gz", ".profile", ".profile (2)"}},
   };
   for (const auto& c : cases) {
@@ -214,8 +215,8 @@ TEST(ExtractAttachments, CancelAndEmptyListsCloseTheRunNormally) {
   {
     SCOPED_TRACE("empty");
     ScratchFolder out;
-    CancelAfter never;
-    ExportOptions options = never.options(99);
+    ProgressRecorder never;
+    ExportOptions options = never.options();
     options.item_ids = std::vector<std::uint32_t>{};
     auto report = extract_attachments(source, out.path(), options);
     ASSERT_TRUE(report.has_value()) << report.error();
@@ -226,7 +227,7 @@ TEST(ExtractAttachments, CancelAndEmptyListsCloseTheRunNormally) {
   {
     SCOPED_TRACE("cancelled after one item");
     ScratchFolder out;
-    CancelAfter after_one;
+    ProgressRecorder after_one;
     auto report = extract_attachments(source, out.path(), after_one.options(1));
     ASSERT_TRUE(report.has_value()) << report.error();
     EXPECT_EQ(report->status, ExportStatus::Cancelled);

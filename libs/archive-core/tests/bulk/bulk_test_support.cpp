@@ -41,12 +41,12 @@ pm::MessageDraft simple_mail(std::string subject, std::string body) {
   return mail;
 }
 
-ExportOptions CancelAfter::options(std::uint64_t after) {
+ExportOptions ProgressRecorder::options(std::uint64_t cancel_after) {
   ExportOptions options;
   options.cancel = flag;
-  options.progress = [this, after](const ExportProgress& progress) {
+  options.progress = [this, cancel_after](const ExportProgress& progress) {
     calls.push_back(progress);
-    if (progress.done >= after) flag->store(true);
+    if (progress.done >= cancel_after) flag->store(true);
   };
   return options;
 }

@@ -44,11 +44,13 @@ void expect_ledger_files_consistent(const std::filesystem::path& folder, bool ca
 /// a plain body.
 [[nodiscard]] pm::MessageDraft simple_mail(std::string subject, std::string body = "Hello there.\r\n");
 
-/// Options that stop the run once `after` items have been reported done.
-struct CancelAfter {
+/// Options that record every progress call and raise the cancel flag once `cancel_after`
+/// items have been reported done.
+struct ProgressRecorder {
+  static constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
   std::vector<ExportProgress> calls;
-  [[nodiscard]] ExportOptions options(std::uint64_t after);
+  [[nodiscard]] ExportOptions options(std::uint64_t cancel_after = kNever);
 };
 
 }  // namespace archive::testing

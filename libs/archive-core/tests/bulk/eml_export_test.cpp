@@ -16,8 +16,8 @@ namespace {
 using namespace archive::testing;
 using Rows = std::vector<std::vector<std::string>>;
 
-constexpr std::string_view kHeader[] = {"source_archive", "folder",      "message_id", "date",   "from",
-                                        "to",             "subject",     "output_path", "status", "sha256"};
+constexpr std::string_view kHeader[] = {"source_archive", "folder",      "message_id", "date",  "from", "to",
+                                        "subject",        "output_path", "status",     "sha256"};
 const std::string kInboxPath = "Top of Personal Folders/Inbox";
 
 std::vector<std::string> header_row() { return {std::begin(kHeader), std::end(kHeader)}; }
@@ -40,9 +40,8 @@ TEST(EmlExport, WritesOneFilePerItemThatPythonReadsBack) {
   const Fingerprint before = fingerprint(source.path());
 
   ScratchFolder out;
-  std::vector<ExportProgress> calls;
-  ExportOptions options;
-  options.progress = [&calls](const ExportProgress& progress) { calls.push_back(progress); };
+  ProgressRecorder progress;
+  const ExportOptions options = progress.options();
   auto report = export_items(source, out.path() / "new" / "folder", false, options);
   ASSERT_TRUE(report.has_value()) << report.error();
   const std::filesystem::path destination = out.path() / "new" / "folder";
@@ -52,7 +51,7 @@ TEST(EmlExport, WritesOneFilePerItemThatPythonReadsBack) {
   EXPECT_EQ(report->exported_items, 4U);
   EXPECT_EQ(report->failed_items, 0U);
   expect_ledger_files_consistent(destination);
-  EXPECT_EQ(calls, (std::vector<ExportProgress>{{0, 4, 0}, {1, 4, 0}, {2, 4, 0}, {3, 4, 0}, {4, 4, 0}}));
+  EXPECT_EQ(progress.calls, (std::vector<ExportProgress>{{0, 4, 0}, {1, 4, 0}, {2, 4, 0}, {3, 4, 0}, {4, 4, 0}}));
 
   const nlohmann::json files = checker_json("read_eml_tree.py", destination.string());
   const std::string long_name = "000004-" + std::string(80, 'x') + ".eml";
@@ -158,8 +157,8 @@ TEST(EmlExport, CancelAndEmptyListsCloseTheRunNormally) {
   {
     SCOPED_TRACE("an empty list");
     ScratchFolder out;
-    CancelAfter never;
-    ExportOptions options = never.options(99);
+    ProgressRecorder never;
+    ExportOptions options = never.options();
     options.item_ids = std::vector<std::uint32_t>{};
     auto report = export_items(source, out.path(), false, options);
     ASSERT_TRUE(report.has_value()) << report.error();
@@ -172,9 +171,9 @@ TEST(EmlExport, CancelAndEmptyListsCloseTheRunNormally) {
   {
     SCOPED_TRACE("cancelled before the first item");
     ScratchFolder out;
-    CancelAfter at_once;
+    ProgressRecorder at_once;
     at_once.flag->store(true);
-    auto report = export_items(source, out.path(), false, at_once.options(99));
+    auto report = export_items(source, out.path(), false, at_once.options());
     ASSERT_TRUE(report.has_value()) << report.error();
     EXPECT_EQ(lines_of(read_file(out.path() / "manifest.csv")).size(), 1U);
     EXPECT_EQ(at_once.calls, (std::vector<ExportProgress>{{0, 5, 0}}));
@@ -185,7 +184,7 @@ TEST(EmlExport, CancelAndEmptyListsCloseTheRunNormally) {
   {
     SCOPED_TRACE("cancelled after two items");
     ScratchFolder out;
-    CancelAfter after_two;
+    ProgressRecorder after_two;
     auto report = export_items(source, out.path(), false, after_two.options(2));
     ASSERT_TRUE(report.has_value()) << report.error();
     EXPECT_EQ(report->status, ExportStatus::Cancelled);
@@ -201,7 +200,7 @@ TEST(EmlExport, CancelAndEmptyListsCloseTheRunNormally) {
   {
     SCOPED_TRACE("a cancel after the last item is not seen");
     ScratchFolder out;
-    CancelAfter after_all;
+    ProgressRecorder after_all;
     auto report = export_items(source, out.path(), false, after_all.options(5));
     ASSERT_TRUE(report.has_value()) << report.error();
     EXPECT_NE(report->status, ExportStatus::Cancelled);

@@ -58,7 +58,9 @@ TEST(MboxExport, OneFilePerFolderThatPythonMailboxReadsBack) {
     std::vector<std::string> subjects;
     std::vector<std::string> froms;
   } boxes[] = {
-      {top / "Inbox.mbox", {"First", "No time"}, {"ann@example.com Sat Jun 18 04:26:40 2022", "MAILER-DAEMON Thu Jan  1 00:00:00 1970"}},
+      {top / "Inbox.mbox",
+       {"First", "No time"},
+       {"ann@example.com Sat Jun 18 04:26:40 2022", "MAILER-DAEMON Thu Jan  1 00:00:00 1970"}},
       {top / "Sent.mbox", {"Sent one"}, {}},
       {top / "A_B.mbox", {"In colon", "In question"}, {}},
       {out.path() / "(root).mbox", {"At the root"}, {}},
@@ -110,8 +112,9 @@ TEST(MboxExport, ManyFoldersKeepABoundedNumberOfFilesOpen) {
   constexpr std::uint32_t kFolders = 300;
   TestArchive archive;
   for (std::uint32_t f = 0; f < kFolders; ++f) {
-    pm::write_folder(archive.builder(),
-                     {.nid = pw::make_nid(0x02, 0x500 + f), .parent = kTopFolder, .display_name = fmt::format("F{:03}", f)});
+    pm::write_folder(
+        archive.builder(),
+        {.nid = pw::make_nid(0x02, 0x500 + f), .parent = kTopFolder, .display_name = fmt::format("F{:03}", f)});
   }
   // Items alternate between folders, so in node id order every folder is met twice, far apart.
   for (std::uint32_t i = 0; i < 2 * kFolders; ++i) {

@@ -45,9 +45,9 @@ TEST(OutputGuard, NoOutputNameReachesTheArchive) {
   const struct {
     const char* what;
     Exporter exporter;
-    std::string link;       // where the archive's hard link sits in the destination
-    bool aborts;            // the run as a whole stops, with the refusal in its error
-    std::uint64_t failed;   // else: items that fail with the refusal
+    std::string link;      // where the archive's hard link sits in the destination
+    bool aborts;           // the run as a whole stops, with the refusal in its error
+    std::uint64_t failed;  // else: items that fail with the refusal
   } cases[] = {
       {"an EML partial file", Exporter::Eml, inbox + "000001-Hello.partial", false, 1},
       {"an EML file replaced by rename", Exporter::Eml, inbox + "000002-World.eml", false, 1},

@@ -31,7 +31,7 @@ namespace archive {
 /// "manifest: {}"), or one of the closing writes fails (the system's text alone).
 /// No output ever opens, truncates or replaces the source archive, under any name.
 [[nodiscard]] std::expected<ExportReport, std::string> export_items(ArchiveSource& source,
-                                                                    const std::filesystem::path& destination,
-                                                                    bool mbox, const ExportOptions& options);
+                                                                    const std::filesystem::path& destination, bool mbox,
+                                                                    const ExportOptions& options);
 
 }  // namespace archive
