@@ -147,9 +147,9 @@ ItemOutput ItemsExport::write_eml_file(const MessageRecord& item, std::size_t po
   const std::string name = uses == 1 ? base + ".eml" : fmt::format("{}-{}.eml", base, uses);
   const std::filesystem::path file = folder / path_from_utf8(name);
 
-  std::error_code folder_error;
-  std::filesystem::create_directories(folder, folder_error);
-  if (folder_error) return {report_only(item, streamer_, seed), std::unexpected(folder_error.message())};
+  if (auto made = run_->make_folder(folder); !made) {
+    return {report_only(item, streamer_, seed), std::unexpected(std::move(made.error()))};
+  }
 
   const std::filesystem::path partial = partial_path_for(file);
   auto sink = BufferedFileSink::create(partial, {.keep_away_from = run_->archive_identity()});

@@ -100,6 +100,15 @@ std::string ExportRun::output_path_text(const std::filesystem::path& file) const
   return text::utf8::to_valid_utf8(relative.string());
 }
 
+std::expected<void, std::string> ExportRun::make_folder(const std::filesystem::path& folder) {
+  if (made_folders_.contains(folder.native())) return {};
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(error.message());
+  made_folders_.insert(folder.native());
+  return {};
+}
+
 std::expected<void, WriteError> ExportRun::sync(BufferedFileSink& file) {
   const auto start = std::chrono::steady_clock::now();
   auto synced = file.sync();

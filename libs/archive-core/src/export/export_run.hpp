@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/export/export_options.hpp"
@@ -59,6 +60,10 @@ class ExportRun {
   /// `file` relative to the destination (the whole path when it lies elsewhere), as text.
   [[nodiscard]] std::string output_path_text(const std::filesystem::path& file) const;
 
+  /// Creates `folder` with its missing parents, once per run (a folder the run made is taken
+  /// to stay); the error's text on failure.
+  [[nodiscard]] std::expected<void, std::string> make_folder(const std::filesystem::path& folder);
+
   /// Forces `file` to disk, counting the time when the options ask for it.
   [[nodiscard]] std::expected<void, WriteError> sync(BufferedFileSink& file);
   /// Flushes, forces to disk and closes `file`; the first failure.
@@ -83,6 +88,7 @@ class ExportRun {
   std::optional<FileIdentity> archive_;
   std::unique_ptr<BufferedFileSink> manifest_;
   std::optional<std::string> manifest_error_;
+  std::unordered_set<std::string> made_folders_;
 };
 
 /// A text's `csv_field` form, or the quoted empty text when there is none.

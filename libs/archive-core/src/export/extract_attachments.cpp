@@ -222,9 +222,7 @@ std::expected<FileWritten, std::string> Extraction::write_attachment_file(const 
   // (an attachment named "a.partial" before one named "a.pdf").
   const std::filesystem::path partial = names_.claim(folder, partial_path_for(target.filename()).string());
 
-  std::error_code folder_error;
-  std::filesystem::create_directories(folder, folder_error);
-  if (folder_error) return std::unexpected(folder_error.message());
+  if (auto made = run_->make_folder(folder); !made) return std::unexpected(std::move(made.error()));
 
   auto file = BufferedFileSink::create(partial, {.keep_away_from = run_->archive_identity()});
   if (!file) return std::unexpected(std::move(file.error().message));

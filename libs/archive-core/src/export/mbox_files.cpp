@@ -1,8 +1,6 @@
 // mbox_files.cpp - a least-recently-used bound on the open mbox files.
 #include "export/mbox_files.hpp"
 
-#include <system_error>
-
 namespace archive {
 
 std::expected<BufferedFileSink*, std::string> MboxFiles::writer_for(const std::filesystem::path& folder,
@@ -14,11 +12,9 @@ std::expected<BufferedFileSink*, std::string> MboxFiles::writer_for(const std::f
 
   if (open_ >= max_open_) close_least_recently_used();
   if (is_new) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
+    if (auto made = run_->make_folder(folder); !made) {
       entries_.erase(at);  // never written: the next item of this file tries again
-      return std::unexpected(error.message());
+      return std::unexpected(std::move(made.error()));
     }
   }
   // Truncated only on first use: a reopened file keeps the messages the run already wrote.
