@@ -3,7 +3,6 @@
 // outcome each.
 #include "archive/export/export_items.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 // export_run.cpp - the opening and closing steps every bulk export run goes through.
 #include "export/export_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fmt/core.h>
@@ -92,6 +93,7 @@ void ExportRun::write_row(std::string_view row) {
 std::string ExportRun::output_path_text(const std::filesystem::path& file) const {
   auto at = file.begin();
   for (const auto& component : destination_) {
+    if (component.empty()) continue;  // the empty last component of a destination ending in "/"
     if (at == file.end() || *at != component) return text::utf8::to_valid_utf8(file.string());
     ++at;
   }

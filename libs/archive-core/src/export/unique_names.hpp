@@ -10,7 +10,7 @@
 //   UniqueNames names;
 //   const auto target = names.claim(folder, "report.pdf");                       // report.pdf
 //   const auto again = names.claim(folder, "report.pdf");                        // report (2).pdf
-//   const auto partial = names.claim(folder, partial_name_of(target.filename()));
+//   const auto partial = names.claim(folder, partial_path_for(target.filename()).string());
 #pragma once
 
 #include <cstdint>

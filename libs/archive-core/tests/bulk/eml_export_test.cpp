@@ -218,10 +218,13 @@ TEST(EmlExport, ReplacesEarlierFilesOfTheSameNames) {
   std::filesystem::create_directories(eml.parent_path());
   write_text_file(eml, "old");
   write_text_file(out.path() / "manifest.csv", "old");
-  auto report = export_items(source, out.path(), false, {});
+  // A destination written with a final separator names the same folder.
+  auto report = export_items(source, out.path().string() + "/", false, {});
   ASSERT_TRUE(report.has_value()) << report.error();
   EXPECT_NE(read_file(eml), "old");
-  EXPECT_EQ(csv_rows(out.path() / "manifest.csv").size(), 2U);
+  const auto rows = csv_rows(out.path() / "manifest.csv");
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[1][7], "Top of Personal Folders/Inbox/000001-Hello.eml");
 }
 
 }  // namespace
