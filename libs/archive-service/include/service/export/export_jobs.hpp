@@ -19,6 +19,7 @@
 
 #include "service/errors/api_error.hpp"
 #include "service/export/export_job.hpp"
+#include "service/export/export_request.hpp"
 
 namespace service {
 
@@ -44,6 +45,10 @@ class ExportJobs {
 
   /// Replaces the listener; jobs already running keep the one they started with.
   void set_progress_listener(ExportProgressListener listener);
+  /// Creates the job (state preparing), tells the listener and starts its "export-job" thread,
+  /// which reopens the archive and runs the exporter. Refused while the current job is
+  /// unfinished; overlapping starts are taken one after the other, so at most one is accepted.
+  [[nodiscard]] std::expected<ExportJob, ApiError> start_export_job(ExportRequest request);
   /// A copy of the current or last job; nothing before the first start.
   [[nodiscard]] std::optional<ExportJob> export_job_status() const;
   /// Raises the running job's cancel flag when that job is unfinished.
@@ -52,6 +57,8 @@ class ExportJobs {
   void stop_running_job();
 
  private:
+  // Held from the busy check until the new job's thread is in the running slot.
+  std::mutex start_mutex_;
   std::shared_ptr<ExportStatusSlot> status_;
   std::atomic<std::uint64_t> next_id_{1};
   std::mutex running_mutex_;
