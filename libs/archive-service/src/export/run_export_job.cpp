@@ -18,20 +18,6 @@
 namespace service {
 namespace {
 
-std::expected<archive::ExportReport, std::string> run_exporter(const ExportRequest& request,
-                                                               archive::ArchiveSource& source,
-                                                               const archive::ExportOptions& options) {
-  switch (request.format) {
-    case ExportFormat::Mbox:
-      return archive::export_items(source, request.destination, true, options);
-    case ExportFormat::Attachments:
-      return archive::extract_attachments(source, request.destination, options);
-    case ExportFormat::Eml:
-      break;
-  }
-  return archive::export_items(source, request.destination, false, options);
-}
-
 ExportOutcome outcome_of(const ExportSummary& summary) {
   if (summary.lossless) return ExportOutcome::Lossless;
   return summary.failed_items == 0 ? ExportOutcome::LossyWithoutFailures : ExportOutcome::WithFailedItems;
@@ -42,12 +28,13 @@ void emit_finish_event(const ExportRequest& request, const ExportSummary& summar
     request.analytics.emit(
         UsageEvent{ExportCancelled{summary.exported_items, elapsed_ms, request.scope_kind, request.format}});
   } else {
-    request.analytics.emit(UsageEvent{ExportFinished{summary.exported_items, elapsed_ms, request.scope_kind,
-                                                     request.format, outcome_of(summary)}});
+    request.analytics.emit(UsageEvent{
+        ExportFinished{summary.exported_items, elapsed_ms, request.scope_kind, request.format, outcome_of(summary)}});
   }
 }
 
-void run_job(ExportRequest& request, const JobLink& link, const std::shared_ptr<std::atomic<bool>>& cancel) {
+void run_job(const ExportRequest& request, const JobLink& link, const std::shared_ptr<std::atomic<bool>>& cancel,
+             const ExporterRun& exporter) {
   auto source = archive::ArchiveSource::open(request.source_path);
   if (!source) {
     tell_listener(link.listener, fail_export_job(link, [&](ExportJob& job) {
@@ -67,7 +54,7 @@ void run_job(ExportRequest& request, const JobLink& link, const std::shared_ptr<
   options.progress = export_progress_callback(link);
   options.cancel = cancel;
 
-  auto report = run_exporter(request, *source, options);
+  auto report = exporter(request, *source, options);
   if (!report) {
     tell_listener(link.listener, fail_export_job(link, [&](ExportJob& job) {
                     apply_export_failure(job, request, elapsed_ms_since(link.started), report.error());
@@ -112,8 +99,9 @@ void fail_on_exception(const ExportRequest& request, const JobLink& link, std::s
 }  // namespace
 
 ApiError export_internal_error(std::string message) {
-  return ApiError::with_message(ApiErrorCode::INTERNAL, "Something went wrong", std::move(message),
-                                "Try again. If it keeps happening, reopen the archive. The archive file was not changed.");
+  return ApiError::with_message(
+      ApiErrorCode::INTERNAL, "Something went wrong", std::move(message),
+      "Try again. If it keeps happening, reopen the archive. The archive file was not changed.");
 }
 
 void apply_open_failure(ExportJob& job, const std::filesystem::path& archive_path, const archive::PstOpenError& error) {
@@ -129,12 +117,31 @@ void apply_export_failure(ExportJob& job, const ExportRequest& request, std::uin
                   "Check that the destination folder is writable and has free space. Your archive was not changed."));
 }
 
+std::expected<archive::ExportReport, std::string> run_exporter(const ExportRequest& request,
+                                                               archive::ArchiveSource& source,
+                                                               const archive::ExportOptions& options) {
+  switch (request.format) {
+    case ExportFormat::Mbox:
+      return archive::export_items(source, request.destination, true, options);
+    case ExportFormat::Attachments:
+      return archive::extract_attachments(source, request.destination, options);
+    case ExportFormat::Eml:
+      break;
+  }
+  return archive::export_items(source, request.destination, false, options);
+}
+
 void run_export_job(ExportRequest request, JobLink link, std::shared_ptr<std::atomic<bool>> cancel) noexcept {
   // 10 characters: the system keeps at most 15.
   pthread_setname_np(pthread_self(), "export-job");
+  run_export_job_with(std::move(request), link, cancel, run_exporter);
+}
+
+void run_export_job_with(ExportRequest request, const JobLink& link, const std::shared_ptr<std::atomic<bool>>& cancel,
+                         const ExporterRun& exporter) noexcept {
   // A thread that lets an exception escape ends the whole program.
   try {
-    run_job(request, link, cancel);
+    run_job(request, link, cancel, exporter);
   } catch (const std::exception& error) {
     fail_on_exception(request, link, error.what());
   } catch (...) {

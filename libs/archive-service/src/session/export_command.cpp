@@ -34,10 +34,12 @@ std::expected<fs::path, ApiError> checked_destination(std::string_view text, con
   }
   error.clear();
   fs::create_directories(path, error);
-  if (error) return std::unexpected(destination_error(fmt::format("The folder could not be created: {}", error.message())));
+  if (error)
+    return std::unexpected(destination_error(fmt::format("The folder could not be created: {}", error.message())));
   auto canonical = destination_checks::canonicalize_simplified(path);
   if (!canonical) {
-    return std::unexpected(destination_error(fmt::format("The folder cannot be used: {}", canonical.error().message())));
+    return std::unexpected(
+        destination_error(fmt::format("The folder cannot be used: {}", canonical.error().message())));
   }
   // A folder is never the archive file, so this holds only in theory; the exporters themselves
   // refuse to write over the archive under any name.
@@ -78,7 +80,7 @@ std::expected<ResolvedScope, ApiError> resolve_scope(const OpenArchive& archive,
 }  // namespace
 
 std::expected<ExportJob, ApiError> Service::start_export(ExportFormat format, const ExportScope& scope,
-                                                          std::string_view destination) {
+                                                         std::string_view destination) {
   auto archive = current_archive();
   if (!archive) return std::unexpected(archive.error());
   config_.analytics.count(UsageCounter::exports_requested);
@@ -88,8 +90,10 @@ std::expected<ExportJob, ApiError> Service::start_export(ExportFormat format, co
   auto resolved = resolve_scope(**archive, scope);
   if (!resolved) return std::unexpected(resolved.error());
 
-  ExportRequest request{(*archive)->path, format, export_scope_kind(scope), std::move(resolved->label),
-                        std::move(*folder), std::move(resolved->item_ids), config_.analytics};
+  ExportRequest request{(*archive)->path,         format,
+                        export_scope_kind(scope), std::move(resolved->label),
+                        std::move(*folder),       std::move(resolved->item_ids),
+                        config_.analytics};
   // The job reads the file on its own; the reference to the open archive goes when this returns.
   return export_jobs_.start_export_job(std::move(request));
 }

@@ -13,7 +13,7 @@ using service::ProgressThrottle;
 TEST(ProgressThrottle, OneReportPer200MsExceptTheFirstAndTheCompletingOne) {
   const auto t0 = ExportClock::now();
   ProgressThrottle throttle(t0);
-  EXPECT_TRUE(throttle.pass(0, 10, t0));          // the first always passes
+  EXPECT_TRUE(throttle.pass(0, 10, t0));           // the first always passes
   EXPECT_FALSE(throttle.pass(1, 10, t0 + 199ms));  // too soon
   EXPECT_TRUE(throttle.pass(2, 10, t0 + 200ms));
   EXPECT_FALSE(throttle.pass(3, 10, t0 + 390ms));  // dropped reports do not move the instant

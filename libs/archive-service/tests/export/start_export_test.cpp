@@ -22,7 +22,8 @@ using service::ExportScopeFolder;
 using service::ExportScopeSelection;
 using service::testing::item_nid;
 
-constexpr std::string_view kDestinationHint = "Pick a folder you can write to and a file name that is not the archive itself.";
+constexpr std::string_view kDestinationHint =
+    "Pick a folder you can write to and a file name that is not the archive itself.";
 
 /// An inbox of three items, a folder without a name holding one item, and below it a folder
 /// holding two more.
@@ -54,7 +55,9 @@ class StartExportTest : public ServiceFixture {
   }
   [[nodiscard]] fs::path out(std::string_view name) const { return scratch.path() / name; }
   /// Waits for the job that a test started to end, so the next test finds no job thread.
-  void finish() { (void)wait_finished([this] { return svc().export_job_status(); }); }
+  void finish() {
+    (void)wait_finished([this] { return svc().export_job_status(); });
+  }
 
   ScopeArchive archive;
   service::OpenedArchive opened;
@@ -113,8 +116,9 @@ TEST_F(StartExportTest, MissingFoldersAreMadeAndTheDestinationIsCanonical) {
 }
 
 TEST_F(StartExportTest, SelectionsKeepOrderAndRepeats) {
-  const auto started = svc().start_export(
-      ExportFormat::Eml, ExportScopeSelection{{id(item_nid(0)), id(item_nid(2)), id(item_nid(0))}}, out("sel").string());
+  const auto started =
+      svc().start_export(ExportFormat::Eml, ExportScopeSelection{{id(item_nid(0)), id(item_nid(2)), id(item_nid(0))}},
+                         out("sel").string());
   ASSERT_TRUE(started.has_value()) << started.error().message;
   EXPECT_EQ(started->scope_label, "3 selected emails");
   EXPECT_EQ(started->total, 3U);
