@@ -17,15 +17,6 @@ using service::ExportScopeArchive;
 
 constexpr std::uint32_t kItems = 24;
 
-template <typename T>
-std::vector<T> events_of(const std::vector<service::UsageEvent>& events) {
-  std::vector<T> found;
-  for (const auto& event : events) {
-    if (const auto* wanted = std::get_if<T>(&event)) found.push_back(*wanted);
-  }
-  return found;
-}
-
 /// What every finished run must show: one record per change in order, a consistent report and
 /// ledger that Python reads, a summary that agrees with them, and the archive untouched.
 void expect_finished_run(const service::ExportJob& job, const std::vector<service::ExportJob>& snapshots,

@@ -74,6 +74,16 @@ class EventLog {
   std::shared_ptr<std::vector<service::UsageEvent>> events_ = std::make_shared<std::vector<service::UsageEvent>>();
 };
 
+/// The events of kind `T`, in order.
+template <typename T>
+[[nodiscard]] std::vector<T> events_of(const std::vector<service::UsageEvent>& events) {
+  std::vector<T> found;
+  for (const auto& event : events) {
+    if (const auto* wanted = std::get_if<T>(&event)) found.push_back(*wanted);
+  }
+  return found;
+}
+
 /// The status once it reads finished; fails the test after 120 s.
 [[nodiscard]] std::optional<service::ExportJob> wait_finished(
     const std::function<std::optional<service::ExportJob>()>& status);

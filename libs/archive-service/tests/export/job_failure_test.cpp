@@ -19,15 +19,6 @@ using service::ExportJobState;
 
 constexpr std::uint32_t kItems = 8;
 
-template <typename T>
-std::vector<T> events_of(const std::vector<service::UsageEvent>& events) {
-  std::vector<T> found;
-  for (const auto& event : events) {
-    if (const auto* wanted = std::get_if<T>(&event)) found.push_back(*wanted);
-  }
-  return found;
-}
-
 class JobFailureTest : public ::testing::Test {
  protected:
   service::ExportRequest request(const fs::path& source, const fs::path& destination) {

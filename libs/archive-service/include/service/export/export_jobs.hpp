@@ -1,12 +1,16 @@
 // export_jobs.hpp - the controller of the one bulk export that may run at a time.
 //
 // It keeps the current or last job record (the status slot, shared with the job thread and its
-// progress reports), the running job's cancel flag and thread, and the progress listener. Locks
-// are taken one at a time, except that cancelling reads the status while it holds the running
-// lock (running, then status) and never the other way round.
+// progress reports), the running job's cancel flag and thread, and the progress listener. A job
+// runs on its own "export-job" thread over an archive source it opens for itself. Locks are taken
+// one at a time, except that cancelling reads the status while it holds the running lock
+// (running, then status, never the other way round), a start tells the listener of the new job
+// while it holds the listener lock, and a start holds its own lock from the busy check until the
+// new thread is in the running slot (the other locks are taken inside it).
 //
 //   service::ExportJobs jobs;
 //   jobs.set_progress_listener([](const service::ExportJob& job) { emit(job); });
+//   auto job = jobs.start_export_job(std::move(request));   // state preparing, or why not
 //   if (auto status = jobs.export_job_status()) show(*status);
 #pragma once
 
