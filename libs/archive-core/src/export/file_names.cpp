@@ -1,6 +1,7 @@
 // file_names.cpp - the sanitiser behind every output name and the output folder chain.
 #include "archive/export/file_names.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -92,6 +93,18 @@ std::string sanitize_file_name(std::string_view text) {
     return guarded;
   }
   return std::string(name);
+}
+
+std::string first_characters(std::string_view text, std::size_t count) {
+  std::size_t offset = 0;
+  for (std::size_t taken = 0; taken < count && offset < text.size(); ++taken) {
+    offset += text::utf8::decode_at(text, offset).length;
+  }
+  return std::string(text.substr(0, std::min(offset, text.size())));
+}
+
+std::string cut_folder_name(std::string_view safe_name, std::size_t count) {
+  return std::string(remove_trailing(first_characters(safe_name, count), ". "));
 }
 
 std::filesystem::path folder_output_dir(const std::filesystem::path& base, std::span<const std::string> names) {

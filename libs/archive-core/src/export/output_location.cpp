@@ -9,8 +9,6 @@ namespace archive {
 
 namespace {
 
-constexpr const char* SAME_AS_SOURCE = "the output location must be different from the source archive";
-
 bool starts_with_components(const std::filesystem::path& path, const std::filesystem::path& prefix) {
   auto path_at = path.begin();
   for (const auto& component : prefix) {
@@ -39,10 +37,10 @@ std::expected<void, std::string> check_output_location(const std::filesystem::pa
   const std::filesystem::path canonical_destination = std::filesystem::canonical(destination, error);
   if (error) return std::unexpected(fmt::format("output directory: {}", error.message()));
 
-  if (canonical_source == canonical_destination) return std::unexpected(std::string(SAME_AS_SOURCE));
+  if (canonical_source == canonical_destination) return std::unexpected(std::string(kSameAsSourceArchive));
   if (starts_with_components(canonical_source, canonical_destination) &&
       std::filesystem::is_directory(canonical_source, error)) {
-    return std::unexpected(std::string(SAME_AS_SOURCE));
+    return std::unexpected(std::string(kSameAsSourceArchive));
   }
   return {};
 }

@@ -2,12 +2,11 @@
 #include "archive/export/partial_file.hpp"
 
 #include <cerrno>
-#include <cstdio>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "export/unique_fd.hpp"
+#include "io/output_descriptor.hpp"
 
 namespace archive {
 
@@ -37,19 +36,21 @@ std::filesystem::path partial_path_for(const std::filesystem::path& final_path) 
 }
 
 std::expected<void, std::string> write_file_via_partial(const std::filesystem::path& final_path,
-                                                        std::span<const std::uint8_t> bytes) {
+                                                        std::span<const std::uint8_t> bytes,
+                                                        const std::optional<FileIdentity>& keep_away_from) {
   const std::filesystem::path partial = partial_path_for(final_path);
-  // O_NOFOLLOW: a link planted under the partial name must not redirect the write elsewhere.
-  UniqueFd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!file.is_open()) return last_system_error();
+  // No link planted under the partial name may redirect the write, and the archive itself is
+  // refused before it could be truncated.
+  auto opened = open_output_descriptor(partial, OutputMode::Truncate, keep_away_from);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  UniqueFd file = std::move(*opened);
 
   if (auto written = write_everything(file.get(), bytes); !written) return written;
   if (::fsync(file.get()) != 0) return last_system_error();
   if (const int close_error = file.close(); close_error != 0) {
     return std::unexpected(system_error_text(close_error));
   }
-  if (std::rename(partial.c_str(), final_path.c_str()) != 0) return last_system_error();
-  return {};
+  return rename_into_place(partial, final_path, keep_away_from);
 }
 
 }  // namespace archive

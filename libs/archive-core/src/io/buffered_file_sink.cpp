@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include "io/output_descriptor.hpp"
+
 namespace archive {
 namespace {
 
@@ -23,6 +27,25 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::c
   // The sink keeps its own buffer; a second one inside stdio would only copy the bytes again.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
+}
+
+std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::create(const std::filesystem::path& path,
+                                                                                      const OutputOptions& options) {
+  const OutputMode mode = options.append ? OutputMode::Append : OutputMode::Truncate;
+  auto fd = open_output_descriptor(path, mode, options.keep_away_from);
+  if (!fd) return std::unexpected(WriteError{WriteErrorKind::Other, std::move(fd.error())});
+  errno = 0;
+  FileHandle file(::fdopen(fd->get(), options.append ? "ab" : "wb"));
+  if (!file) return std::unexpected(WriteError{WriteErrorKind::Other, std::strerror(errno)});
+  static_cast<void>(fd->release());  // the stream owns the descriptor now
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
+}
+
+std::expected<void, WriteError> BufferedFileSink::sync() {
+  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
+  if (::fsync(::fileno(file_.get())) != 0) return std::unexpected(error_from_errno("sync failed", errno));
+  return {};
 }
 
 BufferedFileSink::~BufferedFileSink() {

@@ -1,17 +1,19 @@
 // detail_file.cpp - buffered appending to one detail file with a sticky first failure.
 #include "ledger/detail_file.hpp"
 
+#include "io/output_descriptor.hpp"
+
 #include <cerrno>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace archive {
 
-std::expected<DetailFile, std::string> DetailFile::create(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.is_open()) return std::unexpected(system_error_text(errno));
-  return DetailFile(std::move(fd));
+std::expected<DetailFile, std::string> DetailFile::create(const std::filesystem::path& path,
+                                                          const std::optional<FileIdentity>& keep_away_from) {
+  auto fd = open_output_descriptor(path, OutputMode::Truncate, keep_away_from, LinkRule::Follow);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  return DetailFile(std::move(*fd));
 }
 
 DetailFile::DetailFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kBufferSize); }

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive/io/file_identity.hpp"
 #include "export/unique_fd.hpp"
 
 namespace archive {
@@ -20,8 +22,10 @@ class DetailFile {
  public:
   static constexpr std::size_t kBufferSize = 8192;
 
-  /// Creates or truncates the file at `path` for writing.
-  [[nodiscard]] static std::expected<DetailFile, std::string> create(const std::filesystem::path& path);
+  /// Creates or truncates the file at `path` for writing, never when the file (a link's target
+  /// included) is `keep_away_from`, the source archive.
+  [[nodiscard]] static std::expected<DetailFile, std::string> create(const std::filesystem::path& path,
+                                                                     const std::optional<FileIdentity>& keep_away_from);
 
   DetailFile(DetailFile&&) noexcept = default;
   DetailFile& operator=(DetailFile&&) noexcept = default;

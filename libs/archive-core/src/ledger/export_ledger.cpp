@@ -86,17 +86,18 @@ struct ExportLedger::State {
 std::expected<ExportLedger, std::string> ExportLedger::create(std::string format, std::string source_archive,
                                                               std::span<const std::uint32_t> item_ids,
                                                               std::uint64_t associated_items_not_exported,
-                                                              const std::filesystem::path& destination) {
+                                                              const std::filesystem::path& destination,
+                                                              const std::optional<FileIdentity>& keep_away_from) {
   std::vector<std::uint32_t> ids(item_ids.begin(), item_ids.end());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
   DetailFiles paths{destination / "items.jsonl", destination / "attachments.jsonl", destination / "notices.jsonl"};
-  auto items_file = DetailFile::create(paths.items);
+  auto items_file = DetailFile::create(paths.items, keep_away_from);
   if (!items_file) return std::unexpected(items_file.error());
-  auto attachments_file = DetailFile::create(paths.attachments);
+  auto attachments_file = DetailFile::create(paths.attachments, keep_away_from);
   if (!attachments_file) return std::unexpected(attachments_file.error());
-  auto notices_file = DetailFile::create(paths.notices);
+  auto notices_file = DetailFile::create(paths.notices, keep_away_from);
   if (!notices_file) return std::unexpected(notices_file.error());
 
   auto state = std::unique_ptr<State>(new State{

@@ -30,6 +30,20 @@ namespace archive {
 /// The result holds no reserved character and is at most 101 bytes long.
 [[nodiscard]] std::string sanitize_file_name(std::string_view text);
 
+/// archive::first_characters
+///
+/// The first `count` Unicode scalar values of `text` (all of it when it has fewer). `text`
+/// should be well-formed UTF-8 (what `sanitize_file_name` returns); a malformed byte counts
+/// as one character.
+[[nodiscard]] std::string first_characters(std::string_view text, std::size_t count);
+
+/// archive::cut_folder_name
+///
+/// `first_characters` of a made-safe name, then every "." and space removed from its new end:
+/// a cut can uncover a dot or a space that the name did not end in, and Windows drops those
+/// from folder names, so two folders could merge or a folder could not be reopened by name.
+[[nodiscard]] std::string cut_folder_name(std::string_view safe_name, std::size_t count);
+
 /// archive::folder_output_dir
 ///
 /// `base` joined with `sanitize_file_name` of each text, in order; `base` itself for an

@@ -10,8 +10,13 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace archive {
+
+/// The refusal of every output that would be, or would replace, the source archive.
+inline constexpr std::string_view kSameAsSourceArchive =
+    "the output location must be different from the source archive";
 
 /// archive::check_output_location
 ///

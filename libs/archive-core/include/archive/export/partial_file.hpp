@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "archive/io/file_identity.hpp"
 
 namespace archive {
 
@@ -28,8 +31,11 @@ namespace archive {
 /// (interrupted writes are retried, a write that takes nothing fails), forces it to disk,
 /// closes it and renames it over `final_path`. The first failure is returned as the system's
 /// error text; the partial file is then left where it is and the final file is untouched.
-/// The partial file is never opened through a symbolic link.
-[[nodiscard]] std::expected<void, std::string> write_file_via_partial(const std::filesystem::path& final_path,
-                                                                      std::span<const std::uint8_t> bytes);
+/// The partial file is never opened through a symbolic link. When the partial file or the
+/// final file is `keep_away_from` (the source archive), neither is touched and the error is
+/// "the output location must be different from the source archive".
+[[nodiscard]] std::expected<void, std::string> write_file_via_partial(
+    const std::filesystem::path& final_path, std::span<const std::uint8_t> bytes,
+    const std::optional<FileIdentity>& keep_away_from = std::nullopt);
 
 }  // namespace archive

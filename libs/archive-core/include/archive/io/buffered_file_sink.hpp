@@ -16,10 +16,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "archive/io/byte_sink.hpp"
+#include "archive/io/file_identity.hpp"
 
 namespace archive {
+
+/// How an export opens one of its output files.
+struct OutputOptions {
+  bool append = false;  // false: create or truncate; true: create or append
+  /// The file that must never be written (the source archive): opening it fails before any
+  /// byte of it changes.
+  std::optional<FileIdentity> keep_away_from;
+};
 
 class BufferedFileSink final : public ByteSink {
  public:
@@ -28,6 +38,13 @@ class BufferedFileSink final : public ByteSink {
   /// Creates (or truncates) the file at `path` for writing. Fails with the system's reason.
   [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> create(
       const std::filesystem::path& path);
+
+  /// Opens `path` for an export's output: never through a symbolic link, truncated (unless
+  /// appending) only after the file is known not to be `keep_away_from`. Fails with the
+  /// system's error text, or with the refusal "the output location must be different from
+  /// the source archive".
+  [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> create(
+      const std::filesystem::path& path, const OutputOptions& options);
 
   BufferedFileSink(const BufferedFileSink&) = delete;
   BufferedFileSink& operator=(const BufferedFileSink&) = delete;
@@ -42,6 +59,9 @@ class BufferedFileSink final : public ByteSink {
 
   /// Writes the buffered bytes to the file. On failure the bytes not yet written stay buffered.
   [[nodiscard]] std::expected<void, WriteError> flush() override;
+
+  /// Forces what the file has been given to disk (fsync). Does not flush the buffer.
+  [[nodiscard]] std::expected<void, WriteError> sync();
 
   /// Flushes, then closes the file. The sink takes no more bytes afterwards, even on failure.
   [[nodiscard]] std::expected<void, WriteError> close();

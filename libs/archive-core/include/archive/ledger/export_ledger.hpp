@@ -20,11 +20,13 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "archive/export/attachment_record.hpp"
+#include "archive/io/file_identity.hpp"
 #include "archive/ledger/export_report.hpp"
 #include "archive/ledger/item_outcome.hpp"
 #include "archive/ledger/notice.hpp"
@@ -44,11 +46,12 @@ class ExportLedger {
   /// Registers `item_ids` (any order; a repeated id is registered once) and creates, or
   /// truncates, items.jsonl, attachments.jsonl and notices.jsonl in `destination`, which must
   /// exist. Fails with the system's error text of the first file that cannot be created;
-  /// files created before it stay on disk, empty.
-  [[nodiscard]] static std::expected<ExportLedger, std::string> create(std::string format, std::string source_archive,
-                                                                       std::span<const std::uint32_t> item_ids,
-                                                                       std::uint64_t associated_items_not_exported,
-                                                                       const std::filesystem::path& destination);
+  /// files created before it stay on disk, empty. A detail file that is `keep_away_from` (the
+  /// source archive, under whatever name) is refused untouched.
+  [[nodiscard]] static std::expected<ExportLedger, std::string> create(
+      std::string format, std::string source_archive, std::span<const std::uint32_t> item_ids,
+      std::uint64_t associated_items_not_exported, const std::filesystem::path& destination,
+      const std::optional<FileIdentity>& keep_away_from = std::nullopt);
 
   ExportLedger(ExportLedger&&) noexcept;
   ExportLedger& operator=(ExportLedger&&) noexcept;

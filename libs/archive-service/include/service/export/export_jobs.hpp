@@ -1,12 +1,16 @@
 // export_jobs.hpp - the controller of the one bulk export that may run at a time.
 //
 // It keeps the current or last job record (the status slot, shared with the job thread and its
-// progress reports), the running job's cancel flag and thread, and the progress listener. Locks
-// are taken one at a time, except that cancelling reads the status while it holds the running
-// lock (running, then status) and never the other way round.
+// progress reports), the running job's cancel flag and thread, and the progress listener. A job
+// runs on its own "export-job" thread over an archive source it opens for itself. Locks are taken
+// one at a time, except that cancelling reads the status while it holds the running lock
+// (running, then status, never the other way round), a start tells the listener of the new job
+// while it holds the listener lock, and a start holds its own lock from the busy check until the
+// new thread is in the running slot (the other locks are taken inside it).
 //
 //   service::ExportJobs jobs;
 //   jobs.set_progress_listener([](const service::ExportJob& job) { emit(job); });
+//   auto job = jobs.start_export_job(std::move(request));   // state preparing, or why not
 //   if (auto status = jobs.export_job_status()) show(*status);
 #pragma once
 
@@ -19,6 +23,7 @@
 
 #include "service/errors/api_error.hpp"
 #include "service/export/export_job.hpp"
+#include "service/export/export_request.hpp"
 
 namespace service {
 
@@ -44,6 +49,10 @@ class ExportJobs {
 
   /// Replaces the listener; jobs already running keep the one they started with.
   void set_progress_listener(ExportProgressListener listener);
+  /// Creates the job (state preparing), tells the listener and starts its "export-job" thread,
+  /// which reopens the archive and runs the exporter. Refused while the current job is
+  /// unfinished; overlapping starts are taken one after the other, so at most one is accepted.
+  [[nodiscard]] std::expected<ExportJob, ApiError> start_export_job(ExportRequest request);
   /// A copy of the current or last job; nothing before the first start.
   [[nodiscard]] std::optional<ExportJob> export_job_status() const;
   /// Raises the running job's cancel flag when that job is unfinished.
@@ -52,6 +61,8 @@ class ExportJobs {
   void stop_running_job();
 
  private:
+  // Held from the busy check until the new job's thread is in the running slot.
+  std::mutex start_mutex_;
   std::shared_ptr<ExportStatusSlot> status_;
   std::atomic<std::uint64_t> next_id_{1};
   std::mutex running_mutex_;

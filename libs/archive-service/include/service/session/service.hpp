@@ -24,6 +24,7 @@
 #include "service/cache/cache_sweep.hpp"
 #include "service/errors/api_error.hpp"
 #include "service/export/export_jobs.hpp"
+#include "service/export/export_scope.hpp"
 #include "service/listing/message_page.hpp"
 #include "service/search/index_status.hpp"
 #include "service/search/search_result.hpp"
@@ -62,6 +63,10 @@ class Service {
                                                                  std::span<const std::uint64_t> embedded_path);
   [[nodiscard]] static std::expected<std::string, ApiError> check_external_link(std::string_view link);
 
+  /// Checks the destination folder (making it when missing), turns the scope into item ids and
+  /// a label, and starts the export job; its snapshot in the preparing state, or why not.
+  [[nodiscard]] std::expected<ExportJob, ApiError> start_export(ExportFormat format, const ExportScope& scope,
+                                                                std::string_view destination);
   [[nodiscard]] std::expected<void, ApiError> cancel_export_job();
   [[nodiscard]] std::optional<ExportJob> export_job_status() const;
 

@@ -1,0 +1,198 @@
+// export_bench.cpp - the bulk exporters over the synthetic archive into a temporary folder:
+// EML export in items per second, mbox export and attachment extraction in MB per second of
+// output, with the time spent forcing files to disk reported apart.
+//
+// Each figure stands beside a baseline measured in the same run on the same items: reading
+// every item and writing it through the EML writer into a discarding sink (for EML and mbox),
+// or reading every item and streaming its attachment bytes into a discarding sink (for
+// attachments). The ratio shows what the files themselves cost. Times are wall-clock (the
+// exporters wait for the disk), with the thread's processor time beside them. Peak resident
+// memory before and after each run shows whether memory stays flat.
+//
+//   export_bench                 100,000 items (build in Release)
+//   export_bench --items=20000   a smaller archive
+//   export_bench --smoke         a tiny archive, once; what CI runs
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "archive/export/eml/source_streamer.hpp"
+#include "archive/export/eml/write_eml.hpp"
+#include "archive/export/export_items.hpp"
+#include "archive/export/extract_attachments.hpp"
+#include "archive/io/discarding_sink.hpp"
+#include "archive/source/archive_source.hpp"
+
+#include "bench_support.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench_support::ThreadCpuClock;
+
+struct BenchState {
+  std::filesystem::path archive;
+  std::filesystem::path output_root;
+};
+
+BenchState& bench_state() {
+  static BenchState state;
+  return state;
+}
+
+double seconds(std::chrono::nanoseconds elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+double peak_rss_mb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+/// The baseline pass: every item read, and either written as EML into a discarding sink or its
+/// attachment bytes streamed into one. Returns the bytes produced.
+std::uint64_t produce_without_files(archive::ArchiveSource& source, bool attachments_only) {
+  archive::SourceStreamer streamer(source);
+  std::uint64_t bytes = 0;
+  std::uint64_t position = 0;
+  for (const std::uint32_t nid : source.item_ids()) {
+    auto item = source.read_item(nid);
+    if (!item) continue;
+    if (attachments_only) {
+      for (const auto& attachment : item->attachments) {
+        const auto* file = std::get_if<archive::content::File>(&attachment.content);
+        if (file == nullptr) continue;
+        static_cast<void>(source.stream_attachment(file->data, [&](std::span<const std::uint8_t> block) {
+          bytes += block.size();
+          benchmark::DoNotOptimize(block.data());
+          return std::expected<void, std::string>();
+        }));
+      }
+    } else {
+      archive::DiscardingSink discard;
+      auto written = archive::write_eml(*item, streamer, (std::uint64_t{nid} << 20) | position, discard);
+      if (written.outcome) bytes += written.outcome->bytes;
+    }
+    ++position;
+  }
+  return bytes;
+}
+
+std::uint64_t folder_bytes(const std::filesystem::path& folder, std::string_view extension) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const auto name = entry.path().filename().string();
+    if (name == "manifest.csv" || name.ends_with(".jsonl") || name == "export-report.json") continue;
+    if (extension.empty() || entry.path().extension() == extension) bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+enum class Kind { Eml, Mbox, Attachments };
+
+void run_export(benchmark::State& state, Kind kind) {
+  auto source = archive::ArchiveSource::open(bench_state().archive);
+  if (!source) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  const std::uint64_t items = source->item_ids().size();
+  double wall = 0;
+  double cpu = 0;
+  double synced = 0;
+  double output = 0;
+  double baseline_seconds = 0;
+  double baseline_bytes = 0;
+  double rss_growth = 0;
+  for (auto _ : state) {
+    const auto destination = bench_state().output_root / "run";
+    std::filesystem::remove_all(destination);
+    archive::ExportOptions options;
+    options.sync_nanoseconds = std::make_shared<std::atomic<std::uint64_t>>(0);
+
+    const double rss_before = peak_rss_mb();
+    const auto wall_start = Clock::now();
+    const auto cpu_start = ThreadCpuClock::now();
+    auto report = kind == Kind::Attachments ? archive::extract_attachments(*source, destination, options)
+                                            : archive::export_items(*source, destination, kind == Kind::Mbox, options);
+    cpu += seconds(ThreadCpuClock::now() - cpu_start);
+    wall += seconds(Clock::now() - wall_start);
+    rss_growth = std::max(rss_growth, peak_rss_mb() - rss_before);
+    if (!report) {
+      state.SkipWithError(report.error().c_str());
+      return;
+    }
+    synced += static_cast<double>(options.sync_nanoseconds->load()) / 1e9;
+
+    state.PauseTiming();
+    output += static_cast<double>(
+        folder_bytes(destination, kind == Kind::Mbox ? ".mbox" : (kind == Kind::Eml ? ".eml" : "")));
+    std::filesystem::remove_all(destination);
+    const auto baseline_start = ThreadCpuClock::now();
+    baseline_bytes += static_cast<double>(produce_without_files(*source, kind == Kind::Attachments));
+    baseline_seconds += seconds(ThreadCpuClock::now() - baseline_start);
+    state.ResumeTiming();
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["items/s"] = runs * static_cast<double>(items) / wall;
+  state.counters["items/s_without_fsync"] = runs * static_cast<double>(items) / (wall - synced);
+  state.counters["MB/s"] = output / 1e6 / wall;
+  state.counters["MB/s_without_fsync"] = output / 1e6 / (wall - synced);
+  state.counters["cpu_MB/s"] = output / 1e6 / cpu;
+  state.counters["baseline_MB/s"] = baseline_seconds > 0 ? baseline_bytes / 1e6 / baseline_seconds : 0;
+  state.counters["baseline_items/s"] = baseline_seconds > 0 ? runs * static_cast<double>(items) / baseline_seconds : 0;
+  state.counters["fsync_s"] = synced / runs;
+  state.counters["fsync_%"] = 100.0 * synced / wall;
+  state.counters["output_MB"] = output / 1e6 / runs;
+  state.counters["peak_rss_growth_MB"] = rss_growth;
+}
+
+std::uint32_t items_from(bench_support::CommandLine& line) {
+  std::uint32_t items = 100'000;
+  for (auto it = line.args.begin(); it != line.args.end();) {
+    if (std::strncmp(*it, "--items=", 8) == 0) {
+      items = static_cast<std::uint32_t>(std::strtoul(*it + 8, nullptr, 10));
+      it = line.args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto line = bench_support::take_smoke_flag(argc, argv);
+  pst_writer::SyntheticArchiveOptions options;
+  options.crypt_byte = 1;
+  options.item_count = items_from(line);
+  auto written = bench_support::BenchArchive::write("export-bench", line.smoke, options);
+  if (!written) {
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    return 1;
+  }
+  bench_state().archive = written->path();
+  bench_state().output_root = std::filesystem::temp_directory_path() / "quillmere-export-bench";
+  std::filesystem::create_directories(bench_state().output_root);
+
+  for (const auto& [name, kind] : {std::pair{"EmlExport", Kind::Eml}, std::pair{"MboxExport", Kind::Mbox},
+                                   std::pair{"ExtractAttachments", Kind::Attachments}}) {
+    auto* bench =
+        benchmark::RegisterBenchmark(name, [kind = kind](benchmark::State& state) { run_export(state, kind); });
+    bench->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+  }
+  const int result = bench_support::run_benchmarks(std::move(line));
+  std::filesystem::remove_all(bench_state().output_root);
+  return result;
+}

@@ -1,0 +1,54 @@
+// mbox_files.cpp - a least-recently-used bound on the open mbox files.
+#include "export/mbox_files.hpp"
+
+namespace archive {
+
+std::expected<BufferedFileSink*, std::string> MboxFiles::writer_for(const std::filesystem::path& folder,
+                                                                    const std::filesystem::path& file) {
+  const auto [at, is_new] = entries_.try_emplace(file.native());
+  Entry& entry = at->second;
+  entry.last_use = ++clock_;
+  if (entry.file) return entry.file.get();
+
+  if (open_ >= max_open_) close_least_recently_used();
+  if (is_new) {
+    if (auto made = run_->make_folder(folder); !made) {
+      entries_.erase(at);  // never written: the next item of this file tries again
+      return std::unexpected(std::move(made.error()));
+    }
+  }
+  // Truncated only on first use: a reopened file keeps the messages the run already wrote.
+  auto opened = BufferedFileSink::create(file, {.append = !is_new, .keep_away_from = run_->archive_identity()});
+  if (!opened) {
+    if (is_new) entries_.erase(at);
+    return std::unexpected(std::move(opened.error().message));
+  }
+  entry.file = std::move(*opened);
+  ++open_;
+  return entry.file.get();
+}
+
+void MboxFiles::close_least_recently_used() {
+  Entry* oldest = nullptr;
+  for (auto& [path, entry] : entries_) {
+    if (entry.file && (oldest == nullptr || entry.last_use < oldest->last_use)) oldest = &entry;
+  }
+  if (oldest != nullptr) close_entry(*oldest);
+}
+
+void MboxFiles::close_entry(Entry& entry) {
+  auto closed = run_->sync_and_close(*entry.file);
+  if (!closed && !first_error_) first_error_ = closed.error().message;
+  entry.file.reset();
+  --open_;
+}
+
+std::expected<void, std::string> MboxFiles::close_all() {
+  for (auto& [path, entry] : entries_) {
+    if (entry.file) close_entry(entry);
+  }
+  if (first_error_) return std::unexpected(*first_error_);
+  return {};
+}
+
+}  // namespace archive

@@ -1,0 +1,67 @@
+// mbox_files.hpp - the mbox files of one export run, at most 256 of them open at a time.
+//
+// Every archive folder gets one mbox file, and an archive may have thousands of folders, more
+// than the process may hold open. So the files live in one table for the whole run, but only
+// the most recently used ones stay open: opening another closes the least recently used one
+// (flushed and forced to disk), and a closed file that receives more messages is reopened for
+// appending. Each file is truncated exactly once, the first time the run writes to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "archive/io/buffered_file_sink.hpp"
+#include "export/export_run.hpp"
+
+namespace archive {
+
+class MboxFiles {
+ public:
+  static constexpr std::size_t kDefaultMaxOpen = 256;
+
+  /// `run` must outlive the table; it supplies the archive's identity and times the syncs.
+  explicit MboxFiles(ExportRun& run, std::size_t max_open = kDefaultMaxOpen) : run_(&run), max_open_(max_open) {}
+
+  MboxFiles(const MboxFiles&) = delete;
+  MboxFiles& operator=(const MboxFiles&) = delete;
+  /// Files still open are flushed and closed, their errors ignored.
+  ~MboxFiles() = default;
+
+  /// The open writer of `file` (in folder `folder`): created with the folder and truncated on
+  /// first use, reopened for appending after it was closed to make room. The pointer stays
+  /// valid until the next call. Fails with the error's text.
+  [[nodiscard]] std::expected<BufferedFileSink*, std::string> writer_for(const std::filesystem::path& folder,
+                                                                         const std::filesystem::path& file);
+
+  /// Flushes, forces to disk and closes every file still open. The first failure of the run's
+  /// mbox files (here, or when a file was closed to make room) is returned; the other files
+  /// are still closed.
+  [[nodiscard]] std::expected<void, std::string> close_all();
+
+  /// How many files are open now (for tests).
+  [[nodiscard]] std::size_t open_count() const noexcept { return open_; }
+
+ private:
+  struct Entry {
+    std::unique_ptr<BufferedFileSink> file;  // null while closed
+    std::uint64_t last_use = 0;
+  };
+
+  void close_least_recently_used();
+  void close_entry(Entry& entry);
+
+  ExportRun* run_;
+  std::size_t max_open_;
+  std::unordered_map<std::string, Entry> entries_;  // by the file's path
+  std::size_t open_ = 0;
+  std::uint64_t clock_ = 0;
+  std::optional<std::string> first_error_;
+};
+
+}  // namespace archive

@@ -1,0 +1,42 @@
+// output_descriptor.cpp - open without truncating, compare identities, then truncate.
+#include "io/output_descriptor.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/export/output_location.hpp"
+
+namespace archive {
+
+std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesystem::path& path, OutputMode mode,
+                                                            const std::optional<FileIdentity>& keep_away_from,
+                                                            LinkRule links) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (links == LinkRule::Refuse ? O_NOFOLLOW : 0) |
+                    (mode == OutputMode::Append ? O_APPEND : 0);
+  UniqueFd fd(::open(path.c_str(), flags, 0666));
+  if (!fd.is_open()) return std::unexpected(system_error_text(errno));
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return std::unexpected(system_error_text(errno));
+  const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  if (keep_away_from && opened == *keep_away_from) return std::unexpected(std::string(kSameAsSourceArchive));
+  // Only a regular file with content has anything to lose; devices refuse ftruncate.
+  if (mode == OutputMode::Truncate && S_ISREG(status.st_mode) && status.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) {
+    return std::unexpected(system_error_text(errno));
+  }
+  return fd;
+}
+
+std::expected<void, std::string> rename_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                   const std::optional<FileIdentity>& keep_away_from) {
+  if (keep_away_from && file_identity(to) == keep_away_from) {
+    return std::unexpected(std::string(kSameAsSourceArchive));
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(system_error_text(errno));
+  return {};
+}
+
+}  // namespace archive

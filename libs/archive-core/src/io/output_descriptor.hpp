@@ -1,0 +1,40 @@
+// output_descriptor.hpp - opening a file for output so that nothing but that file can be hurt.
+//
+// Every file an export writes is opened here: never through a symbolic link, never truncated
+// before it is known not to be the archive. Truncation happens only after the open file's
+// identity has been compared, so a hard link or an unlucky name cannot empty the archive.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "archive/io/file_identity.hpp"
+#include "export/unique_fd.hpp"
+
+namespace archive {
+
+enum class OutputMode : bool {
+  Truncate,  // created if missing, emptied if present
+  Append,    // created if missing, written at its end
+};
+
+enum class LinkRule : bool {
+  Refuse,  // a symbolic link at the path fails the open (partial files and files written in place)
+  Follow,  // the link is followed; the identity check still applies to the file it reaches
+};
+
+/// Opens `path` for writing in `mode` (close-on-exec, links as `links` says). When the opened file is
+/// `keep_away_from`, it is closed untouched and the error is "the output location must be
+/// different from the source archive". Other failures give the system's error text.
+[[nodiscard]] std::expected<UniqueFd, std::string> open_output_descriptor(
+    const std::filesystem::path& path, OutputMode mode, const std::optional<FileIdentity>& keep_away_from,
+    LinkRule links = LinkRule::Refuse);
+
+/// Renames `from` over `to`, unless `to` is `keep_away_from` (the same refusal text as above).
+[[nodiscard]] std::expected<void, std::string> rename_into_place(const std::filesystem::path& from,
+                                                                 const std::filesystem::path& to,
+                                                                 const std::optional<FileIdentity>& keep_away_from);
+
+}  // namespace archive
