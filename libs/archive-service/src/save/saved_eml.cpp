@@ -1,8 +1,8 @@
 // saved_eml.cpp - the status word and the short note list of a saved EML file.
 #include "service/save/saved_eml.hpp"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 namespace service {
 namespace {

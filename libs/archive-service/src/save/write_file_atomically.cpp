@@ -90,13 +90,13 @@ std::optional<std::filesystem::path> named_partial_path(const std::filesystem::p
   return target.parent_path() / name;
 }
 
-std::expected<WrittenFile, ApiError> write_file_atomically(const std::filesystem::path& target,
-                                                           const SaveBody& body) {
+std::expected<WrittenFile, ApiError> write_file_atomically(const std::filesystem::path& target, const SaveBody& body) {
   // A target name close to the system's limit leaves no room for the partial name's dot and
   // suffix; a made-up name, unique in the folder, takes its place and never reuses a file.
   const auto named = named_partial_path(target);
   const std::filesystem::path partial = named ? *named : target.parent_path() / ("." + make_session_id() + ".partial");
-  auto file = archive::open_partial_file(partial, named ? archive::PartialOpen::Reuse : archive::PartialOpen::Exclusive);
+  auto file =
+      archive::open_partial_file(partial, named ? archive::PartialOpen::Reuse : archive::PartialOpen::Exclusive);
   if (!file) return std::unexpected(write_error(target, file.error()));
 
   auto written = write_through(std::move(*file), partial, target, body);

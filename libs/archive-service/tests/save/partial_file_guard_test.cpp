@@ -27,8 +27,7 @@ TEST_F(PartialFileGuard, WhatLiesUnderThePartialNameIsNeverWrittenThrough) {
     const char* label;
     void (*plant)(const fs::path& partial, const fs::path& victim);
   } cases[] = {
-      {"a symbolic link",
-       [](const fs::path& partial, const fs::path& victim) { fs::create_symlink(victim, partial); }},
+      {"a symbolic link", [](const fs::path& partial, const fs::path& victim) { fs::create_symlink(victim, partial); }},
       {"a hard link", [](const fs::path& partial, const fs::path& victim) { fs::create_hard_link(victim, partial); }},
       {"a FIFO, which would block an open for writing",
        [](const fs::path& partial, const fs::path&) { ASSERT_EQ(::mkfifo(partial.c_str(), 0600), 0); }},

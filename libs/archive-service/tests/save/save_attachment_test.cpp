@@ -11,9 +11,9 @@
 namespace save_test {
 namespace {
 
-using service::ApiErrorCode;
 using archive::testing::read_file;
 using archive::testing::write_text_file;
+using service::ApiErrorCode;
 
 const std::vector<std::uint64_t> kTop;
 const std::vector<std::uint64_t> kInMessage{kMessage};
@@ -59,23 +59,50 @@ TEST_F(SaveAttachment, AttachmentsThatAreNotFilesAreRefusedByKind) {
     std::string title;
     std::string message;
   } cases[] = {
-      {{}, kCount, ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
+      {{},
+       kCount,
+       ApiErrorCode::ITEM_NOT_FOUND,
+       "Item not found",
        "This item is not in the open archive. It may belong to an archive that has since been closed."},
-      {{}, UINT64_MAX, ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
+      {{},
+       UINT64_MAX,
+       ApiErrorCode::ITEM_NOT_FOUND,
+       "Item not found",
        "This item is not in the open archive. It may belong to an archive that has since been closed."},
-      {{kReport}, 0, ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
+      {{kReport},
+       0,
+       ApiErrorCode::ITEM_NOT_FOUND,
+       "Item not found",
        "This item is not in the open archive. It may belong to an archive that has since been closed."},
-      {{kMessage}, 2, ApiErrorCode::ITEM_NOT_FOUND, "Item not found",
+      {{kMessage},
+       2,
+       ApiErrorCode::ITEM_NOT_FOUND,
+       "Item not found",
        "This item is not in the open archive. It may belong to an archive that has since been closed."},
-      {{}, kMessage, ApiErrorCode::ATTACHMENT_NOT_SAVABLE, "This attachment cannot be saved",
+      {{},
+       kMessage,
+       ApiErrorCode::ATTACHMENT_NOT_SAVABLE,
+       "This attachment cannot be saved",
        "This is an attached message. Open it, or save it as an .eml file."},
-      {{kMessage}, 1, ApiErrorCode::ATTACHMENT_NOT_SAVABLE, "This attachment cannot be saved",
+      {{kMessage},
+       1,
+       ApiErrorCode::ATTACHMENT_NOT_SAVABLE,
+       "This attachment cannot be saved",
        "This is an attached message. Open it, or save it as an .eml file."},
-      {{}, kOle, ApiErrorCode::ATTACHMENT_NOT_SAVABLE, "This attachment cannot be saved",
+      {{},
+       kOle,
+       ApiErrorCode::ATTACHMENT_NOT_SAVABLE,
+       "This attachment cannot be saved",
        "Unsupported embedded Outlook object: it cannot be saved in this version."},
-      {{}, kLink, ApiErrorCode::ATTACHMENT_NOT_SAVABLE, "This attachment cannot be saved",
+      {{},
+       kLink,
+       ApiErrorCode::ATTACHMENT_NOT_SAVABLE,
+       "This attachment cannot be saved",
        "This attachment is only a link to a file outside the archive."},
-      {{}, kMissing, ApiErrorCode::ATTACHMENT_NOT_SAVABLE, "This attachment cannot be saved",
+      {{},
+       kMissing,
+       ApiErrorCode::ATTACHMENT_NOT_SAVABLE,
+       "This attachment cannot be saved",
        "The content of this attachment is missing or damaged in the archive."},
   };
   for (const auto& c : cases) {

@@ -54,8 +54,11 @@ inline std::string as_text(const pw::Bytes& bytes) { return {bytes.begin(), byte
 inline pm::MessageDraft mail(std::string subject) {
   pm::MessageDraft draft{.message_class = "IPM.Note", .subject = std::move(subject)};
   draft.sender = {.name = "Ann Example", .address_type = "SMTP", .email = "ann@example.com", .smtp = "ann@example.com"};
-  draft.recipients.push_back(
-      {.type = 1, .display_name = "Bob", .address_type = "SMTP", .email = "bob@example.com", .smtp = "bob@example.com"});
+  draft.recipients.push_back({.type = 1,
+                              .display_name = "Bob",
+                              .address_type = "SMTP",
+                              .email = "bob@example.com",
+                              .smtp = "bob@example.com"});
   draft.submit_time = 133'000'000'000'000'000ULL;
   draft.delivery_time = 133'000'000'000'000'000ULL;
   draft.internet_message_id = "<" + *draft.subject + "@example.com>";
@@ -77,8 +80,8 @@ inline void add_short_attachment(pw::ArchiveBuilder& builder, pm::MessageDraft& 
   const pff::Bid tree = builder.add_internal_block(
       pw::make_data_tree_block(1, std::vector<pff::Bid>{block}, static_cast<std::uint32_t>(kShortDeclared)));
   const pw::SubnodeEntry data{kData, tree, 0};
-  draft.extra_attachment_objects.push_back(ltp::context_subnode(
-      builder, pw::make_nid(pm::kAttachmentNidType, position), written, std::span(&data, 1)));
+  draft.extra_attachment_objects.push_back(
+      ltp::context_subnode(builder, pw::make_nid(pm::kAttachmentNidType, position), written, std::span(&data, 1)));
 }
 
 inline void add_items(st::ServiceArchive& archive) {

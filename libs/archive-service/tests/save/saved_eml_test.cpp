@@ -32,13 +32,14 @@ TEST(SavedEmlStatus, TheFirstRuleThatHoldsDecides) {
     ExportStatus status;
   } cases[] = {
       {"nothing to say", {}, ExportStatus::Complete},
-      {"only exact records", {.attachments = {record(AttachmentOutcome::Exact), record(AttachmentOutcome::Exact)}},
+      {"only exact records",
+       {.attachments = {record(AttachmentOutcome::Exact), record(AttachmentOutcome::Exact)}},
        ExportStatus::Complete},
-      {"one converted record", {.attachments = {record(AttachmentOutcome::Converted)}},
+      {"one converted record",
+       {.attachments = {record(AttachmentOutcome::Converted)}},
        ExportStatus::CompleteWithConversions},
       {"a conversion note", {.notes = {"HTML made from RTF"}}, ExportStatus::CompleteWithConversions},
-      {"preserved raw", {.attachments = {record(AttachmentOutcome::PreservedRaw)}},
-       ExportStatus::CompleteWithWarnings},
+      {"preserved raw", {.attachments = {record(AttachmentOutcome::PreservedRaw)}}, ExportStatus::CompleteWithWarnings},
       {"unsupported beside converted",
        {.attachments = {record(AttachmentOutcome::Converted), record(AttachmentOutcome::Unsupported)}},
        ExportStatus::CompleteWithWarnings},

@@ -27,8 +27,8 @@ inline constexpr std::size_t MAX_SAVED_EML_NOTES = 20;
 
 /// A plain record; the bridge writes it as JSON under the keys in the comments, in this order.
 struct SavedEml {
-  std::string path;                                           // "path": as in SavedAttachment
-  std::uint64_t bytes = 0;                                    // "bytes": bytes written to the file
+  std::string path;                                                // "path": as in SavedAttachment
+  std::uint64_t bytes = 0;                                         // "bytes": bytes written to the file
   archive::ExportStatus status = archive::ExportStatus::Complete;  // "status": never Cancelled
   archive::AttachmentCounts attachments;  // "attachments": {exact, converted, preservedRaw, unsupported, failed}
   std::vector<std::string> notes;         // "notes": at most MAX_SAVED_EML_NOTES
