@@ -13,17 +13,6 @@ namespace {
 using archive::ExportStatus;
 using archive::testing::read_file;
 
-/// What Python's email package saw in the file: the checker's JSON report.
-nlohmann::json read_back(const fs::path& file) {
-  const auto run = archive::testing::run_checker("check_mime.py", {file.string()});
-  EXPECT_EQ(run.exit_code, 0) << run.output;
-  auto report = nlohmann::json::parse(run.output, nullptr, false);
-  EXPECT_FALSE(report.is_discarded()) << run.output;
-  EXPECT_EQ(report["defects"], nlohmann::json::array()) << file;
-  EXPECT_EQ(report["bare_line_ends"], 0) << file;
-  return report;
-}
-
 /// The leaf part with this file name, or null.
 nlohmann::json part_named(const nlohmann::json& report, const std::string& name) {
   for (const auto& part : report["parts"]) {
@@ -109,6 +98,7 @@ TEST_F(ExportEml, SavingTwiceGivesTheSameBytes) {
   ASSERT_TRUE(svc().export_message_eml(report_id(), {}, out("a.eml").string()).has_value());
   ASSERT_TRUE(svc().export_message_eml(report_id(), {}, out("b.eml").string()).has_value());
   EXPECT_EQ(read_file(out("a.eml")), read_file(out("b.eml")));
+  read_back(out("a.eml"));
 }
 
 }  // namespace

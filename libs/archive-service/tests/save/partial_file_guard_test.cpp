@@ -82,6 +82,7 @@ TEST_F(PartialFileGuard, AnArchiveNamedLikeAPartialFileIsNotEmptied) {
   }
   EXPECT_EQ(file_state(odd), before);
   ASSERT_TRUE(svc().export_message_eml(item, {}, out("y.pst").string()).has_value()) << "other names still work";
+  read_back(out("y.pst"));
 }
 
 // A write that fails halfway (the file-size limit is hit) removes the partial file and keeps

@@ -198,6 +198,7 @@ TEST_F(SaveAttachment, OnlySuccessfulSavesAreCounted) {
   ASSERT_FALSE(svc().save_attachment(report_id(), kTop, kShort, out("c").string()).has_value());
   ASSERT_FALSE(svc().save_attachment(report_id(), kTop, kOle, out("d").string()).has_value());
   ASSERT_TRUE(svc().export_message_eml(report_id(), kTop, out("e.eml").string()).has_value());
+  read_back(out("e.eml"));
   ASSERT_FALSE(svc().export_message_eml(report_id(), kInReport, out("f.eml").string()).has_value());
   svc().close_archive();
   const auto summaries = this->summaries();

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pst_writer/block_format.hpp"
 #include "pst_writer/ltp/property_context_writer.hpp"
 #include "pst_writer/messaging/property_tags.hpp"
@@ -132,6 +134,17 @@ inline std::string sha256sum(const fs::path& path) {
   const auto run = archive::testing::run_program({"/usr/bin/sha256sum", path.string()});
   EXPECT_EQ(run.exit_code, 0);
   return run.output.substr(0, 64);
+}
+
+/// What Python's email package saw in the file: the checker's JSON report.
+inline nlohmann::json read_back(const fs::path& file) {
+  const auto run = archive::testing::run_checker("check_mime.py", {file.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  auto report = nlohmann::json::parse(run.output, nullptr, false);
+  EXPECT_FALSE(report.is_discarded()) << run.output;
+  EXPECT_EQ(report["defects"], nlohmann::json::array()) << file;
+  EXPECT_EQ(report["bare_line_ends"], 0) << file;
+  return report;
 }
 
 /// The names in a folder, in order.
