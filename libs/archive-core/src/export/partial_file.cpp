@@ -29,6 +29,16 @@ std::expected<void, std::string> write_everything(int fd, std::span<const std::u
 
 }  // namespace
 
+std::expected<std::unique_ptr<BufferedFileSink>, std::string> open_partial_file(
+    const std::filesystem::path& partial, PartialOpen mode, const std::optional<FileIdentity>& keep_away_from) {
+  const OutputMode output_mode = mode == PartialOpen::Reuse ? OutputMode::Truncate : OutputMode::CreateNew;
+  auto file = open_output_descriptor(partial, output_mode, keep_away_from);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto sink = BufferedFileSink::adopt(file->release());
+  if (!sink) return std::unexpected(std::move(sink.error().message));
+  return std::move(*sink);
+}
+
 std::filesystem::path partial_path_for(const std::filesystem::path& final_path) {
   std::filesystem::path partial = final_path;
   partial.replace_extension("partial");

@@ -34,7 +34,6 @@ class UniqueFd {
 
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool is_open() const { return fd_ >= 0; }
-
   /// Gives up ownership without closing (another owner, such as a stdio stream, takes it).
   [[nodiscard]] int release() { return std::exchange(fd_, -1); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "io/output_descriptor.hpp"
@@ -21,9 +22,22 @@ WriteError error_from_errno(std::string_view what, int error_number) {
 
 std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::create(
     const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error_number = errno;
+    return std::unexpected(error_from_errno("cannot create " + path.string(), error_number));
+  }
+  return adopt(fd);
+}
+
+std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(int fd) {
   errno = 0;
-  FileHandle file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) return std::unexpected(error_from_errno("cannot create " + path.string(), errno));
+  FileHandle file(::fdopen(fd, "wb"));
+  if (!file) {
+    const int error_number = errno;
+    static_cast<void>(::close(fd));
+    return std::unexpected(error_from_errno("cannot write to the file", error_number));
+  }
   // The sink keeps its own buffer; a second one inside stdio would only copy the bytes again.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
@@ -34,18 +48,8 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::c
   const OutputMode mode = options.append ? OutputMode::Append : OutputMode::Truncate;
   auto fd = open_output_descriptor(path, mode, options.keep_away_from);
   if (!fd) return std::unexpected(WriteError{WriteErrorKind::Other, std::move(fd.error())});
-  errno = 0;
-  FileHandle file(::fdopen(fd->get(), options.append ? "ab" : "wb"));
-  if (!file) return std::unexpected(WriteError{WriteErrorKind::Other, std::strerror(errno)});
-  static_cast<void>(fd->release());  // the stream owns the descriptor now
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
-}
-
-std::expected<void, WriteError> BufferedFileSink::sync() {
-  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
-  if (::fsync(::fileno(file_.get())) != 0) return std::unexpected(error_from_errno("sync failed", errno));
-  return {};
+  // An appending descriptor keeps O_APPEND under the stream, so every write lands at the end.
+  return adopt(fd->release());
 }
 
 BufferedFileSink::~BufferedFileSink() {
@@ -100,6 +104,15 @@ std::expected<std::size_t, WriteError> BufferedFileSink::write(std::span<const s
   std::memcpy(buffer_.data(), bytes.data(), bytes.size());
   buffered_ = bytes.size();
   return bytes.size();
+}
+
+std::expected<void, WriteError> BufferedFileSink::sync() {
+  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
+  if (auto flushed = flush(); !flushed) return flushed;
+  while (::fsync(::fileno(file_.get())) != 0) {
+    if (errno != EINTR) return std::unexpected(error_from_errno("sync failed", errno));
+  }
+  return {};
 }
 
 std::expected<void, WriteError> BufferedFileSink::close() {

@@ -15,9 +15,10 @@
 
 namespace archive {
 
-enum class OutputMode : bool {
-  Truncate,  // created if missing, emptied if present
-  Append,    // created if missing, written at its end
+enum class OutputMode : unsigned char {
+  Truncate,   // created if missing, emptied if present
+  Append,     // created if missing, written at its end
+  CreateNew,  // created; a file already there fails the open (the name was made up to be unique)
 };
 
 enum class LinkRule : bool {
@@ -27,7 +28,10 @@ enum class LinkRule : bool {
 
 /// Opens `path` for writing in `mode` (close-on-exec, links as `links` says). When the opened file is
 /// `keep_away_from`, it is closed untouched and the error is "the output location must be
-/// different from the source archive". Other failures give the system's error text.
+/// different from the source archive". Under `LinkRule::Refuse` anything but a regular file is
+/// refused (a FIFO would block the writer), and so is a file with other names unless appending:
+/// writing over a hard link changes the file it shares. A FIFO without a reader fails the open
+/// at once in either rule. Other failures give the system's error text.
 [[nodiscard]] std::expected<UniqueFd, std::string> open_output_descriptor(
     const std::filesystem::path& path, OutputMode mode, const std::optional<FileIdentity>& keep_away_from,
     LinkRule links = LinkRule::Refuse);

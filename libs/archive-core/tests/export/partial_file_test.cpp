@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,55 @@ TEST(WriteFileViaPartialDeathTest, AFailedWriteKeepsTheOldFile) {
     std::_Exit(as_expected ? 0 : 1);
   };
   EXPECT_EXIT(write_over_the_limit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(OpenPartialFile, CreatesOrEmptiesAPlainFileOnly) {
+  ScratchFolder scratch;
+  const auto partial = scratch.path() / ".x.partial";
+  {
+    SCOPED_TRACE("a new file, then a leftover emptied on reuse");
+    for (int round = 0; round < 2; ++round) {
+      auto file = open_partial_file(partial, PartialOpen::Reuse);
+      ASSERT_TRUE(file.has_value()) << file.error();
+      ASSERT_TRUE((*file)->write_all(round == 0 ? std::string("long first text") : std::string("2")).has_value());
+      ASSERT_TRUE((*file)->sync().has_value());
+      ASSERT_TRUE((*file)->close().has_value());
+    }
+    EXPECT_EQ(read_file(partial), "2");
+  }
+  {
+    SCOPED_TRACE("an exclusive open does not take a name in use");
+    const auto file = open_partial_file(partial, PartialOpen::Exclusive);
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error(), "File exists");
+    EXPECT_EQ(read_file(partial), "2");
+  }
+  write_text_file(scratch.path() / "victim", "keep");
+  const struct {
+    const char* label;
+    const char* name;
+    std::string error;
+  } refused[] = {
+      {"a symbolic link", "link", "Too many levels of symbolic links"},
+      {"a second name of another file", "hard", "the output file has other names (hard links)"},
+      {"a FIFO", "fifo", "No such device or address"},
+      {"a folder", "folder", "Is a directory"},
+  };
+  std::filesystem::create_symlink(scratch.path() / "victim", scratch.path() / "link");
+  std::filesystem::create_hard_link(scratch.path() / "victim", scratch.path() / "hard");
+  ASSERT_EQ(::mkfifo((scratch.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch.path() / "folder");
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.label);
+    const auto file = open_partial_file(scratch.path() / c.name, PartialOpen::Reuse);
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error(), c.error);
+  }
+  EXPECT_EQ(read_file(scratch.path() / "victim"), "keep");
+  // The whole-buffer writer opens its partial file the same way.
+  std::filesystem::create_hard_link(scratch.path() / "victim", scratch.path() / "report.partial");
+  EXPECT_FALSE(write_file_via_partial(scratch.path() / "report.json", bytes_of("new")).has_value());
+  EXPECT_EQ(read_file(scratch.path() / "victim"), "keep");
 }
 
 }  // namespace

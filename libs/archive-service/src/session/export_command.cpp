@@ -4,9 +4,10 @@
 
 #include <utility>
 
-#include "export/destination_checks.hpp"
 #include "service/errors/item_not_found.hpp"
 #include "service/export/export_scope.hpp"
+#include "service/save/file_identity.hpp"
+#include "service/save/save_destination.hpp"
 #include "service/session/service.hpp"
 #include "service/view/folder_scope.hpp"
 #include "text/white_space.hpp"
@@ -15,11 +16,6 @@ namespace service {
 namespace {
 
 namespace fs = std::filesystem;
-
-ApiError destination_error(std::string message) {
-  return ApiError::with_message(ApiErrorCode::DESTINATION_INVALID, "Choose a different location", std::move(message),
-                                "Pick a folder you can write to and a file name that is not the archive itself.");
-}
 
 /// The destination folder, made if missing, in canonical form.
 std::expected<fs::path, ApiError> checked_destination(std::string_view text, const fs::path& archive_path) {
@@ -36,14 +32,14 @@ std::expected<fs::path, ApiError> checked_destination(std::string_view text, con
   fs::create_directories(path, error);
   if (error)
     return std::unexpected(destination_error(fmt::format("The folder could not be created: {}", error.message())));
-  auto canonical = destination_checks::canonicalize_simplified(path);
+  auto canonical = canonicalize_simplified(path);
   if (!canonical) {
     return std::unexpected(
         destination_error(fmt::format("The folder cannot be used: {}", canonical.error().message())));
   }
   // A folder is never the archive file, so this holds only in theory; the exporters themselves
   // refuse to write over the archive under any name.
-  if (const auto same = destination_checks::same_file(*canonical, archive_path); same && *same) {
+  if (const auto same = same_file(*canonical, archive_path); same && *same) {
     return std::unexpected(destination_error("Choose a folder that is not the archive itself."));
   }
   return std::move(*canonical);

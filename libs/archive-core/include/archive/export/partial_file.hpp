@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "archive/io/buffered_file_sink.hpp"
 #include "archive/io/file_identity.hpp"
 
 namespace archive {
@@ -24,6 +26,24 @@ namespace archive {
 /// appended to a name without extension (export-report.json -> export-report.partial,
 /// README -> README.partial, .profile -> .profile.partial). Touches no file.
 [[nodiscard]] std::filesystem::path partial_path_for(const std::filesystem::path& final_path);
+
+/// What `open_partial_file` does with a file already under the partial name.
+enum class PartialOpen {
+  Reuse,      // empty and reuse it (a partial file left by an interrupted run)
+  Exclusive,  // fail: the name was made up to be unique, so a file there is someone else's
+};
+
+/// archive::open_partial_file
+///
+/// Opens the partial file `partial` for writing, creating it or, under `Reuse`, emptying the
+/// file already there, and hands it over as a buffered sink. Whatever is under the name is
+/// checked before a byte of it is lost: a symbolic link is never followed (it could point
+/// anywhere), `keep_away_from` (the archive) is refused, and so is anything but a regular file
+/// (a FIFO would block the writer) and a file with other names (emptying a hard link would
+/// empty the file it shares). Fails with the system's error text or the reason.
+[[nodiscard]] std::expected<std::unique_ptr<BufferedFileSink>, std::string> open_partial_file(
+    const std::filesystem::path& partial, PartialOpen mode,
+    const std::optional<FileIdentity>& keep_away_from = std::nullopt);
 
 /// archive::write_file_via_partial
 ///

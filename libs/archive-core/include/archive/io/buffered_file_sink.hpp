@@ -38,6 +38,9 @@ class BufferedFileSink final : public ByteSink {
   /// Creates (or truncates) the file at `path` for writing. Fails with the system's reason.
   [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> create(
       const std::filesystem::path& path);
+  /// Takes over `fd`, a descriptor open for writing, which is closed when the sink goes (and
+  /// at once when this fails).
+  [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> adopt(int fd);
 
   /// Opens `path` for an export's output: never through a symbolic link, truncated (unless
   /// appending) only after the file is known not to be `keep_away_from`. Fails with the
@@ -60,7 +63,8 @@ class BufferedFileSink final : public ByteSink {
   /// Writes the buffered bytes to the file. On failure the bytes not yet written stay buffered.
   [[nodiscard]] std::expected<void, WriteError> flush() override;
 
-  /// Forces what the file has been given to disk (fsync). Does not flush the buffer.
+  /// Flushes, then forces the file's data to the disk (fsync), so that a rename that follows
+  /// cannot land a name on bytes that a crash would lose.
   [[nodiscard]] std::expected<void, WriteError> sync();
 
   /// Flushes, then closes the file. The sink takes no more bytes afterwards, even on failure.
