@@ -34,6 +34,8 @@ class UniqueFd {
 
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  /// Gives up ownership: the caller closes the descriptor.
+  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
 
   /// Closes the descriptor and reports close's own failure (errno), 0 on success. The
   /// descriptor is released either way: close is never retried.

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace archive {
 namespace {
 
@@ -17,9 +20,22 @@ WriteError error_from_errno(std::string_view what, int error_number) {
 
 std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::create(
     const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error_number = errno;
+    return std::unexpected(error_from_errno("cannot create " + path.string(), error_number));
+  }
+  return adopt(fd);
+}
+
+std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(int fd) {
   errno = 0;
-  FileHandle file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) return std::unexpected(error_from_errno("cannot create " + path.string(), errno));
+  FileHandle file(::fdopen(fd, "wb"));
+  if (!file) {
+    const int error_number = errno;
+    static_cast<void>(::close(fd));
+    return std::unexpected(error_from_errno("cannot write to the file", error_number));
+  }
   // The sink keeps its own buffer; a second one inside stdio would only copy the bytes again.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
@@ -77,6 +93,15 @@ std::expected<std::size_t, WriteError> BufferedFileSink::write(std::span<const s
   std::memcpy(buffer_.data(), bytes.data(), bytes.size());
   buffered_ = bytes.size();
   return bytes.size();
+}
+
+std::expected<void, WriteError> BufferedFileSink::sync() {
+  if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
+  if (auto flushed = flush(); !flushed) return flushed;
+  while (::fsync(::fileno(file_.get())) != 0) {
+    if (errno != EINTR) return std::unexpected(error_from_errno("sync failed", errno));
+  }
+  return {};
 }
 
 std::expected<void, WriteError> BufferedFileSink::close() {

@@ -92,7 +92,8 @@ RenderedBody render_message_body(const archive::MessageRecord& message, const At
   archive::BodySelection selection = archive::select_body(message.bodies);
   RenderedBody rendered;
   if (selection.html) {
-    for (auto& id : archive::collect_cid_references(*selection.html)) rendered.referenced_content_ids.insert(std::move(id));
+    for (auto& id : archive::collect_cid_references(*selection.html))
+      rendered.referenced_content_ids.insert(std::move(id));
     rendered.bodies.push_back(html_body(selection, message, rendered.referenced_content_ids, stream));
   }
   if (selection.text) rendered.bodies.push_back(text_body(selection));

@@ -55,8 +55,8 @@ class ParsedFragment {
   if (!source.starts_with('<')) return {};
   source.remove_prefix(1);
   std::size_t end = 0;
-  while (end < source.size() && source[end] != '>' && source[end] != '/' && source[end] != ' ' &&
-         source[end] != '\t' && source[end] != '\n' && source[end] != '\f' && source[end] != '\r') {
+  while (end < source.size() && source[end] != '>' && source[end] != '/' && source[end] != ' ' && source[end] != '\t' &&
+         source[end] != '\n' && source[end] != '\f' && source[end] != '\r') {
     ++end;
   }
   return text::to_lower_ascii(source.substr(0, end));
@@ -101,7 +101,7 @@ void write_start_tag(std::string& out, std::string_view name, const GumboElement
 struct Frame {
   const GumboVector* children = nullptr;
   unsigned next_child = 0;
-  std::string end_tag;  // written when the frame is left; empty for an element not kept
+  std::string end_tag;    // written when the frame is left; empty for an element not kept
   bool raw_text = false;  // text inside is written as it is (the kept parent is a style element)
 };
 

@@ -11,14 +11,14 @@ namespace service::html_policy {
 namespace {
 
 constexpr std::array<std::string_view, 78> kAllowedElements = {
-    "a",       "abbr",   "acronym", "area",       "article", "aside",  "b",      "bdi",    "bdo",  "big",
-    "blockquote", "br",  "caption", "center",     "cite",    "code",   "col",    "colgroup", "data", "dd",
-    "del",     "details", "dfn",    "div",        "dl",      "dt",     "em",     "figcaption", "figure", "font",
-    "footer",  "h1",     "h2",      "h3",         "h4",      "h5",     "h6",     "header", "hgroup", "hr",
-    "i",       "img",    "ins",     "kbd",        "li",      "map",    "mark",   "nav",    "ol",   "p",
-    "pre",     "q",      "rp",      "rt",         "rtc",     "ruby",   "s",      "samp",   "small", "span",
-    "strike",  "strong", "style",   "sub",        "summary", "sup",    "table",  "tbody",  "td",   "th",
-    "thead",   "time",   "tr",      "tt",         "u",       "ul",     "var",    "wbr"};
+    "a",          "abbr",    "acronym", "area",   "article", "aside", "b",     "bdi",        "bdo",    "big",
+    "blockquote", "br",      "caption", "center", "cite",    "code",  "col",   "colgroup",   "data",   "dd",
+    "del",        "details", "dfn",     "div",    "dl",      "dt",    "em",    "figcaption", "figure", "font",
+    "footer",     "h1",      "h2",      "h3",     "h4",      "h5",    "h6",    "header",     "hgroup", "hr",
+    "i",          "img",     "ins",     "kbd",    "li",      "map",   "mark",  "nav",        "ol",     "p",
+    "pre",        "q",       "rp",      "rt",     "rtc",     "ruby",  "s",     "samp",       "small",  "span",
+    "strike",     "strong",  "style",   "sub",    "summary", "sup",   "table", "tbody",      "td",     "th",
+    "thead",      "time",    "tr",      "tt",     "u",       "ul",    "var",   "wbr"};
 
 constexpr std::array<std::string_view, 10> kRemovedWithContent = {
     "script", "title", "xml", "noscript", "template", "object", "iframe", "noembed", "noframes", "frameset"};
@@ -95,7 +95,8 @@ bool has_allowed_scheme(std::string_view url) noexcept {
     if (c == ':') {
       // A scheme is a letter followed by letters, digits, "+", "-" and "."; anything else
       // before the first ":" makes the value a relative reference.
-      return scheme_length > 0 && scheme_length <= kLongestScheme && contains(kAllowedSchemes, std::string_view(scheme));
+      return scheme_length > 0 && scheme_length <= kLongestScheme &&
+             contains(kAllowedSchemes, std::string_view(scheme));
     }
     if (scheme_length == 0 ? !is_ascii_alpha(c) : !is_scheme_char(c)) return true;
     if (++scheme_length <= kLongestScheme) scheme.push_back(text::ascii_lower(c));

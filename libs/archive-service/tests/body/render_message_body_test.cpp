@@ -81,8 +81,9 @@ TEST(RenderMessageBody, ImagesAtTheLimitsAndBeyond) {
   FakeStore store;
   store.data[1] = png(service::MAX_INLINE_IMAGE_BYTES);
   store.data[2] = png(service::MAX_INLINE_IMAGE_BYTES + 1);
-  const auto message = html_message("<img src=\"cid:a\"><img src=\"cid:b\">",
-                                    {{"a", 1, service::MAX_INLINE_IMAGE_BYTES}, {"b", 2, service::MAX_INLINE_IMAGE_BYTES + 1}});
+  const auto message =
+      html_message("<img src=\"cid:a\"><img src=\"cid:b\">",
+                   {{"a", 1, service::MAX_INLINE_IMAGE_BYTES}, {"b", 2, service::MAX_INLINE_IMAGE_BYTES + 1}});
   const auto rendered = service::render_message_body(message, store.stream());
   ASSERT_FALSE(rendered.bodies.empty());
   EXPECT_EQ(embedded_images(rendered.bodies[0]), 1U);

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+
+#include "archive/io/buffered_file_sink.hpp"
 
 namespace archive {
 
@@ -22,13 +25,30 @@ namespace archive {
 /// README -> README.partial, .profile -> .profile.partial). Touches no file.
 [[nodiscard]] std::filesystem::path partial_path_for(const std::filesystem::path& final_path);
 
+/// What `open_partial_file` does with a file already under the partial name.
+enum class PartialOpen {
+  Reuse,      // empty and reuse it (a partial file left by an interrupted run)
+  Exclusive,  // fail: the name was made up to be unique, so a file there is someone else's
+};
+
+/// archive::open_partial_file
+///
+/// Opens the partial file `partial` for writing, creating it or, under `Reuse`, emptying the
+/// file already there, and hands it over as a buffered sink. Whatever is under the name is
+/// checked before a byte of it is lost: a symbolic link is never followed (it could point
+/// anywhere), anything but a regular file is refused (a FIFO would block the writer), and so
+/// is a file with other names (emptying a hard link would empty the file it shares, which may
+/// be the archive being read). Fails with the system's error text or the reason.
+[[nodiscard]] std::expected<std::unique_ptr<BufferedFileSink>, std::string> open_partial_file(
+    const std::filesystem::path& partial, PartialOpen mode);
+
 /// archive::write_file_via_partial
 ///
 /// Creates (or truncates) the partial file, writes all of `bytes` straight from the buffer
 /// (interrupted writes are retried, a write that takes nothing fails), forces it to disk,
 /// closes it and renames it over `final_path`. The first failure is returned as the system's
 /// error text; the partial file is then left where it is and the final file is untouched.
-/// The partial file is never opened through a symbolic link.
+/// The partial file is opened as `open_partial_file` (Reuse) opens it.
 [[nodiscard]] std::expected<void, std::string> write_file_via_partial(const std::filesystem::path& final_path,
                                                                       std::span<const std::uint8_t> bytes);
 

@@ -28,6 +28,9 @@ class BufferedFileSink final : public ByteSink {
   /// Creates (or truncates) the file at `path` for writing. Fails with the system's reason.
   [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> create(
       const std::filesystem::path& path);
+  /// Takes over `fd`, a descriptor open for writing, which is closed when the sink goes (and
+  /// at once when this fails).
+  [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> adopt(int fd);
 
   BufferedFileSink(const BufferedFileSink&) = delete;
   BufferedFileSink& operator=(const BufferedFileSink&) = delete;
@@ -42,6 +45,10 @@ class BufferedFileSink final : public ByteSink {
 
   /// Writes the buffered bytes to the file. On failure the bytes not yet written stay buffered.
   [[nodiscard]] std::expected<void, WriteError> flush() override;
+
+  /// Flushes, then forces the file's data to the disk (fsync), so that a rename that follows
+  /// cannot land a name on bytes that a crash would lose.
+  [[nodiscard]] std::expected<void, WriteError> sync();
 
   /// Flushes, then closes the file. The sink takes no more bytes afterwards, even on failure.
   [[nodiscard]] std::expected<void, WriteError> close();

@@ -25,6 +25,8 @@
 #include "service/errors/api_error.hpp"
 #include "service/export/export_jobs.hpp"
 #include "service/listing/message_page.hpp"
+#include "service/save/saved_attachment.hpp"
+#include "service/save/saved_eml.hpp"
 #include "service/search/index_status.hpp"
 #include "service/search/search_result.hpp"
 #include "service/session/archive_summary.hpp"
@@ -60,6 +62,16 @@ class Service {
                                                              std::uint64_t limit);
   [[nodiscard]] std::expected<MessageView, ApiError> get_message(std::string_view id,
                                                                  std::span<const std::uint64_t> embedded_path);
+  /// Saves attachment `index` of the message that `embedded_path` leads to inside item `id`
+  /// to the file `destination` (an absolute path the user chose), through a partial file.
+  [[nodiscard]] std::expected<SavedAttachment, ApiError> save_attachment(std::string_view id,
+                                                                         std::span<const std::uint64_t> embedded_path,
+                                                                         std::uint64_t index,
+                                                                         std::string_view destination);
+  /// Saves item `id`, or the attached message that `embedded_path` leads to, as an EML file.
+  [[nodiscard]] std::expected<SavedEml, ApiError> export_message_eml(std::string_view id,
+                                                                     std::span<const std::uint64_t> embedded_path,
+                                                                     std::string_view destination);
   [[nodiscard]] static std::expected<std::string, ApiError> check_external_link(std::string_view link);
 
   [[nodiscard]] std::expected<void, ApiError> cancel_export_job();

@@ -44,4 +44,11 @@ class ResolvedItem {
 [[nodiscard]] std::expected<ResolvedItem, ApiError> resolve_item(archive::ArchiveSource& source, std::uint32_t nid,
                                                                  std::span<const std::uint64_t> embedded_path);
 
+/// As resolve_item, without asking the source for the item's folder first: the saves read the
+/// node straight away, so a nid that is not an item fails in the read ("This item could not be
+/// read" with the reader's text). `folder()` of the result is 0.
+[[nodiscard]] std::expected<ResolvedItem, ApiError> resolve_item_unfiled(archive::ArchiveSource& source,
+                                                                         std::uint32_t nid,
+                                                                         std::span<const std::uint64_t> embedded_path);
+
 }  // namespace service
