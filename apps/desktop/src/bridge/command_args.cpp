@@ -59,7 +59,8 @@ Refusal CommandArgs::refusal(std::string_view key, std::string_view reason) cons
 std::expected<const Json*, Refusal> CommandArgs::member(std::string_view key) const {
   if (!payload_) {
     return std::unexpected(refusal(
-        key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command_, key)));
+        key,
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command_, key)));
   }
   const Json& object = payload_->value;
   if (object.is_object()) {
@@ -92,6 +93,10 @@ std::expected<std::vector<std::uint64_t>, Refusal> CommandArgs::count_list(std::
 
 std::expected<service::ExportFormat, Refusal> CommandArgs::export_format(std::string_view key) const {
   return read<service::ExportFormat>(key, read_export_format);
+}
+
+std::expected<service::ExportScope, Refusal> CommandArgs::export_scope(std::string_view key) const {
+  return read<service::ExportScope>(key, read_export_scope);
 }
 
 std::expected<service::UiEvent, Refusal> CommandArgs::ui_event(std::string_view key) const {

@@ -2,9 +2,9 @@
 #include "shell/bridge/job_shapes.hpp"
 
 #include "archive/ledger/export_report.hpp"
+#include "shape_parts.hpp"
 #include "shell/bridge/error_object.hpp"
 #include "shell/bridge/json_writer.hpp"
-#include "shape_parts.hpp"
 
 namespace shell {
 namespace {
@@ -56,21 +56,6 @@ void write_summary(JsonWriter& out, const service::ExportSummary& summary) {
 }
 
 }  // namespace
-
-void write_attachment_counts(JsonWriter& out, const service::AttachmentCounts& counts) {
-  out.begin_object();
-  out.key("exact");
-  out.unsigned_number(counts.exact);
-  out.key("converted");
-  out.unsigned_number(counts.converted);
-  out.key("preservedRaw");
-  out.unsigned_number(counts.preserved_raw);
-  out.key("unsupported");
-  out.unsigned_number(counts.unsupported);
-  out.key("failed");
-  out.unsigned_number(counts.failed);
-  out.end_object();
-}
 
 std::string write_export_job(const service::ExportJob& job) {
   JsonWriter out;

@@ -114,16 +114,14 @@ void JsonWriter::string(std::string_view text) {
   needs_comma_ = true;
 }
 
-void JsonWriter::unsigned_number(std::uint64_t value) {
-  separate();
-  std::array<char, 24> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  buffer_.append(digits.data(), result.ptr);
-  needs_comma_ = true;
-}
+void JsonWriter::unsigned_number(std::uint64_t value) { integer(value); }
 
-void JsonWriter::signed_number(std::int64_t value) {
+void JsonWriter::signed_number(std::int64_t value) { integer(value); }
+
+template <typename Integer>
+void JsonWriter::integer(Integer value) {
   separate();
+  // 20 digits and a sign at the most.
   std::array<char, 24> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
   buffer_.append(digits.data(), result.ptr);

@@ -17,7 +17,21 @@ void write_row_members(JsonWriter& out, const service::MessageRow& row);
 void write_index_status(JsonWriter& out, const service::IndexStatus& status);
 
 /// {"exact":…,"converted":…,"preservedRaw":…,"unsupported":…,"failed":…}, in an export summary
-/// and in a saved EML file's reply.
-void write_attachment_counts(JsonWriter& out, const service::AttachmentCounts& counts);
+/// (the service's counts) and in a saved EML file's reply (the EML writer's counts).
+template <typename Counts>
+void write_attachment_counts(JsonWriter& out, const Counts& counts) {
+  out.begin_object();
+  out.key("exact");
+  out.unsigned_number(counts.exact);
+  out.key("converted");
+  out.unsigned_number(counts.converted);
+  out.key("preservedRaw");
+  out.unsigned_number(counts.preserved_raw);
+  out.key("unsupported");
+  out.unsigned_number(counts.unsupported);
+  out.key("failed");
+  out.unsigned_number(counts.failed);
+  out.end_object();
+}
 
 }  // namespace shell

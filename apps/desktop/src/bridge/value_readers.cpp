@@ -12,14 +12,16 @@ constexpr std::string_view kCountKind = "u64";
 constexpr std::string_view kTagMember = "type";
 
 constexpr std::array<std::string_view, 3> kExportFormats{
-    service::export_format_text(service::ExportFormat::Eml),
-    service::export_format_text(service::ExportFormat::Mbox),
+    service::export_format_text(service::ExportFormat::Eml), service::export_format_text(service::ExportFormat::Mbox),
     service::export_format_text(service::ExportFormat::Attachments)};
 constexpr std::array<std::string_view, 3> kScopeKinds{
     service::export_scope_kind_text(service::ExportScopeKind::Selection),
     service::export_scope_kind_text(service::ExportScopeKind::Folder),
     service::export_scope_kind_text(service::ExportScopeKind::Archive)};
 
+constexpr std::array<std::string_view, 3> kScopeTags{"selection", "folder", "archive"};
+constexpr std::array<std::string_view, 1> kSelectionMembers{"ids"};
+constexpr std::array<std::string_view, 2> kFolderMembers{"folderId", "includeSubfolders"};
 constexpr std::array<std::string_view, 2> kUiEventTags{"bulk_export_clicked", "extract_all_clicked"};
 constexpr std::array<std::string_view, 2> kBulkExportMembers{"scope", "format"};
 constexpr std::array<std::string_view, 1> kExtractAllMembers{"scope"};
@@ -134,6 +136,46 @@ std::expected<const Json*, Reason> variant_member(const Tagged& tagged, std::spa
   const auto member = value.find(members[position]);
   if (member == value.end()) return std::unexpected(missing_field(members[position]));
   return &*member;
+}
+
+std::expected<service::ExportScope, Reason> read_export_scope(const Json& value) {
+  auto tagged = read_tag(value, kScopeTags, "ExportScope");
+  if (!tagged) return std::unexpected(std::move(tagged.error()));
+  switch (tagged->variant) {
+    case 0: {
+      if (auto shape = check_variant_shape(*tagged, kSelectionMembers, true); !shape) {
+        return std::unexpected(std::move(shape.error()));
+      }
+      auto ids_value = variant_member(*tagged, kSelectionMembers, 0);
+      if (!ids_value) return std::unexpected(std::move(ids_value.error()));
+      if (!(*ids_value)->is_array()) return std::unexpected(invalid_type(**ids_value, "a sequence"));
+      service::ExportScopeSelection selection;
+      selection.ids.reserve((*ids_value)->size());
+      for (const Json& id : **ids_value) {
+        auto text = read_text(id);
+        if (!text) return std::unexpected(std::move(text.error()));
+        selection.ids.push_back(std::move(*text));
+      }
+      return selection;
+    }
+    case 1: {
+      if (auto shape = check_variant_shape(*tagged, kFolderMembers, true); !shape) {
+        return std::unexpected(std::move(shape.error()));
+      }
+      auto id_value = variant_member(*tagged, kFolderMembers, 0);
+      if (!id_value) return std::unexpected(std::move(id_value.error()));
+      auto folder_id = read_text(**id_value);
+      if (!folder_id) return std::unexpected(std::move(folder_id.error()));
+      auto flag_value = variant_member(*tagged, kFolderMembers, 1);
+      if (!flag_value) return std::unexpected(std::move(flag_value.error()));
+      auto include_subfolders = read_flag(**flag_value);
+      if (!include_subfolders) return std::unexpected(std::move(include_subfolders.error()));
+      return service::ExportScopeFolder{.folder_id = std::move(*folder_id), .include_subfolders = *include_subfolders};
+    }
+    default:
+      if (auto shape = check_variant_shape(*tagged, {}, true); !shape) return std::unexpected(std::move(shape.error()));
+      return service::ExportScopeArchive{};
+  }
 }
 
 std::expected<service::UiEvent, Reason> read_ui_event(const Json& value) {

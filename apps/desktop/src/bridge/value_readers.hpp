@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "service/export/export_kinds.hpp"
+#include "service/export/export_scope.hpp"
 #include "service/session/ui_event.hpp"
 
 namespace shell {
@@ -58,6 +59,9 @@ struct Tagged {
                                                                 std::span<const std::string_view> members,
                                                                 std::size_t position);
 
+/// An export scope; members of other variants and unknown members are ignored.
+[[nodiscard]] std::expected<service::ExportScope, Reason> read_export_scope(const Json& value);
+/// A user-interface event; no member beyond the variant's own is allowed.
 [[nodiscard]] std::expected<service::UiEvent, Reason> read_ui_event(const Json& value);
 
 }  // namespace shell

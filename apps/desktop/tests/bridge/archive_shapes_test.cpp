@@ -23,8 +23,8 @@ using service::FolderNode;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
-FolderNode folder(std::string id, std::string name, std::vector<std::string> path, FolderKind kind,
-                  std::uint64_t items, std::vector<FolderNode> children = {}) {
+FolderNode folder(std::string id, std::string name, std::vector<std::string> path, FolderKind kind, std::uint64_t items,
+                  std::vector<FolderNode> children = {}) {
   return FolderNode{std::move(id), std::move(name), std::move(path), kind, items, std::move(children)};
 }
 
@@ -90,7 +90,8 @@ TEST_F(OpenedArchiveShape, EveryFolderKindHasItsSpelling) {
 TEST_F(OpenedArchiveShape, AFolderChainAtTheTreesDepthBoundIsWrittenWhole) {
   service::OpenedArchive opened;
   FolderNode node = folder("1.0", "leaf", {}, FolderKind::Mail, 0);
-  for (int level = 1; level <= 65; ++level) node = folder("1." + std::to_string(level), "f", {}, FolderKind::Mail, 0, {node});
+  for (int level = 1; level <= 65; ++level)
+    node = folder("1." + std::to_string(level), "f", {}, FolderKind::Mail, 0, {node});
   opened.folders = {node};
   const std::string text = write_opened_archive(opened);
   read_back(text);
@@ -124,10 +125,16 @@ TEST_F(MessagePageShape, APagePastTheEndHasNoRows) {
 
 TEST_F(MessagePageShape, EveryItemKindHasItsSpelling) {
   const std::pair<ItemKind, const char*> kinds[] = {
-      {ItemKind::Email, "email"},     {ItemKind::Meeting, "meeting"}, {ItemKind::Appointment, "appointment"},
-      {ItemKind::Contact, "contact"}, {ItemKind::DistributionList, "distribution-list"},
-      {ItemKind::Task, "task"},       {ItemKind::Note, "note"},       {ItemKind::Journal, "journal"},
-      {ItemKind::Report, "report"},   {ItemKind::Other, "other"},
+      {ItemKind::Email, "email"},
+      {ItemKind::Meeting, "meeting"},
+      {ItemKind::Appointment, "appointment"},
+      {ItemKind::Contact, "contact"},
+      {ItemKind::DistributionList, "distribution-list"},
+      {ItemKind::Task, "task"},
+      {ItemKind::Note, "note"},
+      {ItemKind::Journal, "journal"},
+      {ItemKind::Report, "report"},
+      {ItemKind::Other, "other"},
   };
   for (const auto& [kind, text] : kinds) {
     service::MessagePage page;
@@ -143,7 +150,8 @@ TEST_F(SearchResultShape, HitsAddTheirFolderPath) {
   result.parsed.from = {"anna"};
   result.parsed.after = "2022-01-01";
   result.parsed.has_attachment = true;
-  result.rows.push_back({row("1.2097604", ItemKind::Meeting, "2024-03-02T09:15:00Z", true, std::nullopt), {"Inbox", "Sub"}});
+  result.rows.push_back(
+      {row("1.2097604", ItemKind::Meeting, "2024-03-02T09:15:00Z", true, std::nullopt), {"Inbox", "Sub"}});
   result.rows.push_back({row("1.2097636", ItemKind::Report, std::nullopt, false, std::nullopt), {}});
   result.total = 2;
   result.took_ms = 3;
@@ -176,7 +184,11 @@ TEST_F(IndexStatusShape, EachStateHasItsSpellingAndOnlyFailedCarriesAnError) {
       {{}, R"({"state":"idle","indexed":0,"total":0,"attachments":0,"elapsedMs":0,"error":null})"},
       {{.state = service::IndexState::Indexing, .indexed = 1, .total = 2, .attachments = 3, .elapsed_ms = 4},
        R"({"state":"indexing","indexed":1,"total":2,"attachments":3,"elapsedMs":4,"error":null})"},
-      {{.state = service::IndexState::Complete, .indexed = kMax, .total = kMax, .attachments = kMax, .elapsed_ms = kMax},
+      {{.state = service::IndexState::Complete,
+        .indexed = kMax,
+        .total = kMax,
+        .attachments = kMax,
+        .elapsed_ms = kMax},
        R"({"state":"complete","indexed":18446744073709551615,"total":18446744073709551615,)"
        R"("attachments":18446744073709551615,"elapsedMs":18446744073709551615,"error":null})"},
       {{.state = service::IndexState::Cancelled},

@@ -35,6 +35,17 @@ std::string show_counts(const std::vector<std::uint64_t>& counts) {
   return text + "]";
 }
 std::string show_format(const ExportFormat& format) { return std::string(service::export_format_text(format)); }
+std::string show_scope(const service::ExportScope& scope) {
+  if (const auto* selection = std::get_if<service::ExportScopeSelection>(&scope)) {
+    std::string text = "selection";
+    for (const std::string& id : selection->ids) text += " " + id;
+    return text;
+  }
+  if (const auto* folder = std::get_if<service::ExportScopeFolder>(&scope)) {
+    return "folder " + folder->folder_id + (folder->include_subfolders ? " with subfolders" : " alone");
+  }
+  return "archive";
+}
 std::string show_event(const service::UiEvent& event) {
   if (const auto* bulk = std::get_if<service::BulkExportClick>(&event)) {
     return "bulk " + std::string(service::export_scope_kind_text(bulk->scope)) + " " +
@@ -83,29 +94,30 @@ TEST_F(CommandArgsReading, Text) {
 }
 
 TEST_F(CommandArgsReading, Count) {
-  run_cases("list_messages", "offset",
-            {
-                {R"({"offset":0})", "ok 0"},
-                {R"({"offset":200})", "ok 200"},
-                {R"({"offset":18446744073709551615})", "ok 18446744073709551615"},
-                {R"({"offset":-0})", "ok 0"},
-                {R"({"offset":-1})", "invalid value: integer `-1`, expected u64"},
-                {R"({"offset":-9223372036854775808})", "invalid value: integer `-9223372036854775808`, expected u64"},
-                {R"({"offset":10.0})", "invalid type: floating point `10.0`, expected u64"},
-                {R"({"offset":1e2})", "invalid type: floating point `100.0`, expected u64"},
-                {R"({"offset":0.5})", "invalid type: floating point `0.5`, expected u64"},
-                {R"({"offset":18446744073709551616})",
-                 "invalid type: floating point `18446744073709551616.0`, expected u64"},
-                {R"({"offset":1e400})", "command list_messages expected a value for key offset but the IPC call used "
-                                        "a bytes payload"},
-                {R"({"offset":"5"})", "invalid type: string \"5\", expected u64"},
-                {R"({"offset":null})", "invalid type: null, expected u64"},
-                {R"({"offset":false})", "invalid type: boolean `false`, expected u64"},
-                {R"({"offset":[1]})", "invalid type: sequence, expected u64"},
-                {R"({"limit":5})", "command list_messages missing required key offset"},
-                {R"({"offset":-1,"offset":3})", "ok 3"},
-            },
-            [](const CommandArgs& args) { return outcome(args.count("offset"), show_count); });
+  run_cases(
+      "list_messages", "offset",
+      {
+          {R"({"offset":0})", "ok 0"},
+          {R"({"offset":200})", "ok 200"},
+          {R"({"offset":18446744073709551615})", "ok 18446744073709551615"},
+          {R"({"offset":-0})", "ok 0"},
+          {R"({"offset":-1})", "invalid value: integer `-1`, expected u64"},
+          {R"({"offset":-9223372036854775808})", "invalid value: integer `-9223372036854775808`, expected u64"},
+          {R"({"offset":10.0})", "invalid type: floating point `10.0`, expected u64"},
+          {R"({"offset":1e2})", "invalid type: floating point `100.0`, expected u64"},
+          {R"({"offset":0.5})", "invalid type: floating point `0.5`, expected u64"},
+          {R"({"offset":18446744073709551616})", "invalid type: floating point `18446744073709551616.0`, expected u64"},
+          {R"({"offset":1e400})",
+           "command list_messages expected a value for key offset but the IPC call used "
+           "a bytes payload"},
+          {R"({"offset":"5"})", "invalid type: string \"5\", expected u64"},
+          {R"({"offset":null})", "invalid type: null, expected u64"},
+          {R"({"offset":false})", "invalid type: boolean `false`, expected u64"},
+          {R"({"offset":[1]})", "invalid type: sequence, expected u64"},
+          {R"({"limit":5})", "command list_messages missing required key offset"},
+          {R"({"offset":-1,"offset":3})", "ok 3"},
+      },
+      [](const CommandArgs& args) { return outcome(args.count("offset"), show_count); });
 }
 
 TEST_F(CommandArgsReading, CountListIsRefusedWhole) {
@@ -145,6 +157,44 @@ TEST_F(CommandArgsReading, ExportFormatInBothForms) {
             [](const CommandArgs& args) { return outcome(args.export_format("format"), show_format); });
 }
 
+TEST_F(CommandArgsReading, ExportScopeInObjectAndArrayForm) {
+  run_cases(
+      "start_export", "scope",
+      {
+          {R"({"scope":{"type":"selection","ids":["1.2","1.3","1.2"]}})", "ok selection 1.2 1.3 1.2"},
+          {R"({"scope":{"type":"selection","ids":[]}})", "ok selection"},
+          {R"({"scope":{"type":"selection","ids":["1.2"],"folderId":"1.9"}})", "ok selection 1.2"},
+          {R"({"scope":{"type":"folder","folderId":"1.9","includeSubfolders":true}})", "ok folder 1.9 with subfolders"},
+          {R"({"scope":{"includeSubfolders":false,"folderId":"","type":"folder","x":[[]]}})", "ok folder  alone"},
+          {R"({"scope":{"type":"archive","folderId":"1.9"}})", "ok archive"},
+          {R"({"scope":["folder","1.9",true]})", "ok folder 1.9 with subfolders"},
+          {R"({"scope":["selection",["a"]]})", "ok selection a"},
+          {R"({"scope":["archive"]})", "ok archive"},
+          {R"({"scope":{"type":"folder","folderId":"1.9"}})", "missing field `includeSubfolders`"},
+          {R"({"scope":{"type":"folder","includeSubfolders":true}})", "missing field `folderId`"},
+          {R"({"scope":{"type":"folder","folderId":"1.9","includeSubfolders":1}})",
+           "invalid type: integer `1`, expected a boolean"},
+          {R"({"scope":{"type":"folder","folderId":"1.9","includeSubfolders":"true"}})",
+           "invalid type: string \"true\", expected a boolean"},
+          {R"({"scope":{"type":"folder","folderId":9,"includeSubfolders":true}})",
+           "invalid type: integer `9`, expected a string"},
+          {R"({"scope":{"type":"selection"}})", "missing field `ids`"},
+          {R"({"scope":{"type":"selection","ids":"1.2"}})", "invalid type: string \"1.2\", expected a sequence"},
+          {R"({"scope":{"type":"selection","ids":["1.2",3]}})", "invalid type: integer `3`, expected a string"},
+          {R"({"scope":{"type":"Archive"}})",
+           "unknown variant `Archive`, expected one of `selection`, `folder`, `archive`"},
+          {R"({"scope":{"ids":[]}})", "missing field `type`"},
+          {R"({"scope":{"type":null}})", "invalid type: null, expected variant identifier"},
+          {R"({"scope":[]})", "missing field `type`"},
+          {R"({"scope":["archive",1]})", "invalid length 2, expected an array of 1 element for variant `archive`"},
+          {R"({"scope":["folder","1.9"]})", "invalid length 2, expected an array of 3 elements for variant `folder`"},
+          {R"({"scope":["selection"]})", "invalid length 1, expected an array of 2 elements for variant `selection`"},
+          {R"({"scope":"archive"})", "invalid type: string \"archive\", expected internally tagged enum ExportScope"},
+          {R"({"scope":7})", "invalid type: integer `7`, expected internally tagged enum ExportScope"},
+      },
+      [](const CommandArgs& args) { return outcome(args.export_scope("scope"), show_scope); });
+}
+
 TEST_F(CommandArgsReading, UiEventInObjectAndArrayForm) {
   run_cases(
       "track_event", "event",
@@ -169,8 +219,7 @@ TEST_F(CommandArgsReading, UiEventInObjectAndArrayForm) {
            "unknown variant `all`, expected one of `selection`, `folder`, `archive`"},
           {R"({"event":{"type":"bulk_export_clicked","scope":"archive","format":"pdf"}})",
            "unknown variant `pdf`, expected one of `eml`, `mbox`, `attachments`"},
-          {R"({"event":{"type":"extract_all_clicked","scope":null}})",
-           "invalid type: null, expected string or map"},
+          {R"({"event":{"type":"extract_all_clicked","scope":null}})", "invalid type: null, expected string or map"},
           {R"({"event":[]})", "missing field `type`"},
           {R"({"event":[null]})", "invalid type: null, expected variant identifier"},
           {R"({"event":["extract_all_clicked"]})",
@@ -190,8 +239,8 @@ TEST_F(CommandArgsReading, TheFirstUnreadableArgumentRefusesTheCall) {
   const CommandArgs args = CommandArgs::from_json("start_export", R"({"format":"EML","scope":7})");
   const auto format = args.export_format("format");
   ASSERT_FALSE(format);
-  EXPECT_EQ(format.error(), refused("format", "start_export",
-                                    "unknown variant `EML`, expected one of `eml`, `mbox`, `attachments`"));
+  EXPECT_EQ(format.error(),
+            refused("format", "start_export", "unknown variant `EML`, expected one of `eml`, `mbox`, `attachments`"));
   // Arguments read before a bad one and independent keys read separately are unaffected.
   const CommandArgs listing = CommandArgs::from_json("list_messages", R"({"folderId":"1.2","offset":0,"limit":0})");
   EXPECT_EQ(listing.text("folderId").value(), "1.2");

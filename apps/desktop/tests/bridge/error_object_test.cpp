@@ -31,9 +31,8 @@ TEST_F(ErrorObject, MembersAreInNameOrder) {
 TEST_F(ErrorObject, AnEmptyHintIsStillWrittenAndTextsAreEscaped) {
   const ApiError error = ApiError::make(ApiErrorCode::INTERNAL, "Something \"went\" wrong", "line\nbreak \\ here", "");
   const std::string text = write_error_object(error);
-  EXPECT_EQ(text,
-            R"({"code":"INTERNAL","hint":"","message":"line\nbreak \\ here","sourceUnchanged":true,)"
-            R"("title":"Something \"went\" wrong"})");
+  EXPECT_EQ(text, R"({"code":"INTERNAL","hint":"","message":"line\nbreak \\ here","sourceUnchanged":true,)"
+                  R"("title":"Something \"went\" wrong"})");
   read_back(text);
 }
 
@@ -65,9 +64,8 @@ TEST_F(ErrorObject, InsideAJobTheMembersKeepDeclaredOrder) {
   JsonWriter out;
   write_error_fields(out, ApiError::make(ApiErrorCode::IO, "The file could not be read", "Reading failed", "Retry."));
   const std::string text = std::move(out).take();
-  EXPECT_EQ(text,
-            R"({"code":"IO","title":"The file could not be read","message":"Reading failed","hint":"Retry.",)"
-            R"("sourceUnchanged":true})");
+  EXPECT_EQ(text, R"({"code":"IO","title":"The file could not be read","message":"Reading failed","hint":"Retry.",)"
+                  R"("sourceUnchanged":true})");
   read_back(text);
 }
 

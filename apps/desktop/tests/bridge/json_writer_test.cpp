@@ -56,13 +56,15 @@ TEST_F(JsonWriterText, EveryControlCharacterComesBackUnchanged) {
 
 TEST_F(JsonWriterText, IllFormedUtf8BecomesReplacementCharacters) {
   const EscapeCase cases[] = {
-      {"a\xff" "b", "\"a\uFFFDb\""},
-      {"\xc3", "\"\uFFFD\""},                       // cut short at the end
-      {"\xc3(", "\"\uFFFD(\""},                     // continuation missing
-      {"\xc0\xaf", "\"\uFFFD\uFFFD\""},             // overlong "/"
-      {"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},   // a surrogate
+      {"a\xff"
+       "b",
+       "\"a\uFFFDb\""},
+      {"\xc3", "\"\uFFFD\""},                                // cut short at the end
+      {"\xc3(", "\"\uFFFD(\""},                              // continuation missing
+      {"\xc0\xaf", "\"\uFFFD\uFFFD\""},                      // overlong "/"
+      {"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},            // a surrogate
       {"\xf4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\""},  // above U+10FFFF
-      {"\xe2\x82", "\"\uFFFD\""},                   // one unit: the maximal valid prefix
+      {"\xe2\x82", "\"\uFFFD\""},                            // one unit: the maximal valid prefix
       {"ok \xe2\x82\xac \x80\"", "\"ok € \uFFFD\\\"\""},
   };
   for (const EscapeCase& c : cases) {
@@ -165,7 +167,7 @@ TEST_F(JsonWriterText, NonFiniteFractionsAreNull) {
   }
 }
 
-TEST_F(JsonWriterText, ALargeStringIsCopiedOnce) {
+TEST_F(JsonWriterText, AMegabyteStringIsEscapedWhole) {
   std::string html(3 * 1024 * 1024, 'x');
   html[1000] = '"';
   const std::string text = written(html);

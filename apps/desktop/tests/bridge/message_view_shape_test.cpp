@@ -110,14 +110,17 @@ TEST_F(MessageViewShape, DetailVariantsOpenWithTheirType) {
     std::string expected;
   };
   const Case cases[] = {
-      {service::AppointmentDetails{.start = "2024-01-01T10:00:00Z", .end = std::nullopt, .location = "Room \"7\"",
-                                   .all_day = false, .recurring = std::nullopt},
+      {service::AppointmentDetails{.start = "2024-01-01T10:00:00Z",
+                                   .end = std::nullopt,
+                                   .location = "Room \"7\"",
+                                   .all_day = false,
+                                   .recurring = std::nullopt},
        R"({"type":"appointment","start":"2024-01-01T10:00:00Z","end":null,"location":"Room \"7\"","allDay":false,)"
        R"("recurring":null})"},
       {service::AppointmentDetails{.all_day = true, .recurring = true},
        R"({"type":"appointment","start":null,"end":null,"location":null,"allDay":true,"recurring":true})"},
-      {service::TaskDetails{.start = std::nullopt, .due = "2024-02-01T00:00:00Z", .complete = false,
-                            .percent_complete = 0.5},
+      {service::TaskDetails{
+           .start = std::nullopt, .due = "2024-02-01T00:00:00Z", .complete = false, .percent_complete = 0.5},
        R"({"type":"task","start":null,"due":"2024-02-01T00:00:00Z","complete":false,"percentComplete":50.0})"},
       {service::TaskDetails{}, R"({"type":"task","start":null,"due":null,"complete":null,"percentComplete":null})"},
       {service::DistributionListDetails{}, R"({"type":"distribution-list","memberNames":[]})"},
@@ -175,44 +178,69 @@ TEST_F(MessageViewShape, PercentCompleteIsAPercentage) {
 TEST_F(MessageViewShape, AttachmentsOfEachKindCarryTheirFlagsAndNotes) {
   MessageView view;
   view.attachments = {
-      {.index = 1, .kind = AttachmentKind::InlineImage, .name = std::nullopt, .suggested_file_name = "attachment-2.png",
-       .size_bytes = 99, .content_type = "image/png", .content_id = "img1@x", .is_inline = true, .can_save = true},
-      {.index = 2, .kind = AttachmentKind::EmbeddedMessage, .name = "Meeting", .suggested_file_name = "Meeting.eml",
-       .content_type = "message/rfc822", .can_save = true, .can_open = true, .note = "Attached calendar item"},
-      {.index = 3, .kind = AttachmentKind::UnsupportedObject, .name = "Embedded object",
-       .suggested_file_name = "Embedded object.bin", .size_bytes = 0, .content_type = "OLE object",
+      {.index = 1,
+       .kind = AttachmentKind::InlineImage,
+       .name = std::nullopt,
+       .suggested_file_name = "attachment-2.png",
+       .size_bytes = 99,
+       .content_type = "image/png",
+       .content_id = "img1@x",
+       .is_inline = true,
+       .can_save = true},
+      {.index = 2,
+       .kind = AttachmentKind::EmbeddedMessage,
+       .name = "Meeting",
+       .suggested_file_name = "Meeting.eml",
+       .content_type = "message/rfc822",
+       .can_save = true,
+       .can_open = true,
+       .note = "Attached calendar item"},
+      {.index = 3,
+       .kind = AttachmentKind::UnsupportedObject,
+       .name = "Embedded object",
+       .suggested_file_name = "Embedded object.bin",
+       .size_bytes = 0,
+       .content_type = "OLE object",
        .note = "Unsupported embedded Outlook object. It is listed so nothing is hidden, but it cannot be opened or "
                "saved in this version."},
-      {.index = 4, .kind = AttachmentKind::Link, .suggested_file_name = "attachment-5.bin",
+      {.index = 4,
+       .kind = AttachmentKind::Link,
+       .suggested_file_name = "attachment-5.bin",
        .note = "Link to a file outside the archive. The archive does not contain the file."},
-      {.index = 5, .kind = AttachmentKind::Missing, .suggested_file_name = "attachment-6.bin",
+      {.index = 5,
+       .kind = AttachmentKind::Missing,
+       .suggested_file_name = "attachment-6.bin",
        .note = "The content of this attachment is not in the archive."},
-      {.index = 6, .kind = AttachmentKind::Unreadable, .suggested_file_name = "attachment-7.bin", .size_bytes = 5,
+      {.index = 6,
+       .kind = AttachmentKind::Unreadable,
+       .suggested_file_name = "attachment-7.bin",
+       .size_bytes = 5,
        .note = "This attachment could not be read. The archive may be damaged at this point."},
   };
   const std::string text = write_message_view(view);
-  const std::string attachments = text.substr(text.find("\"attachments\":"), text.find(",\"details\":") -
-                                                                                 text.find("\"attachments\":"));
-  EXPECT_EQ(attachments,
-            R"("attachments":[)"
-            R"({"index":1,"kind":"inline-image","name":null,"suggestedFileName":"attachment-2.png","sizeBytes":99,)"
-            R"("contentType":"image/png","contentId":"img1@x","inline":true,"canSave":true,"canOpen":false,"note":null},)"
-            R"({"index":2,"kind":"embedded-message","name":"Meeting","suggestedFileName":"Meeting.eml","sizeBytes":null,)"
-            R"("contentType":"message/rfc822","contentId":null,"inline":false,"canSave":true,"canOpen":true,)"
-            R"("note":"Attached calendar item"},)"
-            R"({"index":3,"kind":"unsupported-object","name":"Embedded object",)"
-            R"("suggestedFileName":"Embedded object.bin","sizeBytes":0,"contentType":"OLE object","contentId":null,)"
-            R"("inline":false,"canSave":false,"canOpen":false,"note":"Unsupported embedded Outlook object. It is )"
-            R"(listed so nothing is hidden, but it cannot be opened or saved in this version."},)"
-            R"({"index":4,"kind":"link","name":null,"suggestedFileName":"attachment-5.bin","sizeBytes":null,)"
-            R"("contentType":null,"contentId":null,"inline":false,"canSave":false,"canOpen":false,)"
-            R"("note":"Link to a file outside the archive. The archive does not contain the file."},)"
-            R"({"index":5,"kind":"missing","name":null,"suggestedFileName":"attachment-6.bin","sizeBytes":null,)"
-            R"("contentType":null,"contentId":null,"inline":false,"canSave":false,"canOpen":false,)"
-            R"("note":"The content of this attachment is not in the archive."},)"
-            R"({"index":6,"kind":"unreadable","name":null,"suggestedFileName":"attachment-7.bin","sizeBytes":5,)"
-            R"("contentType":null,"contentId":null,"inline":false,"canSave":false,"canOpen":false,)"
-            R"("note":"This attachment could not be read. The archive may be damaged at this point."}])");
+  const std::string attachments =
+      text.substr(text.find("\"attachments\":"), text.find(",\"details\":") - text.find("\"attachments\":"));
+  EXPECT_EQ(
+      attachments,
+      R"("attachments":[)"
+      R"({"index":1,"kind":"inline-image","name":null,"suggestedFileName":"attachment-2.png","sizeBytes":99,)"
+      R"("contentType":"image/png","contentId":"img1@x","inline":true,"canSave":true,"canOpen":false,"note":null},)"
+      R"({"index":2,"kind":"embedded-message","name":"Meeting","suggestedFileName":"Meeting.eml","sizeBytes":null,)"
+      R"("contentType":"message/rfc822","contentId":null,"inline":false,"canSave":true,"canOpen":true,)"
+      R"("note":"Attached calendar item"},)"
+      R"({"index":3,"kind":"unsupported-object","name":"Embedded object",)"
+      R"("suggestedFileName":"Embedded object.bin","sizeBytes":0,"contentType":"OLE object","contentId":null,)"
+      R"("inline":false,"canSave":false,"canOpen":false,"note":"Unsupported embedded Outlook object. It is )"
+      R"(listed so nothing is hidden, but it cannot be opened or saved in this version."},)"
+      R"({"index":4,"kind":"link","name":null,"suggestedFileName":"attachment-5.bin","sizeBytes":null,)"
+      R"("contentType":null,"contentId":null,"inline":false,"canSave":false,"canOpen":false,)"
+      R"("note":"Link to a file outside the archive. The archive does not contain the file."},)"
+      R"({"index":5,"kind":"missing","name":null,"suggestedFileName":"attachment-6.bin","sizeBytes":null,)"
+      R"("contentType":null,"contentId":null,"inline":false,"canSave":false,"canOpen":false,)"
+      R"("note":"The content of this attachment is not in the archive."},)"
+      R"({"index":6,"kind":"unreadable","name":null,"suggestedFileName":"attachment-7.bin","sizeBytes":5,)"
+      R"("contentType":null,"contentId":null,"inline":false,"canSave":false,"canOpen":false,)"
+      R"("note":"This attachment could not be read. The archive may be damaged at this point."}])");
   read_back(text);
 }
 
@@ -222,8 +250,14 @@ TEST_F(MessageViewShape, IllFormedTextFromTheArchiveStillGivesValidJson) {
   view.bodies.push_back({.kind = service::BodyKind::Plain, .label = "Plain text", .content = "\xc3\x28\x01"});
   view.default_body = 0;
   const std::string text = write_message_view(view);
-  EXPECT_NE(text.find(R"("subject":"bad )" "\uFFFD\uFFFD" R"( subject")"), std::string::npos);
-  EXPECT_NE(text.find(R"("content":")" "\uFFFD" R"((\u0001")"), std::string::npos);
+  EXPECT_NE(text.find(R"("subject":"bad )"
+                      "\uFFFD\uFFFD"
+                      R"( subject")"),
+            std::string::npos);
+  EXPECT_NE(text.find(R"("content":")"
+                      "\uFFFD"
+                      R"((\u0001")"),
+            std::string::npos);
   read_back(text);
 }
 

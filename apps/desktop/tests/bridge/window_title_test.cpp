@@ -31,9 +31,9 @@ TEST(DisplayFileName, TakesTheLastOrdinaryComponent) {
 }
 
 TEST(DisplayFileName, NoOrdinaryComponentGivesTheNoNameText) {
-  for (const std::string path : {"", ".", "./", "/", "\\", "C:", "C:\\", "C:/", "\\\\server\\share",
-                                 "\\\\server\\share\\", "\\\\?\\C:\\", "\\\\?\\UNC\\server\\share", "..",
-                                 "/home/..", "a/../", "a/.."}) {
+  for (const std::string path :
+       {"", ".", "./", "/", "\\", "C:", "C:\\", "C:/", "\\\\server\\share", "\\\\server\\share\\", "\\\\?\\C:\\",
+        "\\\\?\\UNC\\server\\share", "..", "/home/..", "a/../", "a/.."}) {
     EXPECT_EQ(display_file_name(path), "(no file name)") << path;
   }
 }

@@ -27,6 +27,8 @@
 // - an array form of a tagged union counts all its elements, the tag included, and expects "an
 //   array of 3 elements for variant `folder`" ("1 element" for a variant without members);
 // - "-0" is a count of 0: its value is not negative;
+// - an event object is checked for members it may not have (the first in the payload's order)
+//   before its own members are read in declared order;
 // - a payload that is not JSON text at all (malformed, ill-formed UTF-8, or nested deeper than
 //   `kMaxPayloadDepth`) is no JSON object: it is refused as a bytes payload, for the first
 //   argument the command reads. A payload that is JSON but not an object has no members, so its
@@ -50,6 +52,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "service/export/export_kinds.hpp"
+#include "service/export/export_scope.hpp"
 #include "service/session/ui_event.hpp"
 
 namespace shell {
@@ -82,6 +85,10 @@ class CommandArgs {
   [[nodiscard]] std::expected<std::vector<std::uint64_t>, Refusal> count_list(std::string_view key) const;
   /// "eml", "mbox", "attachments", as a string or as an object {"eml":null}.
   [[nodiscard]] std::expected<service::ExportFormat, Refusal> export_format(std::string_view key) const;
+  /// {"type":"selection","ids":[…]}, {"type":"folder","folderId":…,"includeSubfolders":true} or
+  /// {"type":"archive"}, or the arrays ["selection",ids], ["folder",id,flag] and ["archive"];
+  /// other members are ignored, those of other variants included.
+  [[nodiscard]] std::expected<service::ExportScope, Refusal> export_scope(std::string_view key) const;
   /// {"type":"bulk_export_clicked","scope":…,"format":…} or {"type":"extract_all_clicked",
   /// "scope":…}, or the arrays ["bulk_export_clicked",scope,format] and ["extract_all_clicked",
   /// scope]; no other member is allowed.

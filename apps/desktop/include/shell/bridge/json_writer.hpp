@@ -64,6 +64,8 @@ class JsonWriter {
 
  private:
   void separate();
+  template <typename Integer>
+  void integer(Integer value);
 
   std::string buffer_;
   bool needs_comma_ = false;
