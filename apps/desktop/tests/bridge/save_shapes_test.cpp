@@ -29,15 +29,15 @@ TEST_F(SaveShapes, SavedEmlWithoutAttachments) {
 }
 
 TEST_F(SaveShapes, SavedEmlWithNotes) {
-  expect_text(write_saved_eml({.path = "/tmp/b.eml",
-                               .bytes = 4,
-                               .status = archive::ExportStatus::Incomplete,
-                               .attachments = {.exact = 1, .converted = 2, .preserved_raw = 3, .unsupported = 4,
-                                               .failed = 5},
-                               .notes = {"Attachment (no name): unreadable", "tab\tnote"}}),
-              R"({"path":"/tmp/b.eml","bytes":4,"status":"Incomplete",)"
-              R"("attachments":{"exact":1,"converted":2,"preservedRaw":3,"unsupported":4,"failed":5},)"
-              R"("notes":["Attachment (no name): unreadable","tab\tnote"]})");
+  expect_text(
+      write_saved_eml({.path = "/tmp/b.eml",
+                       .bytes = 4,
+                       .status = archive::ExportStatus::Incomplete,
+                       .attachments = {.exact = 1, .converted = 2, .preserved_raw = 3, .unsupported = 4, .failed = 5},
+                       .notes = {"Attachment (no name): unreadable", "tab\tnote"}}),
+      R"({"path":"/tmp/b.eml","bytes":4,"status":"Incomplete",)"
+      R"("attachments":{"exact":1,"converted":2,"preservedRaw":3,"unsupported":4,"failed":5},)"
+      R"("notes":["Attachment (no name): unreadable","tab\tnote"]})");
 }
 
 }  // namespace
