@@ -1,9 +1,14 @@
-# quillmere_library(NAME DIR [EXTRA_SOURCES files...]): one static library from DIR/src/**.cpp
-# (plus any generated sources) with public headers in DIR/include and private ones beside the
-# sources. Sources are globbed so that adding a file needs no edit here.
+# quillmere_library(NAME DIR [AREA area] [EXTRA_SOURCES files...]): one static library from
+# DIR/src/**.cpp (plus any generated sources) with public headers in DIR/include and private ones
+# beside the sources. With AREA only DIR/src/<area>/**.cpp is taken, for a folder that holds
+# several libraries. Sources are globbed so that adding a file needs no edit here.
 function(quillmere_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXTRA_SOURCES")
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/src/*.cpp")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "AREA" "EXTRA_SOURCES")
+  set(source_dir "${dir}/src")
+  if(arg_AREA)
+    set(source_dir "${source_dir}/${arg_AREA}")
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${source_dir}/*.cpp")
   add_library(${name} STATIC ${sources} ${arg_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC "${dir}/include" PRIVATE "${dir}/src")
   target_link_libraries(${name} PRIVATE quillmere_warnings)

@@ -1,0 +1,210 @@
+// json_writer.cpp - the compact writer: separators, the string escape table, numbers.
+#include "shell/bridge/json_writer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "text/utf8.hpp"
+
+namespace shell {
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+// The escape of one byte below 0x80, or an empty view when the byte stands for itself.
+std::string_view ascii_escape(unsigned char byte, std::array<char, 6>& scratch) {
+  switch (byte) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    default:
+      break;
+  }
+  if (byte >= 0x20) return {};
+  scratch = {'\\', 'u', '0', '0', kHexDigits[byte >> 4U], kHexDigits[byte & 0x0FU]};
+  return {scratch.data(), scratch.size()};
+}
+
+// Appends `text` quoted and escaped. Runs of bytes that stand for themselves are copied whole.
+void append_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::array<char, 6> scratch{};
+  std::size_t run_start = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      const std::string_view escape = ascii_escape(byte, scratch);
+      if (escape.empty()) {
+        ++pos;
+        continue;
+      }
+      out.append(text.substr(run_start, pos - run_start));
+      out.append(escape);
+      run_start = ++pos;
+      continue;
+    }
+    const text::utf8::Unit unit = text::utf8::decode_at(text, pos);
+    if (unit.valid) {
+      pos += unit.length;
+      continue;
+    }
+    out.append(text.substr(run_start, pos - run_start));
+    text::utf8::append(out, text::utf8::kReplacementCharacter);
+    pos += unit.length;
+    run_start = pos;
+  }
+  out.append(text.substr(run_start));
+  out.push_back('"');
+}
+
+}  // namespace
+
+JsonWriter::JsonWriter() { buffer_.reserve(kJsonInitialCapacity); }
+
+void JsonWriter::separate() {
+  if (needs_comma_) buffer_.push_back(',');
+}
+
+void JsonWriter::begin_object() {
+  separate();
+  buffer_.push_back('{');
+  needs_comma_ = false;
+}
+
+void JsonWriter::end_object() {
+  buffer_.push_back('}');
+  needs_comma_ = true;
+}
+
+void JsonWriter::begin_array() {
+  separate();
+  buffer_.push_back('[');
+  needs_comma_ = false;
+}
+
+void JsonWriter::end_array() {
+  buffer_.push_back(']');
+  needs_comma_ = true;
+}
+
+void JsonWriter::key(std::string_view name) {
+  separate();
+  append_string(buffer_, name);
+  buffer_.push_back(':');
+  needs_comma_ = false;
+}
+
+void JsonWriter::string(std::string_view text) {
+  separate();
+  append_string(buffer_, text);
+  needs_comma_ = true;
+}
+
+void JsonWriter::unsigned_number(std::uint64_t value) { integer(value); }
+
+void JsonWriter::signed_number(std::int64_t value) { integer(value); }
+
+template <typename Integer>
+void JsonWriter::integer(Integer value) {
+  separate();
+  // 20 digits and a sign at the most.
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  buffer_.append(digits.data(), result.ptr);
+  needs_comma_ = true;
+}
+
+void JsonWriter::fraction(double value) {
+  if (!std::isfinite(value)) {
+    null();
+    return;
+  }
+  separate();
+  buffer_.append(shortest_double(value));
+  needs_comma_ = true;
+}
+
+void JsonWriter::boolean(bool value) {
+  separate();
+  buffer_.append(value ? "true" : "false");
+  needs_comma_ = true;
+}
+
+void JsonWriter::null() {
+  separate();
+  buffer_.append("null");
+  needs_comma_ = true;
+}
+
+void JsonWriter::optional_string(const std::optional<std::string>& text) {
+  if (text) {
+    string(*text);
+  } else {
+    null();
+  }
+}
+
+void JsonWriter::optional_unsigned(const std::optional<std::uint64_t>& value) {
+  if (value) {
+    unsigned_number(*value);
+  } else {
+    null();
+  }
+}
+
+void JsonWriter::optional_boolean(const std::optional<bool>& value) {
+  if (value) {
+    boolean(*value);
+  } else {
+    null();
+  }
+}
+
+void JsonWriter::string_array(std::span<const std::string> texts) {
+  begin_array();
+  for (const std::string& text : texts) string(text);
+  end_array();
+}
+
+void JsonWriter::unsigned_array(std::span<const std::uint64_t> values) {
+  begin_array();
+  for (const std::uint64_t value : values) unsigned_number(value);
+  end_array();
+}
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_string(out, text);
+  return out;
+}
+
+std::string shortest_double(double value) {
+  // Plain digits between 1e-6 and 1e21, an exponent outside, as the page's own number printing
+  // does; either way the fewest digits that read back as `value`. At most 40 characters.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e21);
+  std::array<char, 64> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                    plain ? std::chars_format::fixed : std::chars_format::scientific);
+  if (result.ec != std::errc{}) return "0.0";  // unreachable for a finite value in this room
+  std::string text(digits.data(), result.ptr);
+  if (text.find_first_of(".e") == std::string::npos) text.append(".0");
+  return text;
+}
+
+}  // namespace shell
