@@ -35,7 +35,7 @@ void write_addresses(JsonWriter& out, const std::vector<service::MailAddress>& a
 void write_body(JsonWriter& out, const service::MessageBody& body) {
   out.begin_object();
   out.key("kind");
-  out.string(service::body_kind_text(body.kind));
+  out.string(service::to_string(body.kind));
   out.key("label");
   out.string(body.label);
   out.key("content");

@@ -72,10 +72,11 @@ std::expected<std::size_t, Reason> read_enumeration(const Json& value, std::span
   if (value.is_string()) return find_name(value.get_ref<const std::string&>(), names);
   if (!value.is_object()) return std::unexpected(invalid_type(value, "string or map"));
   if (value.size() != 1) return std::unexpected(invalid_value("map", "map with a single key"));
-  const auto member = value.begin();
-  auto found = find_name(member.key(), names);
+  // The object map itself, not the generic iterator: g++ sees no null object behind it.
+  const auto& [key, member] = *value.get_ref<const Json::object_t&>().begin();
+  auto found = find_name(key, names);
   if (!found) return found;
-  if (!member.value().is_null()) return std::unexpected(invalid_type(member.value(), "null"));
+  if (!member.is_null()) return std::unexpected(invalid_type(member, "null"));
   return found;
 }
 
