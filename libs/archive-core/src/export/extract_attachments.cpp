@@ -237,6 +237,12 @@ std::expected<FileWritten, std::string> Extraction::write_attachment_file(const 
   HashingWriter hashing(**file);
   auto streamed =
       source_->stream_attachment(data, [&](std::span<const std::uint8_t> block) -> std::expected<void, std::string> {
+        // A damaged data tree can name the same blocks again and again: stop at the declared
+        // size instead of writing without bound.
+        if (block.size() > declared - hashing.bytes()) {
+          return std::unexpected(fmt::format("the archive declares {} bytes but {} could be read", declared,
+                                             hashing.bytes() + block.size()));
+        }
         if (auto written = hashing.write_all(block); !written) return std::unexpected(written.error().message);
         return {};
       });

@@ -2,6 +2,8 @@
 // and stop.
 #include "service/export/export_jobs.hpp"
 
+#include "archive/export/item_list.hpp"
+
 #include <fmt/format.h>
 
 #include <system_error>
@@ -38,7 +40,8 @@ std::expected<ExportJob, ApiError> ExportJobs::start_export_job(ExportRequest re
   job.format = request.format;
   job.scope_label = request.scope_label;
   job.state = ExportJobState::Preparing;
-  job.total = request.item_ids ? request.item_ids->size() : 0;
+  // A repeated id is exported once, so it counts once here too: the total never shrinks later.
+  job.total = request.item_ids ? archive::without_repeated_ids(*request.item_ids).size() : 0;
   job.destination = request.destination.string();
   const auto started = ExportClock::now();
   {
@@ -63,7 +66,8 @@ std::expected<ExportJob, ApiError> ExportJobs::start_export_job(ExportRequest re
     std::lock_guard lock(running_mutex_);
     running_.emplace(RunningJob{std::move(cancel), std::move(thread)});
     return job;
-  } catch (const std::system_error& error) {
+  } catch (const std::exception& error) {
+    // No thread (std::system_error) or no memory for its state: the job must not stay "preparing".
     const ApiError failure = export_internal_error(fmt::format("the export could not be started: {}", error.what()));
     tell_listener(link.listener, update_job(link, [&](ExportJob& failed) {
                     failed.state = ExportJobState::Failed;

@@ -1,6 +1,8 @@
 // run_export_job.cpp - one export job from the reopen of the archive to its final state.
 #include "run_export_job.hpp"
 
+#include "archive/export/item_list.hpp"
+
 #include <fmt/format.h>
 #include <pthread.h>
 
@@ -43,7 +45,10 @@ void run_job(const ExportRequest& request, const JobLink& link, const std::share
     return;
   }
 
-  const std::uint64_t total = request.item_ids ? request.item_ids->size() : source->item_ids().size();
+  // The exporters export each item once, so a repeated id counts once; otherwise the total
+  // would shrink at the exporter's first report.
+  const std::uint64_t total =
+      request.item_ids ? archive::without_repeated_ids(*request.item_ids).size() : source->item_ids().size();
   tell_listener(link.listener, update_job(link, [&](ExportJob& job) {
                   job.state = ExportJobState::Running;
                   job.total = total;

@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 
 /// The destination folder, made if missing, in canonical form.
 std::expected<fs::path, ApiError> checked_destination(std::string_view text, const fs::path& archive_path) {
-  const fs::path path(text);
-  if (text::trim_white_space(text).empty() || !path.is_absolute()) {
+  const fs::path path{std::string(text)};
+  // A NUL byte ends a Linux path early: the checks would look at another folder than the one named.
+  if (text::trim_white_space(text).empty() || !path.is_absolute() || text.find('\0') != std::string_view::npos) {
     return std::unexpected(destination_error("Choose a folder to export into."));
   }
   std::error_code error;

@@ -81,6 +81,14 @@ TEST_F(StartExportTest, BlankOrRelativeDestinationsAreRefused) {
     EXPECT_EQ(started.error().message, "Choose a folder to export into.");
     EXPECT_EQ(started.error().hint, kDestinationHint);
   }
+  {
+    SCOPED_TRACE("a NUL byte, which would end the path at the folder before it");
+    const std::string with_nul = out("a").string() + std::string("\0b", 2);
+    const auto started = svc().start_export(ExportFormat::Eml, ExportScopeArchive{}, with_nul);
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error().message, "Choose a folder to export into.");
+    EXPECT_FALSE(fs::exists(out("a")));
+  }
   EXPECT_FALSE(svc().export_job_status().has_value());
   EXPECT_FALSE(fs::exists("exports"));
 }
@@ -121,10 +129,12 @@ TEST_F(StartExportTest, SelectionsKeepOrderAndRepeats) {
                          out("sel").string());
   ASSERT_TRUE(started.has_value()) << started.error().message;
   EXPECT_EQ(started->scope_label, "3 selected emails");
-  EXPECT_EQ(started->total, 3U);
+  // The label counts the selection as chosen; the exporter exports a repeated id once, at its
+  // first place, so the job counts it once from the start and its total never shrinks.
+  EXPECT_EQ(started->total, 2U);
   const auto done = wait_finished([this] { return svc().export_job_status(); });
   ASSERT_TRUE(done && done->summary);
-  // The repeated id goes to the job; the exporter exports it once, at its first place.
+  EXPECT_EQ(done->total, 2U);
   EXPECT_EQ(done->summary->exported_items, 2U);
 
   const auto one = svc().start_export(ExportFormat::Eml, ExportScopeSelection{{id(item_nid(1))}}, out("one").string());
