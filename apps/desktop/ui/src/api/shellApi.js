@@ -19,14 +19,17 @@ function runQuietly(fn) {
   }
 }
 
-export function callCommand(ipc, name, args) {
-  let pending;
+// The IPC call as a promise, also when invoking throws (a broken channel).
+function invoke(ipc, name, args) {
   try {
-    pending = Promise.resolve(ipc.invoke(name, args));
+    return Promise.resolve(ipc.invoke(name, args));
   } catch (failure) {
-    pending = Promise.reject(failure);
+    return Promise.reject(failure);
   }
-  return pending.then(
+}
+
+export function callCommand(ipc, name, args) {
+  return invoke(ipc, name, args).then(
     (result) => result,
     (failure) => {
       throw normalizeError(failure);
@@ -96,13 +99,7 @@ export function onFileDrop(ipc, handler) {
 export function pickSavePath(ipc, defaultPath, filters) {
   const options = { defaultPath };
   if (filters !== undefined && filters !== null) options.filters = filters;
-  let pending;
-  try {
-    pending = Promise.resolve(ipc.invoke(kSaveDialogCommand, { options }));
-  } catch (failure) {
-    pending = Promise.reject(failure);
-  }
-  return pending.then((path) => (typeof path === "string" ? path : null));
+  return invoke(ipc, kSaveDialogCommand, { options }).then((path) => (typeof path === "string" ? path : null));
 }
 
 export function createPageApi(ipc) {

@@ -1,7 +1,7 @@
 import { act } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { droppedPathToOpen } from "../../src/state/actions.js";
-import { createFakeApi, deferred, mountStore, settle } from "./fakeApi.jsx";
+import { createFakeApi, deferred, mountStore, queuedAnswers, settle } from "./fakeApi.jsx";
 import { apiError, indexStatus, job, opened } from "./fixtures.js";
 
 async function openedStore(overrides = {}) {
@@ -164,14 +164,8 @@ describe("folders and pages", () => {
   });
 
   test("one page is not asked for twice at once; a failed page raises one toast and is asked again", async () => {
-    const pending = [];
-    const { state, actions, api } = await openedStore({
-      listMessages: vi.fn(() => {
-        const d = deferred();
-        pending.push(d);
-        return d.promise;
-      }),
-    });
+    const { fn, pending } = queuedAnswers();
+    const { state, actions, api } = await openedStore({ listMessages: fn });
     act(() => actions().ensureRange("1.10", 0, 200));
     act(() => actions().ensureRange("1.10", 0, 200));
     expect(api.listMessages).toHaveBeenCalledTimes(1);
@@ -185,14 +179,8 @@ describe("folders and pages", () => {
   });
 
   test("a page answer or failure after another folder was selected is dropped", async () => {
-    const pending = [];
-    const { state, actions } = await openedStore({
-      listMessages: vi.fn(() => {
-        const d = deferred();
-        pending.push(d);
-        return d.promise;
-      }),
-    });
+    const { fn, pending } = queuedAnswers();
+    const { state, actions } = await openedStore({ listMessages: fn });
     act(() => actions().ensureRange("1.10", 0, 400));
     act(() => actions().selectFolder("1.12"));
     pending[0].resolve({ folderId: "1.10", total: 450, offset: 0, rows: [{ id: "r" }] });
@@ -233,14 +221,8 @@ describe("folders and pages", () => {
 
 describe("item views", () => {
   test("selecting an item twice loads it twice; an old answer is dropped; Back loads the container again", async () => {
-    const answers = [];
-    const { state, actions, api } = await openedStore({
-      getMessage: vi.fn(() => {
-        const d = deferred();
-        answers.push(d);
-        return d.promise;
-      }),
-    });
+    const { fn, pending: answers } = queuedAnswers();
+    const { state, actions, api } = await openedStore({ getMessage: fn });
     act(() => actions().selectMessage("1.5"));
     act(() => actions().selectMessage("1.5"));
     expect(api.getMessage).toHaveBeenCalledTimes(2);

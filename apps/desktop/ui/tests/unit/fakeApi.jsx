@@ -14,6 +14,17 @@ export function deferred() {
   return { promise, resolve, reject };
 }
 
+// A mock whose every call returns a fresh pending answer, kept in `pending` in call order.
+export function queuedAnswers() {
+  const pending = [];
+  const fn = vi.fn(() => {
+    const d = deferred();
+    pending.push(d);
+    return d.promise;
+  });
+  return { fn, pending };
+}
+
 export function createFakeApi(overrides = {}) {
   const listeners = { index: new Set(), export: new Set(), drop: new Set() };
   const subscribe = (set) => (handler) => {
