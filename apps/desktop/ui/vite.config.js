@@ -4,11 +4,12 @@
 // the files and the page's security policy admits the scripts by their hashes: no source maps, no
 // build time or random names in the output, and content hashes for the file names.
 import { defineConfig } from "vite";
-import react from "@vitejs/plugin-react";
 
 export default defineConfig({
-  plugins: [react()],
   base: "/",
+  // JSX through esbuild's automatic runtime (react/jsx-runtime); the page needs no fast refresh,
+  // so no React plugin.
+  esbuild: { jsx: "automatic", jsxImportSource: "react" },
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   build: {
     outDir: "dist",
