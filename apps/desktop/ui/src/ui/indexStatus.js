@@ -22,10 +22,11 @@ export function indexStatusText(status) {
   }
 }
 
-// Whole percent, halves upward, never above 100; 0 while the total is not known.
+// Whole percent, halves upward, never above 100; 0 while the total is not known. The product comes
+// before the quotient: 29 / 200 * 100 is 14.499… in binary floating point, where 2900 / 200 is 14.5.
 export function indexPercent(status) {
-  if (!status || !(status.total > 0)) return 0;
-  return Math.min(100, Math.round((status.indexed / status.total) * 100));
+  if (!status || !(status.total > 0) || !(status.indexed >= 0)) return 0;
+  return Math.min(100, Math.round((status.indexed * 100) / status.total));
 }
 
 export function attachmentSummary(status) {

@@ -255,6 +255,8 @@ describe("index status words", () => {
   test.each([
     [1234, 5000, 25],
     [1, 200, 1],
+    [29, 200, 15],
+    [57, 200, 29],
     [5, 0, 0],
     [300, 200, 100],
   ])("%i of %i is %i %%", (indexed, total, percent) => {
