@@ -41,7 +41,11 @@ const handlers = {
     phase: state.archive !== null ? "open" : "welcome",
   }),
 
-  appInfoLoaded: (state, { info }) => ({ ...state, version: info.version }),
+  // The version is shown as text; an answer without one leaves the welcome screen without it.
+  appInfoLoaded: (state, { info }) =>
+    info !== null && typeof info === "object" && typeof info.version === "string"
+      ? { ...state, version: info.version }
+      : state,
 
   folderSelected: (state, { id }) => {
     if (id === state.selectedFolderId && !state.search.active) return state;

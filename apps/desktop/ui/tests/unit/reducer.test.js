@@ -109,6 +109,8 @@ const unchanged = [
   ["searchLoaded with another echoed query", withSearch({ query: "b", active: true, status: "loading" }), { type: "searchLoaded", result: { query: " b" } }],
   ["searchLoaded after the search was cleared", withSearch({ query: "", active: false }), { type: "searchLoaded", result: { query: "" } }],
   ["searchFailed for a replaced query", withSearch({ query: "c", active: true }), { type: "searchFailed", query: "b", error: apiError() }],
+  ["appInfoLoaded without an answer", initialState, { type: "appInfoLoaded", info: null }],
+  ["appInfoLoaded without a text version", initialState, { type: "appInfoLoaded", info: { version: { bad: 1 } } }],
   ["selectionCleared with nothing ticked", openState, { type: "selectionCleared" }],
   ["toastDismissed of a toast not shown", { ...initialState, toasts: [toast(1)] }, { type: "toastDismissed", id: 9 }],
   ["an unknown action type", openState, { type: "nonsense" }],
