@@ -146,6 +146,9 @@ describe("welcome screen", () => {
     });
     const alert = page.getByRole("alert");
     await alert.getByText("Not an Outlook data file").waitFor();
+    const [box] = await boxes(page, ".message-box");
+    assert.equal(box.width, 512);
+    assert.equal(box.x, (1280 - 512) / 2);
     assert.equal(await page.getByText("Error code: NOT_A_PST").count(), 1);
     assert.equal(await page.getByText("Your original file was not changed.").count(), 1);
     await page.screenshot({ path: join(shots, "error.png") });
@@ -229,6 +232,51 @@ describe("inside the shell", () => {
     const { page, finish } = await openPage({ kind: "shell", initScript: fakeShell });
     await page.getByText("Version 7.7.7").waitFor();
     await finish();
+  });
+
+  // The shell's file picker fails: the failure comes up as an error toast over the welcome screen.
+  const shellWithBrokenPicker = () => {
+    window.quillmere = {
+      invoke: (command) => {
+        if (command === "app_info") return Promise.resolve({ version: "7.7.7", platform: "windows", ostEnabled: false });
+        if (command === "pick_archive_file") {
+          return Promise.reject({
+            code: "INTERNAL",
+            title: "Something went wrong",
+            message: "The file dialog could not be shown.",
+            hint: "",
+            sourceUnchanged: true,
+          });
+        }
+        return Promise.reject("unknown command");
+      },
+      listen: () => Promise.resolve(() => {}),
+    };
+  };
+
+  test("a toast stands 16 px from the right and 40 px from the bottom, 24rem wide or the window less 2rem", async () => {
+    for (const [width, colorScheme, expectedWidth, background] of [
+      [1280, "light", 384, "rgb(255, 255, 255)"],
+      [360, "dark", 360 - 32, "rgb(38, 38, 38)"],
+    ]) {
+      const { page, finish } = await openPage({ width, height: 700, colorScheme, kind: "shell-picker", initScript: shellWithBrokenPicker });
+      await page.getByText("Version 7.7.7").waitFor();
+      await page.getByRole("button", { name: "Choose PST file…" }).click();
+      await page.getByText("The file dialog could not be shown.").waitFor();
+      const [stack] = await boxes(page, ".toast-stack");
+      const [toast] = await boxes(page, ".toast");
+      assert.equal(stack.x + stack.width, width - 16);
+      assert.equal(stack.y + stack.height, 700 - 40);
+      assert.equal(stack.width, expectedWidth);
+      assert.deepEqual([toast.x, toast.width], [stack.x, stack.width]);
+      const look = await page.$eval(".toast", (element) => {
+        const style = getComputedStyle(element);
+        return [style.backgroundColor, style.borderLeftWidth, style.borderLeftColor];
+      });
+      assert.deepEqual(look, [background, "4px", "rgb(251, 44, 54)"]);
+      await page.screenshot({ path: join(shots, `toast-${width}-${colorScheme}.png`) });
+      await finish();
+    }
   });
 
   test("an API module that cannot be loaded shows why, not an empty window", async () => {
