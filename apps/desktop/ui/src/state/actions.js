@@ -178,11 +178,13 @@ export function createActions({ api, dispatch, getState }) {
       return;
     }
     dispatch({ type: "searchStarted", query });
+    // The same words searched again in the next archive must not take this archive's answer.
+    const myOpen = openGeneration;
     try {
       const result = await api.search(query, 0, kSearchLimit);
-      dispatch({ type: "searchLoaded", result });
+      if (myOpen === openGeneration) dispatch({ type: "searchLoaded", result });
     } catch (failure) {
-      dispatch({ type: "searchFailed", query, error: normalizeError(failure) });
+      if (myOpen === openGeneration) dispatch({ type: "searchFailed", query, error: normalizeError(failure) });
     }
   };
 
@@ -262,11 +264,19 @@ export function createActions({ api, dispatch, getState }) {
     if (state.export.destination === null) return;
     const scope = exportScopeArgument(state);
     dispatch({ type: "exportStarting" });
+    const myOpen = openGeneration;
     try {
       const job = await api.startExport(state.export.format, scope, state.export.destination);
-      applyJob(job);
+      if (myOpen === openGeneration) {
+        applyJob(job);
+      } else if (job !== null && typeof job === "object" && typeof job.id === "number") {
+        // A job of the archive that has since been replaced: the open cancelled it, and neither
+        // this answer nor its late snapshots belong in the new archive's dialog.
+        retiredJobId = Math.max(retiredJobId, job.id);
+        newestJobId = Math.max(newestJobId, job.id);
+      }
     } catch (failure) {
-      dispatch({ type: "exportStartFailed", error: normalizeError(failure) });
+      if (myOpen === openGeneration) dispatch({ type: "exportStartFailed", error: normalizeError(failure) });
     }
   };
 

@@ -259,6 +259,33 @@ describe("search", () => {
     expect(state().search.status).toBe("loading");
   });
 
+  test("an answer or failure for the same words in the archive before is dropped", async () => {
+    const { fn: search, pending } = queuedAnswers();
+    const fake = createFakeApi({ openArchive: vi.fn(() => Promise.resolve(opened)), search });
+    const { state, actions } = mountStore(fake.api);
+    const searchInNewArchive = async (path) => {
+      act(() => {
+        actions().runSearch("invoice");
+      });
+      await act(() => actions().openPath(path));
+      act(() => {
+        actions().runSearch("invoice");
+      });
+    };
+    await act(() => actions().openPath("C:\\a.pst"));
+    await searchInNewArchive("C:\\b.pst");
+    pending[0].resolve({ query: "invoice", rows: [{ id: "old" }], total: 1, tookMs: 1, index: indexStatus("complete") });
+    await settle();
+    expect(state().search).toMatchObject({ query: "invoice", status: "loading", result: null });
+    await searchInNewArchive("C:\\c.pst");
+    pending[2].reject(apiError("NO_ARCHIVE_OPEN"));
+    await settle();
+    expect(state().search).toMatchObject({ status: "loading", error: null });
+    pending[3].resolve({ query: "invoice", rows: [], total: 0, tookMs: 1, index: indexStatus("complete") });
+    await settle();
+    expect(state().search.status).toBe("ready");
+  });
+
   test("a failure goes to the search view", async () => {
     const { state, actions } = await openedStore({ search: vi.fn(() => Promise.reject({ code: "INVALID_QUERY", title: "Search not understood", message: "m", hint: "h" })) });
     await act(() => actions().runSearch("a\""));
@@ -412,6 +439,26 @@ describe("export", () => {
     act(() => actions().closeExport());
     emit("export", job(1, "running"));
     expect(state().export).toMatchObject({ open: true, job: { state: "running" } });
+  });
+
+  test("a start answered after another archive opened is not shown, nor are its job's snapshots", async () => {
+    const start = deferred();
+    const { state, actions, emit } = await openedStore({
+      pickExportFolder: vi.fn(() => Promise.resolve("C:\\out")),
+      startExport: vi.fn(() => start.promise),
+    });
+    act(() => actions().openExport());
+    await act(() => actions().chooseExportFolder());
+    act(() => {
+      actions().startExport();
+    });
+    await act(() => actions().openPath("C:\\b.pst"));
+    start.resolve(job(3, "preparing"));
+    await settle();
+    emit("export", job(3, "cancelled"));
+    expect(state().export).toEqual({ ...state().export, open: false, job: null, starting: false, error: null });
+    emit("export", job(4, "preparing"));
+    expect(state().export.job.id).toBe(4);
   });
 
   test("cancel and open-folder failures raise toasts; the output folder prefers the summary's", async () => {
