@@ -22,7 +22,8 @@ const pages = new Map();
 
 async function pageOfKind(kind, initScript, route) {
   if (pages.has(kind)) return pages.get(kind);
-  const context = await browser.newContext();
+  // The expected texts are English ones, whatever the machine's own locale.
+  const context = await browser.newContext({ locale: "en-US" });
   await context.addInitScript(() => {
     window.__violations = [];
     document.addEventListener("securitypolicyviolation", (event) => {
