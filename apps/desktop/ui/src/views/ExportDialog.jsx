@@ -1,6 +1,6 @@
 // The modal export dialog: the form that chooses what, how and where to export, then the job view
 // that follows the export through its snapshots to its outcome.
-import { useEffect, useRef } from "react";
+import { Fragment, useEffect, useRef } from "react";
 import { formatCount } from "../format/index.js";
 import { useArchive } from "../state/ArchiveProvider.jsx";
 import { Icon } from "../ui/icons.jsx";
@@ -39,29 +39,31 @@ function ExportForm({ state, actions, chooseRef }) {
         {["selection", "folder", "archive"].map((scope) => {
           const disabled = scope === "selection" && ticked === 0;
           return (
-            <label key={scope} className={disabled ? "export-choice export-choice-disabled" : "export-choice"}>
-              <input
-                type="radio"
-                name="scope"
-                value={scope}
-                checked={slice.scope === scope}
-                disabled={disabled}
-                onChange={() => actions.setExportScope(scope)}
-              />
-              {scopeLabel(scope, scopeCounts[scope])}
-            </label>
+            <Fragment key={scope}>
+              <label className={disabled ? "export-choice export-choice-disabled" : "export-choice"}>
+                <input
+                  type="radio"
+                  name="scope"
+                  value={scope}
+                  checked={slice.scope === scope}
+                  disabled={disabled}
+                  onChange={() => actions.setExportScope(scope)}
+                />
+                {scopeLabel(scope, scopeCounts[scope])}
+              </label>
+              {scope === "folder" && slice.scope === "folder" && (
+                <label className="export-choice export-sub">
+                  <input
+                    type="checkbox"
+                    checked={slice.includeSubfolders}
+                    onChange={(event) => actions.setIncludeSubfolders(event.target.checked)}
+                  />
+                  Include subfolders
+                </label>
+              )}
+            </Fragment>
           );
         })}
-        {slice.scope === "folder" && (
-          <label className="export-choice export-sub">
-            <input
-              type="checkbox"
-              checked={slice.includeSubfolders}
-              onChange={(event) => actions.setIncludeSubfolders(event.target.checked)}
-            />
-            Include subfolders
-          </label>
-        )}
       </fieldset>
       <fieldset className="export-group">
         <legend className="export-legend">Format</legend>
