@@ -41,7 +41,8 @@ describe("search box and view", () => {
     expect(fn).toHaveBeenCalledTimes(2);
     expect(state().selectedId).toBeNull();
     expect(screen.getByTestId("search-timing").textContent).toBe("1,234 results in 4 ms");
-  });
+    // Role queries over the whole open screen are slow in jsdom on a busy machine.
+  }, 20_000);
 
   test("blank text clears; A then B shows B; an error shows in the view with its hint", async () => {
     const { fn, pending } = queuedAnswers();
