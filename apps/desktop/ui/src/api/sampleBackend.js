@@ -197,6 +197,8 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     const row = sampleRow(generation, entry.node, entry.number, parsed.index);
     const depth = embeddedPath.length;
     const subject = depth === 0 ? row.subject : `Fwd: ${row.subject} (attached, level ${depth})`;
+    // The first draft is a body taller than the frame may grow, so the cap can be seen at work.
+    const tallBody = depth === 0 && entry.node.name === "Drafts" && parsed.index === 0;
     const attachments = [];
     if (row.hasAttachments || depth > 0) {
       attachments.push({
@@ -230,7 +232,9 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
       bodies: [
         {
           kind: "html", label: "HTML",
-          content: `<p>Hello,</p><p>This is the sample text of <b>${subject || "an item"}</b>.</p><p><a href="https://example.com/">A link</a></p>`,
+          content: tallBody
+            ? '<div style="height:250000px">A very long draft.</div>'
+            : `<p>Hello,</p><p>This is the sample text of <b>${subject || "an item"}</b>.</p><p><a href="https://example.com/">A link</a></p>`,
           formattingPreserved: true, blockedRemoteImages: row.hasAttachments ? 2 : 0, notes: [],
         },
         {

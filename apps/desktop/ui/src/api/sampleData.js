@@ -17,6 +17,8 @@ const kFolderPlan = [
   { name: "Archive 2019", kind: "mail", items: 2000, children: [
     { name: "Travel", kind: "mail", items: 140, children: [] },
   ] },
+  // Large enough to show that the item list stays smooth; its rows, too, exist only when asked for.
+  { name: "Mailing lists", kind: "mail", items: 100_000, children: [] },
 ];
 
 const kPeople = [

@@ -19,6 +19,7 @@
 //   app_info, track_event             -> nothing
 import { normalizeError } from "../api/errors.js";
 import { findFolder, sanitizeFileName } from "../format/index.js";
+import { createJobTracker } from "./exportJobs.js";
 import { kPageSize, missingPageStarts } from "./paging.js";
 import { emlSaveToast, errorToastRecord, savedFileDetail } from "./toasts.js";
 
@@ -64,10 +65,8 @@ export function createActions({ api, dispatch, getState }) {
   let openGeneration = 0;
   const inFlight = new Set();
   let toastCounter = 0;
-  // Export jobs are numbered upwards for the life of the shell. The newest job seen when an open
-  // starts belongs to the archive being replaced; its late snapshots are not shown again.
-  let newestJobId = 0;
-  let retiredJobId = 0;
+  // Which export snapshots are shown: none of an archive no longer open, none out of order.
+  const jobs = createJobTracker();
 
   const toast = ({ tone, title, detail }) => {
     toastCounter += 1;
@@ -81,12 +80,7 @@ export function createActions({ api, dispatch, getState }) {
   };
 
   const applyJob = (job) => {
-    if (job === null || typeof job !== "object") return;
-    if (typeof job.id === "number") {
-      if (job.id <= retiredJobId) return;
-      newestJobId = Math.max(newestJobId, job.id);
-    }
-    dispatch({ type: "exportJobUpdated", job });
+    if (jobs.accept(job)) dispatch({ type: "exportJobUpdated", job });
   };
 
   const currentItem = () => {
@@ -99,7 +93,7 @@ export function createActions({ api, dispatch, getState }) {
     startNewGeneration();
     openGeneration += 1;
     const myOpen = openGeneration;
-    retiredJobId = newestJobId;
+    jobs.archiveReplaced();
     dispatch({ type: "openStarted", path });
     let result;
     try {
@@ -134,6 +128,7 @@ export function createActions({ api, dispatch, getState }) {
   const close = async () => {
     startNewGeneration();
     openGeneration += 1;
+    jobs.archiveReplaced();
     try {
       await api.closeArchive();
     } catch {
@@ -264,20 +259,16 @@ export function createActions({ api, dispatch, getState }) {
     if (state.export.destination === null) return;
     const scope = exportScopeArgument(state);
     dispatch({ type: "exportStarting" });
-    const myOpen = openGeneration;
+    const ticket = jobs.startSent();
+    let job;
     try {
-      const job = await api.startExport(state.export.format, scope, state.export.destination);
-      if (myOpen === openGeneration) {
-        applyJob(job);
-      } else if (job !== null && typeof job === "object" && typeof job.id === "number") {
-        // A job of the archive that has since been replaced: the open cancelled it, and neither
-        // this answer nor its late snapshots belong in the new archive's dialog.
-        retiredJobId = Math.max(retiredJobId, job.id);
-        newestJobId = Math.max(newestJobId, job.id);
-      }
+      job = await api.startExport(state.export.format, scope, state.export.destination);
     } catch (failure) {
-      if (myOpen === openGeneration) dispatch({ type: "exportStartFailed", error: normalizeError(failure) });
+      const current = jobs.startFailed(ticket);
+      if (current) dispatch({ type: "exportStartFailed", error: normalizeError(failure) });
+      return;
     }
+    if (jobs.startAnswered(ticket, job)) dispatch({ type: "exportJobUpdated", job });
   };
 
   const cancelExport = async () => {

@@ -1,6 +1,6 @@
 // The bar on top of the open screen: the file name, the search box and the archive-wide buttons.
 import { formatCount } from "../../format/index.js";
-import { SearchBoxSlot } from "../../views/placeholders.jsx";
+import { SearchBox } from "../../views/SearchBox.jsx";
 
 export function Header({
   fileName,
@@ -19,7 +19,7 @@ export function Header({
       <span className="header-file" title={fileName}>
         {fileName}
       </span>
-      <SearchBoxSlot
+      <SearchBox
         searchRef={searchRef}
         searchActive={searchActive}
         onSearch={onSearch}

@@ -2,13 +2,11 @@
 // above them (drop overlay, info panel, export dialog).
 import { useRef } from "react";
 import { useArchive } from "../../state/ArchiveProvider.jsx";
-import {
-  ExportDialogSlot,
-  FolderItemsSlot,
-  FolderTreeSlot,
-  ReadingPaneSlot,
-  SearchViewSlot,
-} from "../../views/placeholders.jsx";
+import { ExportDialog } from "../../views/ExportDialog.jsx";
+import { FolderItemsView } from "../../views/FolderItemsView.jsx";
+import { FolderTree } from "../../views/FolderTree.jsx";
+import { ReadingPane } from "../../views/ReadingPane.jsx";
+import { SearchView } from "../../views/SearchView.jsx";
 import { ArchiveInfoPanel } from "./ArchiveInfoPanel.jsx";
 import { DropOverlay } from "./DropOverlay.jsx";
 import { Header } from "./Header.jsx";
@@ -45,15 +43,15 @@ export function OpenScreen({ dragActive }) {
       <SummaryBar archive={archive} index={state.index} />
       <div className="columns">
         <div className="column-folders">
-          <FolderTreeSlot
+          <FolderTree
             folders={state.folders}
             selectedId={search.active ? null : state.selectedFolderId}
             onSelect={actions.selectFolder}
           />
         </div>
-        <div className="column-items">{search.active ? <SearchViewSlot /> : <FolderItemsSlot />}</div>
+        <div className="column-items">{search.active ? <SearchView /> : <FolderItemsView />}</div>
         <section className="column-reading" aria-label="Reading pane">
-          <ReadingPaneSlot />
+          <ReadingPane />
         </section>
       </div>
       <StatusBar index={state.index} search={search} itemCount={archive.itemCount} />
@@ -61,7 +59,7 @@ export function OpenScreen({ dragActive }) {
       {infoOpen && (
         <ArchiveInfoPanel archive={archive} index={state.index} onClose={() => actions.setInfoOpen(false)} />
       )}
-      <ExportDialogSlot />
+      <ExportDialog />
     </div>
   );
 }
