@@ -1,0 +1,29 @@
+// The open screen's window keys: Ctrl+F (Cmd+F) to the search field, Esc to close or clear.
+import { useEffect, useRef } from "react";
+
+export function useWindowKeys({ searchRef, infoOpen, searchActive, setInfoOpen, clearSearch }) {
+  // The listener stays for as long as the screen does and reads the latest values through here.
+  const latest = useRef(null);
+  latest.current = { searchRef, infoOpen, searchActive, setInfoOpen, clearSearch };
+
+  useEffect(() => {
+    const onKeyDown = (event) => {
+      const now = latest.current;
+      if ((event.ctrlKey || event.metaKey) && (event.key === "f" || event.key === "F")) {
+        event.preventDefault();
+        const field = now.searchRef.current;
+        if (field) {
+          field.focus();
+          if (typeof field.select === "function") field.select();
+        }
+        return;
+      }
+      if (event.key === "Escape") {
+        if (now.infoOpen) now.setInfoOpen(false);
+        else if (now.searchActive) now.clearSearch();
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, []);
+}

@@ -1,0 +1,111 @@
+// An HTML body inside a sandboxed frame that runs no script, fetches nothing and follows no link.
+// The page wires the frame's document from outside: link clicks ask first, forms never submit,
+// and the frame grows to its content so the reading pane scrolls as one.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { frameDocument, frameHeight, kStartHeight, leavingLink } from "./frameDocument.js";
+import { LeaveAppDialog } from "./LeaveAppDialog.jsx";
+import "../styles/views.css";
+
+function linkElement(target) {
+  let node = target ?? null;
+  // A text node has no closest(); start from its parent element.
+  if (node !== null && typeof node.closest !== "function") node = node.parentElement ?? null;
+  if (node === null || typeof node.closest !== "function") return { inLink: false, href: null };
+  const inLink = node.closest("a, area") !== null;
+  const withHref = node.closest("a[href], area[href]");
+  return { inLink, href: withHref !== null ? withHref.getAttribute("href") : null };
+}
+
+// Attaches the listeners to a loaded document and returns the function that removes them all.
+function wireDocument(frame, { onLink, onHeight }) {
+  const doc = frame.contentDocument;
+  if (!doc) return () => {};
+  const undo = [];
+  const listen = (target, type, handler, capture) => {
+    target.addEventListener(type, handler, capture);
+    undo.push(() => target.removeEventListener(type, handler, capture));
+  };
+
+  const onClick = (event) => {
+    const { inLink, href } = linkElement(event.target);
+    if (!inLink) return;
+    event.preventDefault();
+    const url = leavingLink(href);
+    if (url !== null) onLink(url);
+  };
+  listen(doc, "click", onClick, true);
+  listen(doc, "auxclick", onClick, true);
+  listen(doc, "submit", (event) => event.preventDefault(), true);
+
+  const measure = () => {
+    const root = doc.documentElement ? doc.documentElement.scrollHeight || 0 : 0;
+    const body = doc.body ? doc.body.scrollHeight || 0 : 0;
+    onHeight(Math.max(root, body));
+  };
+  measure();
+  const body = doc.body;
+  const win = frame.contentWindow;
+  const Observer = (win && typeof win.ResizeObserver === "function" && win.ResizeObserver) ||
+    (typeof ResizeObserver === "function" ? ResizeObserver : null);
+  if (body && Observer) {
+    const observer = new Observer(() => measure());
+    observer.observe(body);
+    undo.push(() => observer.disconnect());
+  }
+  for (const image of Array.from(doc.images ?? [])) listen(image, "load", measure, false);
+  return () => {
+    for (const step of undo) step();
+  };
+}
+
+export function HtmlBodyFrame({ html, onOpenExternal, title = "Message body" }) {
+  const frameRef = useRef(null);
+  const unwire = useRef(null);
+  const [height, setHeight] = useState(kStartHeight);
+  const [pendingUrl, setPendingUrl] = useState(null);
+
+  const onLoad = useCallback(() => {
+    unwire.current?.();
+    unwire.current = null;
+    const frame = frameRef.current;
+    if (!frame) return;
+    unwire.current = wireDocument(frame, {
+      onLink: (url) => setPendingUrl(url),
+      onHeight: (measure) => setHeight((current) => frameHeight(measure, current)),
+    });
+  }, []);
+
+  useEffect(
+    () => () => {
+      unwire.current?.();
+      unwire.current = null;
+    },
+    [],
+  );
+
+  return (
+    <>
+      <iframe
+        ref={frameRef}
+        className="body-frame"
+        title={title}
+        sandbox="allow-same-origin"
+        referrerPolicy="no-referrer"
+        srcDoc={frameDocument(html)}
+        style={{ height: `${height}px` }}
+        onLoad={onLoad}
+      />
+      {pendingUrl !== null && (
+        <LeaveAppDialog
+          url={pendingUrl}
+          onStay={() => setPendingUrl(null)}
+          onOpen={() => {
+            const url = pendingUrl;
+            setPendingUrl(null);
+            onOpenExternal(url);
+          }}
+        />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,133 @@
+import { describe, expect, test } from "vitest";
+import {
+  baseName,
+  findFolder,
+  formatBytes,
+  formatCount,
+  formatDateTime,
+  formatListDate,
+  kindLabel,
+  kindLabels,
+  sanitizeFileName,
+} from "../../src/format/index.js";
+
+describe("formatBytes", () => {
+  test.each([
+    [null, ""],
+    [undefined, ""],
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1024, "1.0 KB"],
+    [1536, "1.5 KB"],
+    [10239, "10.0 KB"],
+    [10240, "10 KB"],
+    [1048575, "1024 KB"],
+    [1048576, "1.0 MB"],
+    [1024 ** 3 * 5, "5.0 GB"],
+    [2048 * 1024 ** 4, "2048 TB"],
+    [Number.NaN, ""],
+  ])("%s gives %j", (n, text) => {
+    expect(formatBytes(n)).toBe(text);
+  });
+});
+
+test("formatCount groups digits", () => {
+  expect(formatCount(1234)).toBe("1,234");
+  expect(formatCount(0)).toBe("0");
+});
+
+describe("dates", () => {
+  test("a text that is no date gives an empty text", () => {
+    for (const text of [null, "", "yesterday", "2024-02-30T10:00:00Z", "2024-13-01T00:00:00Z", "9".repeat(5000)]) {
+      expect(formatDateTime(text)).toBe("");
+      expect(formatListDate(text)).toBe("");
+    }
+  });
+
+  test("the service's form shows as medium date with short time", () => {
+    const text = "2024-03-02T09:15:00Z";
+    const expected = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" }).format(new Date(text));
+    expect(formatDateTime(text)).toBe(expected);
+  });
+
+  test("today shows the time, the same time yesterday the short date", () => {
+    const now = new Date(2024, 5, 10, 15, 30, 0);
+    const today = new Date(2024, 5, 10, 8, 5, 0);
+    const yesterday = new Date(2024, 5, 9, 8, 5, 0);
+    const asText = (d) => d.toISOString().replace(/\.\d{3}Z$/, "Z");
+    expect(formatListDate(asText(today), now)).toBe(new Intl.DateTimeFormat(undefined, { timeStyle: "short" }).format(today));
+    expect(formatListDate(asText(yesterday), now)).toBe(new Intl.DateTimeFormat(undefined, { dateStyle: "short" }).format(yesterday));
+  });
+});
+
+describe("sanitizeFileName", () => {
+  test.each([
+    ["Re: a/b", "Re_ a_b"],
+    ["...", "message"],
+    ["\t", "_"],
+    ["", "message"],
+    ['<a>:"b"|c?*\\d', "_a___b__c___d"],
+    ["  two\u00a0\u2003 words  ", "two words"],
+    ["ends with dots . . .", "ends with dots"],
+    ["line\nbreak", "line_break"],
+  ])("%j gives %j", (text, name) => {
+    expect(sanitizeFileName(text)).toBe(name);
+  });
+
+  test("the cut keeps 100 code points and comes last", () => {
+    expect(sanitizeFileName(`${"a".repeat(99)} b`)).toBe(`${"a".repeat(99)} `);
+    const emoji = "😀".repeat(120);
+    expect(Array.from(sanitizeFileName(emoji))).toHaveLength(100);
+  });
+
+  test("a custom fallback and long hostile runs stay fast", () => {
+    expect(sanitizeFileName(". .", "attachment")).toBe("attachment");
+    const started = Date.now();
+    sanitizeFileName(`${". ".repeat(200_000)}x`);
+    expect(Date.now() - started).toBeLessThan(500);
+  });
+});
+
+test("baseName", () => {
+  expect(baseName("C:\\Users\\a\\Mail.pst")).toBe("Mail.pst");
+  expect(baseName("/home/a/Mail.pst")).toBe("Mail.pst");
+  expect(baseName("Mail.pst")).toBe("Mail.pst");
+  expect(baseName("C:\\out\\")).toBe("");
+});
+
+describe("findFolder", () => {
+  const tree = [
+    { id: "1.1", children: [{ id: "1.2", children: [{ id: "dup", name: "deep", children: [] }] }] },
+    { id: "dup", name: "second root", children: [] },
+  ];
+  test("depth first: a child's subtree before the next sibling", () => {
+    expect(findFolder(tree, "dup").name).toBe("deep");
+    expect(findFolder(tree, "1.2").id).toBe("1.2");
+  });
+  test("none for no id, an empty id and an unknown id", () => {
+    expect(findFolder(tree, null)).toBeNull();
+    expect(findFolder(tree, "")).toBeNull();
+    expect(findFolder(tree, "9.9")).toBeNull();
+  });
+  test("a very deep tree needs no recursion", () => {
+    let node = { id: "leaf", children: [] };
+    for (let i = 0; i < 100_000; i += 1) node = { id: `n${i}`, children: [node] };
+    expect(findFolder([node], "leaf").id).toBe("leaf");
+  });
+});
+
+test("kind labels", () => {
+  expect(kindLabels).toEqual({
+    email: "Email",
+    meeting: "Meeting request",
+    appointment: "Calendar item",
+    contact: "Contact",
+    "distribution-list": "Contact group",
+    task: "Task",
+    note: "Note",
+    journal: "Journal entry",
+    report: "Delivery report",
+    other: "Outlook item",
+  });
+  expect(kindLabel("__proto__")).toBe("Outlook item");
+});
