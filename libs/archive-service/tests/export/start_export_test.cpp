@@ -259,9 +259,10 @@ TEST(ExportJobsStart, OverlappingStartsAcceptOneJob) {
   constexpr int kRounds = 20;
   archive::testing::ScratchFolder scratch;
   for (int round = 0; round < kRounds; ++round) {
-    service::ExportJobs jobs;
+    // The log and the gate outlive the jobs: the job thread still reports until the jobs end.
     Gate gate;
     JobLog log;
+    service::ExportJobs jobs;
     log.set_hook([&](const service::ExportJob& job) {
       if (job.state == ExportJobState::Running) gate.hold();
     });
