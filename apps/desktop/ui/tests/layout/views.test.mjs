@@ -100,7 +100,7 @@ describe("virtual item list", () => {
     const list = page.getByTestId("message-list");
     await list.focus();
     await page.keyboard.press("End");
-    await page.getByText("#100000", { exact: false }).waitFor();
+    await list.getByText("#100000", { exact: false }).waitFor();
     await page.keyboard.press("End");
     const end = await listState(page);
     assert.equal(end.top, 100_000 * kRow - end.height);
