@@ -23,10 +23,9 @@ namespace {
 template <typename T, typename Call>
 void answer_from_blocking(CommandContext& context, CommandCall& call, TaskTicket& ticket, Call service_call,
                           std::string (*write)(const T&)) {
-  context.runtime.run_blocking<T>(std::move(ticket), std::move(service_call),
-                                  [answer = std::move(call.answer), write](Outcome<T> outcome) mutable {
-                                    answer.finish(outcome, write);
-                                  });
+  context.runtime.run_blocking<T>(
+      std::move(ticket), std::move(service_call),
+      [answer = std::move(call.answer), write](Outcome<T> outcome) mutable { answer.finish(outcome, write); });
 }
 
 }  // namespace
@@ -54,8 +53,7 @@ void open_archive_command(CommandContext& context, CommandCall& call, TaskTicket
   const TraceClock::time_point started = TraceClock::now();
 
   context.runtime.run_blocking<service::OpenedArchive>(
-      std::move(ticket),
-      [svc = std::move(*svc), path = std::move(*path)] { return svc->open_archive(path); },
+      std::move(ticket), [svc = std::move(*svc), path = std::move(*path)] { return svc->open_archive(path); },
       [&context, answer = std::move(call.answer), name = std::move(name),
        started](Outcome<service::OpenedArchive> opened) mutable {
         if (opened) context.platform.set_title(window_title(name));

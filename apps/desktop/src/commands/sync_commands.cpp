@@ -75,7 +75,8 @@ void open_output_folder_command(CommandContext& context, CommandCall& call) {
   // A job that has ended names its output folder; one still under way only its destination.
   const std::string& folder = job->summary ? job->summary->output_dir : job->destination;
   if (*path != folder) {
-    return call.answer.refuse(service::destination_error("Only the folder of the last export can be opened from here."));
+    return call.answer.refuse(
+        service::destination_error("Only the folder of the last export can be opened from here."));
   }
   const auto opened = context.platform.open_folder(std::filesystem::path(folder));
   if (!opened) return call.answer.refuse(opener_failed("The folder could not be opened: {}", opened.error()));

@@ -52,10 +52,10 @@ std::uint64_t ProcessStart::elapsed_ms() const noexcept {
   return whole_milliseconds(TraceClock::now() - *instant_);
 }
 
-Trace Trace::from_environment(ProcessStart process_start) {
+Trace Trace::from_environment(ProcessStart process_start, Sink standard_error) {
   TraceSettings settings{.enabled = present("QUILLMERE_TRACE"), .startup = present("QUILLMERE_TRACE_STARTUP")};
   if (const char* file = std::getenv("QUILLMERE_TRACE_FILE")) settings.file.emplace(file);
-  return Trace(std::move(settings), process_start);
+  return Trace(std::move(settings), process_start, std::move(standard_error));
 }
 
 Trace::Trace(TraceSettings settings, ProcessStart process_start, Sink standard_error)

@@ -70,8 +70,9 @@ class Trace {
 
   /// shell::Trace::from_environment
   ///
-  /// Reads the three variables once; lines go to the process's standard error.
-  [[nodiscard]] static Trace from_environment(ProcessStart process_start);
+  /// Reads the three variables once; lines go to the process's standard error, or to
+  /// `standard_error` when one is given.
+  [[nodiscard]] static Trace from_environment(ProcessStart process_start, Sink standard_error = {});
 
   /// A trace with the given settings; `standard_error` replaces the process's standard error
   /// (tests capture the lines there). An empty sink writes to standard error.
