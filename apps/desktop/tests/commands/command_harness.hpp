@@ -80,7 +80,8 @@ class ReplySlot {
 
 /// A reply that writes into a slot and onto the timeline.
 [[nodiscard]] std::unique_ptr<shell::PageReply> recording_reply(std::shared_ptr<ReplySlot> slot,
-                                                                std::shared_ptr<Timeline> timeline, std::string command);
+                                                                std::shared_ptr<Timeline> timeline,
+                                                                std::string command);
 
 class FakePlatform : public shell::Platform {
  public:

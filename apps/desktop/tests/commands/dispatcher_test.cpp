@@ -16,10 +16,14 @@ using nlohmann::json;
 class DispatcherTest : public CommandTest {};
 
 TEST_F(DispatcherTest, NamesOutsideTheTableAreNotTakenAndTheCallIsLeftAsItWas) {
-  const std::vector<std::string> unknown = {
-      "Open_archive", "OPEN_ARCHIVE", "open_archive ", " open_archive", "open-archive", "open_archiv",
-      "open_archives", "", "app_info\n", std::string("app_info\0", 9), "index-status", "appInfo",
-      "pick_archive", "close", "search_messages", "track-event"};
+  const std::vector<std::string> unknown = {"Open_archive",    "OPEN_ARCHIVE",
+                                            "open_archive ",   " open_archive",
+                                            "open-archive",    "open_archiv",
+                                            "open_archives",   "",
+                                            "app_info\n",      std::string("app_info\0", 9),
+                                            "index-status",    "appInfo",
+                                            "pick_archive",    "close",
+                                            "search_messages", "track-event"};
   for (const auto& name : unknown) {
     SCOPED_TRACE(json(name).dump());
     auto slot = std::make_shared<commands_test::ReplySlot>();
@@ -65,8 +69,9 @@ TEST_F(DispatcherTest, UnreadableArgumentsAreRefusedWithTheBridgeText) {
        "invalid args `path` for command `open_archive`: command open_archive missing required key path"},
       {"open_archive", R"({"Path":"/a.pst"})",
        "invalid args `path` for command `open_archive`: command open_archive missing required key path"},
-      {"open_archive", R"({"path":7})", "invalid args `path` for command `open_archive`: invalid type: integer `7`, "
-                                        "expected a string"},
+      {"open_archive", R"({"path":7})",
+       "invalid args `path` for command `open_archive`: invalid type: integer `7`, "
+       "expected a string"},
       {"open_archive", "not json",
        "invalid args `path` for command `open_archive`: command open_archive expected a value for key path but the "
        "IPC call used a bytes payload"},
