@@ -75,11 +75,12 @@ TEST_F(ArchiveCommandsTest, OpenListViewSaveAndSearchEndToEnd) {
   EXPECT_EQ(view["attachments"][0]["name"], commands_test::kAttachmentName);
 
   const fs::path saved_to = scratch.path() / "saved notes.txt";
-  const json saved = call("save_attachment", json_args({{"id", first["id"]},
-                                                        {"embeddedPath", json::array()},
-                                                        {"index", 0},
-                                                        {"destination", saved_to.string()}}))
-                         ->result();
+  const json saved =
+      call(
+          "save_attachment",
+          json_args(
+              {{"id", first["id"]}, {"embeddedPath", json::array()}, {"index", 0}, {"destination", saved_to.string()}}))
+          ->result();
   EXPECT_EQ(saved["path"], saved_to.string());
   EXPECT_EQ(saved["bytes"], commands_test::kAttachmentText.size());
   EXPECT_EQ(read_file(saved_to), commands_test::kAttachmentText);
@@ -91,11 +92,12 @@ TEST_F(ArchiveCommandsTest, OpenListViewSaveAndSearchEndToEnd) {
           ->result();
   EXPECT_EQ(eml["path"], eml_to.string());
   // Python's email package reads the file back: the subject and the attachment's name.
-  const auto checked = archive::testing::run_program({PYTHON3_EXECUTABLE, "-c",
-                                    "import email,sys,email.policy\n"
-                                    "m=email.message_from_binary_file(open(sys.argv[1],'rb'),policy=email.policy.default)\n"
-                                    "print(m['subject']);print([p.get_filename() for p in m.iter_attachments()])",
-                                    eml_to.string()});
+  const auto checked = archive::testing::run_program(
+      {PYTHON3_EXECUTABLE, "-c",
+       "import email,sys,email.policy\n"
+       "m=email.message_from_binary_file(open(sys.argv[1],'rb'),policy=email.policy.default)\n"
+       "print(m['subject']);print([p.get_filename() for p in m.iter_attachments()])",
+       eml_to.string()});
   EXPECT_EQ(checked.output, std::string(commands_test::kReportSubject) + "\n['notes.txt']\n");
 
   wait_for_index();
@@ -113,7 +115,8 @@ TEST_F(ArchiveCommandsTest, OpenListViewSaveAndSearchEndToEnd) {
 }
 
 TEST_F(ArchiveCommandsTest, ServiceErrorsReachThePageUnchangedAsTheErrorObject) {
-  const json no_archive = call("list_messages", json_args({{"folderId", "1.2"}, {"offset", 0}, {"limit", 1}}))->rejection();
+  const json no_archive =
+      call("list_messages", json_args({{"folderId", "1.2"}, {"offset", 0}, {"limit", 1}}))->rejection();
   EXPECT_EQ(no_archive, json::parse(R"({"code":"NO_ARCHIVE_OPEN","hint":"Choose Open archive, or drop a PST file onto )"
                                     R"(the window.","message":"Open a mail archive first.","sourceUnchanged":true,)"
                                     R"("title":"No archive is open"})"));
@@ -192,7 +195,8 @@ TEST_F(ArchiveCommandsTest, IndexProgressEventsCarryTheIndexStatusObject) {
 }
 
 TEST_F(ArchiveCommandsTest, ClosingWhileIndexingSendsOneCancelledEventBeforeTheReply) {
-  const json opened = call("open_archive", json_args({{"path", commands_test::synthetic_archive(6000).string()}}))->result();
+  const json opened =
+      call("open_archive", json_args({{"path", commands_test::synthetic_archive(6000).string()}}))->result();
   ASSERT_TRUE(opened.is_object());
   if (svc->index_status().state != service::IndexState::Indexing) GTEST_SKIP() << "the index finished first";
   auto closed = call("close_archive");
