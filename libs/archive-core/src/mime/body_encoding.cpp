@@ -2,6 +2,7 @@
 #include "archive/mime/body_encoding.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mime/base64.hpp"
 #include "mime/base64_lines.hpp"
@@ -36,6 +37,20 @@ void append_qp_line(std::string& out, std::span<const std::uint8_t> line) {
     }
     column += width;
   }
+}
+
+/// The first CR or LF in [at, end), or `end`; eight bytes are tested at a time.
+const std::uint8_t* find_line_end(const std::uint8_t* at, const std::uint8_t* end) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t word) { return ((word - kLow) & ~word & kHigh) != 0; };
+  while (end - at >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if (has_zero_byte(word ^ (kLow * '\r')) || has_zero_byte(word ^ (kLow * '\n'))) break;
+    at += 8;
+  }
+  return std::find_if(at, end, [](std::uint8_t byte) { return byte == '\r' || byte == '\n'; });
 }
 
 }  // namespace
@@ -96,8 +111,7 @@ std::vector<std::uint8_t> normalize_crlf(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* const end = at + bytes.size();
   while (at != end) {
     // The text between line ends is copied whole; only the line ends themselves are rewritten.
-    const std::uint8_t* line_end =
-        std::find_if(at, end, [](std::uint8_t byte) { return byte == '\r' || byte == '\n'; });
+    const std::uint8_t* line_end = find_line_end(at, end);
     out.insert(out.end(), at, line_end);
     if (line_end == end) break;
     out.push_back('\r');
