@@ -249,9 +249,11 @@ TEST(ExportJobsStart, OverlappingStartsAcceptOneJob) {
   constexpr int kRounds = 20;
   archive::testing::ScratchFolder scratch;
   for (int round = 0; round < kRounds; ++round) {
-    service::ExportJobs jobs;
+    // The log and the gate outlive the jobs, whose end joins the job thread: the thread may
+    // still report a last snapshot after the status already reads completed.
     Gate gate;
     JobLog log;
+    service::ExportJobs jobs;
     log.set_hook([&](const service::ExportJob& job) {
       if (job.state == ExportJobState::Running) gate.hold();
     });
