@@ -1,4 +1,5 @@
 // decode_unicode.cpp - the UTF-8 and UTF-16BE/LE decoders of the Encoding Standard.
+#include <bit>
 #include <cstring>
 
 #include "ascii_runs.hpp"
@@ -94,12 +95,26 @@ std::size_t decode_utf8(Input in, char* out, bool& lossy) noexcept {
 
 namespace {
 
-/// Eight bytes as a little-endian word, whatever the host's byte order (compilers make this one
-/// load on little-endian hosts).
+/// Eight bytes as a little-endian word, whatever the host's byte order: one load (and, on a
+/// big-endian host, one byte swap), where a loop of byte loads would stay a loop.
 inline std::uint64_t load_le64(const std::uint8_t* p) noexcept {
   std::uint64_t word = 0;
-  for (unsigned k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(p[k]) << (8 * k);
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
   return word;
+}
+
+/// The eight bytes of `word` to `out`, lowest first: one store on a little-endian host.
+inline void store_le64(char* out, std::uint64_t word) noexcept {
+  if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+  std::memcpy(out, &word, sizeof word);
+}
+
+/// Four code units below 0x80, each in the low byte of its 16 bits, as four bytes in the low
+/// half of the result (first unit lowest).
+inline std::uint64_t pack_ascii_units(std::uint64_t units) noexcept {
+  const std::uint64_t pairs = (units | (units >> 8)) & 0x0000FFFF0000FFFFULL;
+  return (pairs | (pairs >> 16)) & 0xFFFFFFFFULL;
 }
 
 inline std::uint32_t code_unit(const std::uint8_t* p, bool big_endian) noexcept {
@@ -120,7 +135,17 @@ std::size_t decode_utf16(Input in, char* out, bool& lossy, bool big_endian) noex
   Output o{out, lossy};
   std::size_t i = 0;
   while (n - i >= 2) {
-    // Fast path: four ASCII code units at once.
+    // Fast path: eight ASCII code units at once, packed into one eight-byte store.
+    while (n - i >= 16) {
+      const std::uint64_t low = load_le64(p + i);
+      const std::uint64_t high = load_le64(p + i + 8);
+      if (((low | high) & non_ascii) != 0) break;
+      const std::uint64_t packed = pack_ascii_units(low >> shift) | (pack_ascii_units(high >> shift) << 32);
+      store_le64(o.at, packed);
+      o.at += 8;
+      i += 16;
+    }
+    // Then four at a time.
     while (n - i >= 8) {
       const std::uint64_t word = load_le64(p + i);
       if ((word & non_ascii) != 0) break;

@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/encoding.hpp"
@@ -122,6 +123,42 @@ TEST(Utf16BeDecoder, Cases) {
                 {"ASCII in the low byte is not ASCII in big-endian", "41 00 41 00 41 00 41 00",
                  utf8({0x4100, 0x4100, 0x4100, 0x4100}), false},
             });
+}
+
+// Long ASCII runs go through the packed fast paths; the other code points, placed at every
+// offset within them, must end each run exactly where it stops.
+TEST(Utf16Decoder, ValidTextComesBackUnchangedInBothByteOrders) {
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<std::uint32_t> any(0x80, 0x10FFFF);
+  std::uniform_int_distribution<std::uint32_t> ascii(0, 0x7F);
+  std::uniform_int_distribution<int> kind(0, 15);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    std::string little;
+    std::string big;
+    const auto unit = [&](std::uint32_t value) {
+      little += static_cast<char>(value & 0xFF);
+      little += static_cast<char>(value >> 8);
+      big += static_cast<char>(value >> 8);
+      big += static_cast<char>(value & 0xFF);
+    };
+    for (int i = 0; i < round * 5; ++i) {
+      std::uint32_t cp = kind(random) == 0 ? any(random) : ascii(random);
+      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+      text::utf8::append(text, static_cast<char32_t>(cp));
+      if (cp < 0x10000) {
+        unit(cp);
+      } else {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      }
+    }
+    for (const auto& [encoding, bytes] : {std::pair{Encoding::Utf16Le, little}, std::pair{Encoding::Utf16Be, big}}) {
+      const auto got = text::decode(bytes, encoding);
+      EXPECT_EQ(got.text, text) << "round " << round;
+      EXPECT_FALSE(got.lossy);
+    }
+  }
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ class ItemsExport {
 
 void ItemsExport::process(std::size_t position, std::uint32_t nid) {
   ExportLedger& ledger = run_->ledger();
-  const std::string source_field = csv_field(run_->source_text());
+  const std::string& source_field = run_->source_field();
 
   auto item = source_->read_item(nid);
   if (!item) {

@@ -55,6 +55,7 @@ std::expected<ExportRun, std::string> ExportRun::open(ArchiveSource& source, con
 
   ExportRun run(std::move(*ledger), options);
   run.items_ = std::move(items);
+  run.source_field_ = csv_field(source_text);
   run.source_text_ = std::move(source_text);
   run.destination_ = destination;
   run.archive_ = archive;

@@ -43,6 +43,8 @@ class ExportRun {
   [[nodiscard]] const std::vector<std::uint32_t>& items() const noexcept { return items_; }
   [[nodiscard]] std::uint64_t total() const noexcept { return items_.size(); }
   [[nodiscard]] const std::string& source_text() const noexcept { return source_text_; }
+  /// The source text as a manifest field, quoted once for every row of the run.
+  [[nodiscard]] const std::string& source_field() const noexcept { return source_field_; }
   [[nodiscard]] const std::filesystem::path& destination() const noexcept { return destination_; }
   /// The source archive's file: no output may be it.
   [[nodiscard]] const std::optional<FileIdentity>& archive_identity() const noexcept { return archive_; }
@@ -84,6 +86,7 @@ class ExportRun {
   const ExportOptions* options_;
   std::vector<std::uint32_t> items_;
   std::string source_text_;
+  std::string source_field_;
   std::filesystem::path destination_;
   std::optional<FileIdentity> archive_;
   std::unique_ptr<BufferedFileSink> manifest_;

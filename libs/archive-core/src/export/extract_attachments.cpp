@@ -130,7 +130,7 @@ void Extraction::process(std::size_t position, std::uint32_t nid) {
 void Extraction::extract_message(std::uint32_t item_nid, const MessageRecord& message,
                                  const std::filesystem::path& folder, const std::vector<std::uint64_t>& parent_path,
                                  Extracted& extracted) {
-  const std::string source_field = csv_field(run_->source_text());
+  const std::string& source_field = run_->source_field();
   const std::string folder_field = csv_field(joined_folder(message.folder_path));
   const std::string subject_field = quoted(message.subject);
 

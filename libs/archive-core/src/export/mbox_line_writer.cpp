@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace archive {
 
@@ -21,6 +22,11 @@ bool needs_quoting(std::span<const std::uint8_t> line) {
   return rest >= kSeparatorStart.size() && std::equal(kSeparatorStart.begin(), kSeparatorStart.end(), after_quotes);
 }
 
+/// The next line feed in `bytes`, or null.
+const void* next_line_feed(std::span<const std::uint8_t> bytes) {
+  return bytes.empty() ? nullptr : std::memchr(bytes.data(), '\n', bytes.size());
+}
+
 }  // namespace
 
 MboxLineWriter::MboxLineWriter(ByteSink& file_writer) : file_writer_(&file_writer) {
@@ -29,14 +35,13 @@ MboxLineWriter::MboxLineWriter(ByteSink& file_writer) : file_writer_(&file_write
 
 std::expected<std::size_t, WriteError> MboxLineWriter::write(std::span<const std::uint8_t> bytes) {
   std::span<const std::uint8_t> rest = bytes;
-  for (auto line_feed = std::find(rest.begin(), rest.end(), '\n'); line_feed != rest.end();
-       line_feed = std::find(rest.begin(), rest.end(), '\n')) {
-    const auto line_length = static_cast<std::size_t>(line_feed - rest.begin());
+  for (const void* line_feed = next_line_feed(rest); line_feed != nullptr; line_feed = next_line_feed(rest)) {
+    const auto line_length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(line_feed) - rest.data());
     std::expected<void, WriteError> emitted;
     if (line_.empty()) {
       emitted = emit_line(rest.first(line_length));  // a whole line in this call: no copy
     } else {
-      line_.insert(line_.end(), rest.begin(), line_feed);
+      line_.insert(line_.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(line_length));
       emitted = emit_line(line_);
       line_.clear();
     }

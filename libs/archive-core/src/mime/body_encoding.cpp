@@ -1,6 +1,9 @@
 // body_encoding.cpp - base64 lines, quoted-printable, 7bit/8bit closing and CR LF repair.
 #include "archive/mime/body_encoding.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "mime/base64.hpp"
 #include "mime/base64_lines.hpp"
 
@@ -34,6 +37,20 @@ void append_qp_line(std::string& out, std::span<const std::uint8_t> line) {
     }
     column += width;
   }
+}
+
+/// The first CR or LF in [at, end), or `end`; eight bytes are tested at a time.
+const std::uint8_t* find_line_end(const std::uint8_t* at, const std::uint8_t* end) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t word) { return ((word - kLow) & ~word & kHigh) != 0; };
+  while (end - at >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if (has_zero_byte(word ^ (kLow * '\r')) || has_zero_byte(word ^ (kLow * '\n'))) break;
+    at += 8;
+  }
+  return std::find_if(at, end, [](std::uint8_t byte) { return byte == '\r' || byte == '\n'; });
 }
 
 }  // namespace
@@ -90,18 +107,17 @@ std::string encode_body(TransferEncoding encoding, std::span<const std::uint8_t>
 std::vector<std::uint8_t> normalize_crlf(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> out;
   out.reserve(bytes.size() + bytes.size() / 40);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::uint8_t byte = bytes[i];
-    if (byte == '\r') {
-      out.push_back('\r');
-      out.push_back('\n');
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else if (byte == '\n') {
-      out.push_back('\r');
-      out.push_back('\n');
-    } else {
-      out.push_back(byte);
-    }
+  const std::uint8_t* at = bytes.data();
+  const std::uint8_t* const end = at + bytes.size();
+  while (at != end) {
+    // The text between line ends is copied whole; only the line ends themselves are rewritten.
+    const std::uint8_t* line_end = find_line_end(at, end);
+    out.insert(out.end(), at, line_end);
+    if (line_end == end) break;
+    out.push_back('\r');
+    out.push_back('\n');
+    at = line_end + 1;
+    if (*line_end == '\r' && at != end && *at == '\n') ++at;
   }
   return out;
 }

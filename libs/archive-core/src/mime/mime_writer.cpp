@@ -21,6 +21,9 @@ using WriteResult = std::expected<void, WriteError>;
 constexpr std::string_view kCrlf = "\r\n";
 
 bool ends_with_lf(const std::vector<std::uint8_t>& bytes) { return !bytes.empty() && bytes.back() == '\n'; }
+bool ends_with_crlf(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
+}
 
 bool has_8bit(const std::vector<std::uint8_t>& bytes) {
   return std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte >= 0x80; });
@@ -66,6 +69,16 @@ class PartWriter {
       Base64LineWriter lines(out);
       if (auto done = lines.feed(bytes); !done) return done;
       if (auto done = lines.finish(); !done) return done;
+    } else if (leaf.encoding == TransferEncoding::SevenBit || leaf.encoding == TransferEncoding::EightBit) {
+      // Unencoded bytes go out as they stand, with the closing CR LF they may lack: the same
+      // bytes `encode_body` gives, without copying the body first.
+      if (auto done = out.write_all(bytes); !done) return done;
+      if (!ends_with_crlf(bytes)) {
+        if (auto done = out.write_all(kCrlf); !done) return done;
+      }
+      if (ends_with_lf(bytes)) {
+        if (auto done = out.write_all(kCrlf); !done) return done;
+      }
     } else {
       if (auto done = out.write_all(encode_body(leaf.encoding, bytes)); !done) return done;
       // The CR LF before the next delimiter belongs to the delimiter; this one keeps a body

@@ -259,7 +259,8 @@ TEST(ExportJobsStart, OverlappingStartsAcceptOneJob) {
   constexpr int kRounds = 20;
   archive::testing::ScratchFolder scratch;
   for (int round = 0; round < kRounds; ++round) {
-    // The log and the gate outlive the jobs: the job thread still reports until the jobs end.
+    // The log and the gate outlive the jobs, whose end joins the job thread: the thread may
+    // still report a last snapshot after the status already reads completed.
     Gate gate;
     JobLog log;
     service::ExportJobs jobs;

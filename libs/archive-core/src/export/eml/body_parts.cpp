@@ -28,10 +28,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 // A body stands unencoded only when it is short-lined ASCII without NUL.
 TransferEncoding body_encoding(std::span<const std::uint8_t> bytes) {
-  const bool ascii =
-      std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x01 && byte <= 0x7F; });
-  return ascii && lines_shorter_than(bytes, kMaxLineWithCr) ? TransferEncoding::SevenBit
-                                                            : TransferEncoding::QuotedPrintable;
+  return is_seven_bit_text(bytes) && lines_shorter_than(bytes, kMaxLineWithCr) ? TransferEncoding::SevenBit
+                                                                               : TransferEncoding::QuotedPrintable;
 }
 
 MimePart body_leaf(std::string headers, std::span<const std::uint8_t> bytes) {
