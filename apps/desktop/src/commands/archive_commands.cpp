@@ -1,0 +1,198 @@
+// archive_commands.cpp - the eight archive commands over run_blocking.
+#include "commands/archive_commands.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "shell/bridge/archive_shapes.hpp"
+#include "shell/bridge/error_object.hpp"
+#include "shell/bridge/job_shapes.hpp"
+#include "shell/bridge/message_view_shape.hpp"
+#include "shell/bridge/save_shapes.hpp"
+#include "shell/bridge/window_title.hpp"
+
+namespace shell {
+
+namespace {
+
+/// Hands `service_call` to the blocking pool and answers with `write` of its value.
+template <typename T, typename Call>
+void answer_from_blocking(CommandContext& context, CommandCall& call, TaskTicket& ticket, Call service_call,
+                          std::string (*write)(const T&)) {
+  context.runtime.run_blocking<T>(
+      std::move(ticket), std::move(service_call),
+      [answer = std::move(call.answer), write](Outcome<T> outcome) mutable { answer.finish(outcome, write); });
+}
+
+}  // namespace
+
+std::string_view export_format_trace_label(service::ExportFormat format) noexcept {
+  switch (format) {
+    case service::ExportFormat::Eml:
+      return "EML";
+    case service::ExportFormat::Mbox:
+      return "MBOX";
+    case service::ExportFormat::Attachments:
+      return "attachments";
+  }
+  return "EML";
+}
+
+void open_archive_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto path = call.args.text("path");
+  if (!path) return call.answer.refuse_text(path.error());
+
+  std::string name = display_file_name(*path);
+  context.trace.point([&] { return fmt::format("open_archive: start “{}”", name); });
+  const TraceClock::time_point started = TraceClock::now();
+
+  context.runtime.run_blocking<service::OpenedArchive>(
+      std::move(ticket), [svc = std::move(*svc), path = std::move(*path)] { return svc->open_archive(path); },
+      [&context, answer = std::move(call.answer), name = std::move(name),
+       started](Outcome<service::OpenedArchive> opened) mutable {
+        if (opened) context.platform.set_title(window_title(name));
+        const std::uint64_t took_ms = whole_milliseconds(TraceClock::now() - started);
+        context.trace.point([&] {
+          if (opened) {
+            return fmt::format("open_archive: opened “{}” in {} ms ({} folders, {} items)", name, took_ms,
+                               opened->archive.folder_count, opened->archive.item_count);
+          }
+          return fmt::format("open_archive: “{}” failed after {} ms with {}", name, took_ms,
+                             write_error_code(opened.error().code));
+        });
+        answer.finish(opened, write_opened_archive);
+      });
+}
+
+void close_archive_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+
+  context.runtime.run_blocking<std::monostate>(
+      std::move(ticket),
+      [svc = std::move(*svc)] {
+        svc->close_archive();
+        return Outcome<std::monostate>();
+      },
+      [&context, answer = std::move(call.answer)](Outcome<std::monostate> closed) mutable {
+        // The title goes back to the product name even when the call ended abnormally.
+        context.platform.set_title(window_title(std::nullopt));
+        answer.finish(closed, [](std::monostate) { return std::string("null"); });
+      });
+}
+
+void list_messages_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto folder_id = call.args.text("folderId");
+  if (!folder_id) return call.answer.refuse_text(folder_id.error());
+  auto offset = call.args.count("offset");
+  if (!offset) return call.answer.refuse_text(offset.error());
+  auto limit = call.args.count("limit");
+  if (!limit) return call.answer.refuse_text(limit.error());
+
+  answer_from_blocking<service::MessagePage>(
+      context, call, ticket,
+      [svc = std::move(*svc), folder_id = std::move(*folder_id), offset = *offset, limit = *limit] {
+        return svc->list_messages(folder_id, offset, limit);
+      },
+      write_message_page);
+}
+
+void get_message_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto id = call.args.text("id");
+  if (!id) return call.answer.refuse_text(id.error());
+  auto embedded_path = call.args.count_list("embeddedPath");
+  if (!embedded_path) return call.answer.refuse_text(embedded_path.error());
+
+  answer_from_blocking<service::MessageView>(
+      context, call, ticket,
+      [svc = std::move(*svc), id = std::move(*id), embedded_path = std::move(*embedded_path)] {
+        return svc->get_message(id, embedded_path);
+      },
+      write_message_view);
+}
+
+void save_attachment_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto id = call.args.text("id");
+  if (!id) return call.answer.refuse_text(id.error());
+  auto embedded_path = call.args.count_list("embeddedPath");
+  if (!embedded_path) return call.answer.refuse_text(embedded_path.error());
+  auto index = call.args.count("index");
+  if (!index) return call.answer.refuse_text(index.error());
+  auto destination = call.args.text("destination");
+  if (!destination) return call.answer.refuse_text(destination.error());
+
+  answer_from_blocking<service::SavedAttachment>(
+      context, call, ticket,
+      [svc = std::move(*svc), id = std::move(*id), embedded_path = std::move(*embedded_path), index = *index,
+       destination = std::move(*destination)] { return svc->save_attachment(id, embedded_path, index, destination); },
+      write_saved_attachment);
+}
+
+void export_message_eml_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto id = call.args.text("id");
+  if (!id) return call.answer.refuse_text(id.error());
+  auto embedded_path = call.args.count_list("embeddedPath");
+  if (!embedded_path) return call.answer.refuse_text(embedded_path.error());
+  auto destination = call.args.text("destination");
+  if (!destination) return call.answer.refuse_text(destination.error());
+
+  answer_from_blocking<service::SavedEml>(
+      context, call, ticket,
+      [svc = std::move(*svc), id = std::move(*id), embedded_path = std::move(*embedded_path),
+       destination = std::move(*destination)] { return svc->export_message_eml(id, embedded_path, destination); },
+      write_saved_eml);
+}
+
+void search_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto query = call.args.text("query");
+  if (!query) return call.answer.refuse_text(query.error());
+  auto offset = call.args.count("offset");
+  if (!offset) return call.answer.refuse_text(offset.error());
+  auto limit = call.args.count("limit");
+  if (!limit) return call.answer.refuse_text(limit.error());
+
+  answer_from_blocking<service::SearchResult>(
+      context, call, ticket,
+      [svc = std::move(*svc), query = std::move(*query), offset = *offset, limit = *limit] {
+        return svc->search(query, offset, limit);
+      },
+      write_search_result);
+}
+
+void start_export_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
+  auto svc = service_argument(context, call.command);
+  if (!svc) return call.answer.refuse_text(svc.error());
+  auto format = call.args.export_format("format");
+  if (!format) return call.answer.refuse_text(format.error());
+  auto scope = call.args.export_scope("scope");
+  if (!scope) return call.answer.refuse_text(scope.error());
+  auto destination = call.args.text("destination");
+  if (!destination) return call.answer.refuse_text(destination.error());
+
+  context.trace.point(
+      [&] { return fmt::format("start_export: {} into a chosen folder", export_format_trace_label(*format)); });
+  answer_from_blocking<service::ExportJob>(
+      context, call, ticket,
+      [svc = std::move(*svc), format = *format, scope = std::move(*scope), destination = std::move(*destination)] {
+        return svc->start_export(format, scope, destination);
+      },
+      write_export_job);
+}
+
+}  // namespace shell
