@@ -15,8 +15,8 @@ ScriptReply::~ScriptReply() { answer(false, json_string("the command ended witho
 void ScriptReply::answer(bool resolved, std::string_view json) {
   if (answered_.exchange(true)) return;
   post_to_main([reply = reply_, context = context_, text = reply_text(resolved, json)] {
-    JSCValue* value =
-        jsc_value_new_string_from_bytes(context, Ref<GBytes>(g_bytes_new(text.data(), text.size())).get());
+    // A JSON text escapes every NUL character, so the C string is the whole text.
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
     webkit_script_message_reply_unref(reply);

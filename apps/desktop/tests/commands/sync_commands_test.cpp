@@ -84,9 +84,9 @@ TEST_F(SyncCommandsTest, TheStartupLineDependsOnItsOwnVariableAlone) {
   EXPECT_TRUE(call("app_info")->resolved());
   EXPECT_EQ(call("cancel_export_job")->rejection()["code"], "ITEM_NOT_FOUND");
   EXPECT_EQ(call("open_archive", R"({"path":"/nowhere.pst"})")->rejection()["code"], "NOT_FOUND");
-  EXPECT_EQ(captured.lines(), (std::vector<std::string>{
-                                  "[0 ms] startup: UI rendered and first command received after 0 ms\n",
-                                  "[0 ms] startup: UI rendered and first command received after 0 ms\n"}));
+  EXPECT_EQ(captured.lines(),
+            (std::vector<std::string>{"[0 ms] startup: UI rendered and first command received after 0 ms\n",
+                                      "[0 ms] startup: UI rendered and first command received after 0 ms\n"}));
   // With QUILLMERE_TRACE alone, app_info writes nothing.
   retrace({.enabled = true, .startup = false, .file = std::nullopt});
   EXPECT_TRUE(call("app_info")->resolved());
