@@ -129,3 +129,11 @@ test('closing the window during an export leaves no cache files', { skip: !fs.ex
   await eventually(() => !harness.windowNames().some((w) => w.name.endsWith('Quillmere')), 15000, 'the exit');
   await eventually(() => fs.readdirSync(cache).length === 0, 15000, 'the cache files to go');
 });
+
+test('a file named on the command line is opened once the page is ready', { skip: !fs.existsSync(sample) },
+  async () => {
+    await withSession(async () => {
+      await eventually(() => harness.windowNames().some((w) => w.name === 'sample-bodies.pst — Quillmere'), 10000,
+        'the archive named in the title');
+    }, [sample]);
+  });
