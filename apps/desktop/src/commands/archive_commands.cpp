@@ -43,17 +43,16 @@ std::string_view export_format_trace_label(service::ExportFormat format) noexcep
 }
 
 void open_archive_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto path = call.args.text("path");
-  if (!path) return call.answer.refuse_text(path.error());
+  auto args = take_arguments(call, svc_argument(context, call.command), text_argument("path"));
+  if (!args) return;
+  auto& [svc, path] = *args;
 
-  std::string name = display_file_name(*path);
+  std::string name = display_file_name(path);
   context.trace.point([&] { return fmt::format("open_archive: start “{}”", name); });
   const TraceClock::time_point started = TraceClock::now();
 
   context.runtime.run_blocking<service::OpenedArchive>(
-      std::move(ticket), [svc = std::move(*svc), path = std::move(*path)] { return svc->open_archive(path); },
+      std::move(ticket), [svc = std::move(svc), path = std::move(path)] { return svc->open_archive(path); },
       [&context, answer = std::move(call.answer), name = std::move(name),
        started](Outcome<service::OpenedArchive> opened) mutable {
         if (opened) context.platform.set_title(window_title(name));
@@ -88,108 +87,81 @@ void close_archive_command(CommandContext& context, CommandCall& call, TaskTicke
 }
 
 void list_messages_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto folder_id = call.args.text("folderId");
-  if (!folder_id) return call.answer.refuse_text(folder_id.error());
-  auto offset = call.args.count("offset");
-  if (!offset) return call.answer.refuse_text(offset.error());
-  auto limit = call.args.count("limit");
-  if (!limit) return call.answer.refuse_text(limit.error());
-
+  auto args = take_arguments(call, svc_argument(context, call.command), text_argument("folderId"),
+                             count_argument("offset"), count_argument("limit"));
+  if (!args) return;
+  auto& [svc, folder_id, offset, limit] = *args;
   answer_from_blocking<service::MessagePage>(
       context, call, ticket,
-      [svc = std::move(*svc), folder_id = std::move(*folder_id), offset = *offset, limit = *limit] {
+      [svc = std::move(svc), folder_id = std::move(folder_id), offset = offset, limit = limit] {
         return svc->list_messages(folder_id, offset, limit);
       },
       write_message_page);
 }
 
 void get_message_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto id = call.args.text("id");
-  if (!id) return call.answer.refuse_text(id.error());
-  auto embedded_path = call.args.count_list("embeddedPath");
-  if (!embedded_path) return call.answer.refuse_text(embedded_path.error());
-
+  auto args = take_arguments(call, svc_argument(context, call.command), text_argument("id"),
+                             count_list_argument("embeddedPath"));
+  if (!args) return;
+  auto& [svc, id, embedded_path] = *args;
   answer_from_blocking<service::MessageView>(
       context, call, ticket,
-      [svc = std::move(*svc), id = std::move(*id), embedded_path = std::move(*embedded_path)] {
+      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path)] {
         return svc->get_message(id, embedded_path);
       },
       write_message_view);
 }
 
 void save_attachment_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto id = call.args.text("id");
-  if (!id) return call.answer.refuse_text(id.error());
-  auto embedded_path = call.args.count_list("embeddedPath");
-  if (!embedded_path) return call.answer.refuse_text(embedded_path.error());
-  auto index = call.args.count("index");
-  if (!index) return call.answer.refuse_text(index.error());
-  auto destination = call.args.text("destination");
-  if (!destination) return call.answer.refuse_text(destination.error());
-
+  auto args =
+      take_arguments(call, svc_argument(context, call.command), text_argument("id"),
+                     count_list_argument("embeddedPath"), count_argument("index"), text_argument("destination"));
+  if (!args) return;
+  auto& [svc, id, embedded_path, index, destination] = *args;
   answer_from_blocking<service::SavedAttachment>(
       context, call, ticket,
-      [svc = std::move(*svc), id = std::move(*id), embedded_path = std::move(*embedded_path), index = *index,
-       destination = std::move(*destination)] { return svc->save_attachment(id, embedded_path, index, destination); },
+      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path), index = index,
+       destination = std::move(destination)] { return svc->save_attachment(id, embedded_path, index, destination); },
       write_saved_attachment);
 }
 
 void export_message_eml_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto id = call.args.text("id");
-  if (!id) return call.answer.refuse_text(id.error());
-  auto embedded_path = call.args.count_list("embeddedPath");
-  if (!embedded_path) return call.answer.refuse_text(embedded_path.error());
-  auto destination = call.args.text("destination");
-  if (!destination) return call.answer.refuse_text(destination.error());
-
+  auto args = take_arguments(call, svc_argument(context, call.command), text_argument("id"),
+                             count_list_argument("embeddedPath"), text_argument("destination"));
+  if (!args) return;
+  auto& [svc, id, embedded_path, destination] = *args;
   answer_from_blocking<service::SavedEml>(
       context, call, ticket,
-      [svc = std::move(*svc), id = std::move(*id), embedded_path = std::move(*embedded_path),
-       destination = std::move(*destination)] { return svc->export_message_eml(id, embedded_path, destination); },
+      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path),
+       destination = std::move(destination)] { return svc->export_message_eml(id, embedded_path, destination); },
       write_saved_eml);
 }
 
 void search_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto query = call.args.text("query");
-  if (!query) return call.answer.refuse_text(query.error());
-  auto offset = call.args.count("offset");
-  if (!offset) return call.answer.refuse_text(offset.error());
-  auto limit = call.args.count("limit");
-  if (!limit) return call.answer.refuse_text(limit.error());
-
+  auto args = take_arguments(call, svc_argument(context, call.command), text_argument("query"),
+                             count_argument("offset"), count_argument("limit"));
+  if (!args) return;
+  auto& [svc, query, offset, limit] = *args;
   answer_from_blocking<service::SearchResult>(
       context, call, ticket,
-      [svc = std::move(*svc), query = std::move(*query), offset = *offset, limit = *limit] {
+      [svc = std::move(svc), query = std::move(query), offset = offset, limit = limit] {
         return svc->search(query, offset, limit);
       },
       write_search_result);
 }
 
 void start_export_command(CommandContext& context, CommandCall& call, TaskTicket& ticket) {
-  auto svc = service_argument(context, call.command);
-  if (!svc) return call.answer.refuse_text(svc.error());
-  auto format = call.args.export_format("format");
-  if (!format) return call.answer.refuse_text(format.error());
-  auto scope = call.args.export_scope("scope");
-  if (!scope) return call.answer.refuse_text(scope.error());
-  auto destination = call.args.text("destination");
-  if (!destination) return call.answer.refuse_text(destination.error());
+  auto args = take_arguments(
+      call, svc_argument(context, call.command), [](const CommandArgs& read) { return read.export_format("format"); },
+      [](const CommandArgs& read) { return read.export_scope("scope"); }, text_argument("destination"));
+  if (!args) return;
+  auto& [svc, format, scope, destination] = *args;
 
   context.trace.point(
-      [&] { return fmt::format("start_export: {} into a chosen folder", export_format_trace_label(*format)); });
+      [&] { return fmt::format("start_export: {} into a chosen folder", export_format_trace_label(format)); });
   answer_from_blocking<service::ExportJob>(
       context, call, ticket,
-      [svc = std::move(*svc), format = *format, scope = std::move(*scope), destination = std::move(*destination)] {
+      [svc = std::move(svc), format = format, scope = std::move(scope), destination = std::move(destination)] {
         return svc->start_export(format, scope, destination);
       },
       write_export_job);
