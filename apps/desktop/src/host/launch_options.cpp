@@ -1,0 +1,30 @@
+// launch_options.cpp - reads the shell's few command-line words.
+#include "shell/host/launch_options.hpp"
+
+#include "text/utf8.hpp"
+
+namespace shell {
+
+std::expected<LaunchOptions, std::string> parse_launch_options(std::span<const std::string_view> arguments) {
+  LaunchOptions options;
+  bool only_files = false;
+  for (const std::string_view word : arguments) {
+    if (!only_files && word == "--automation") {
+      options.automation = true;
+    } else if (!only_files && word == "--") {
+      only_files = true;
+    } else if (!only_files && word.starts_with("-") && word != "-") {
+      return std::unexpected("unknown option " + text::utf8::to_valid_utf8(word) + "; usage: quillmere [FILE.pst]");
+    } else if (options.file) {
+      return std::unexpected(std::string("only one file can be opened; usage: quillmere [FILE.pst]"));
+    } else if (!text::utf8::is_valid(word)) {
+      return std::unexpected("the path " + text::utf8::to_valid_utf8(word) +
+                             " is not UTF-8 text and cannot be passed to the page; rename the file and try again");
+    } else {
+      options.file = std::string(word);
+    }
+  }
+  return options;
+}
+
+}  // namespace shell
