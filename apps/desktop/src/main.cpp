@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,8 +60,9 @@ int main(int argc, char** argv) {
   shell::Trace trace = shell::Trace::from_environment(PROCESS_START);
 
   const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const auto options = shell::parse_launch_options(words);
+  auto options = shell::parse_launch_options(words);
   if (!options) return fail("quillmere: " + options.error(), kUsage);
+  shell::read_scripted_answers(*options, [](const char* name) { return std::getenv(name); });
 
   auto context = shell::build_context_on_thread(shell::embedded_assets());
   if (!context) {
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     return fail("failed to start Quillmere: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
 
-  shell::GtkPlatform platform(context->version.to_string());
+  shell::GtkPlatform platform(context->version.to_string(), options->scripted_folder_path);
   const std::shared_ptr<service::Service> svc = make_service(platform);
   shell::Dispatcher dispatcher(svc, platform, trace);
 

@@ -90,16 +90,28 @@ export async function startHarness() {
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url);
+  let launches = 0;
 
   return {
     home,
     display: display.display,
     env,
-    /** A new session: the shell started under automation, with `args` after the switch. */
-    async launch(args = []) {
+    /**
+     * A new session: the shell started under automation, with `args` after the switch. `env`
+     * adds variables for this launch alone, through a small wrapper script, since the driver
+     * starts every browser with its own environment.
+     */
+    async launch(args = [], env = null) {
+      let binary = shellBinary;
+      if (env !== null) {
+        const quote = (text) => `'${String(text).replaceAll("'", "'\\''")}'`;
+        const settings = Object.entries(env).map(([name, value]) => `${name}=${quote(value)}`).join(' ');
+        binary = path.join(home, `launch-${(launches += 1)}.sh`);
+        fs.writeFileSync(binary, `#!/bin/sh\nexec env ${settings} ${quote(shellBinary)} "$@"\n`, { mode: 0o755 });
+      }
       const capabilities = {
         browserName: 'Quillmere',
-        'webkitgtk:browserOptions': { binary: shellBinary, args: ['--automation', ...args] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
       };
       return new Builder().usingServer(url).withCapabilities(capabilities).build();
     },

@@ -11,7 +11,8 @@
 
 namespace shell {
 
-GtkPlatform::GtkPlatform(std::string package_version) : package_version_(std::move(package_version)) {}
+GtkPlatform::GtkPlatform(std::string package_version, std::optional<std::filesystem::path> scripted_folder)
+    : package_version_(std::move(package_version)), scripted_folder_(std::move(scripted_folder)) {}
 
 GtkPlatform::~GtkPlatform() { detach(); }
 
@@ -69,6 +70,7 @@ std::expected<void, std::string> GtkPlatform::open_folder(const std::filesystem:
 }
 
 PickOutcome GtkPlatform::pick(PickerKind kind) {
+  if (kind == PickerKind::ExportFolder && scripted_folder_) return *scripted_folder_;
   std::future<PickOutcome> answer;
   std::uint64_t id = 0;
   {

@@ -91,7 +91,7 @@ struct PageWindow::Impl {
         return;
       }
       case PageCallAccess::SaveDialog:
-        gtk::show_save_dialog(as<GtkWindow>(window), arguments, std::move(reply));
+        gtk::show_save_dialog(as<GtkWindow>(window), arguments, std::move(reply), options.scripted_save_path);
         return;
       case PageCallAccess::EventListen:
       case PageCallAccess::EventUnlisten:

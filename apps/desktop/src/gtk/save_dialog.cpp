@@ -101,10 +101,15 @@ void answer(PageReply& reply, const PickOutcome& outcome) {
 
 }  // namespace
 
-void show_save_dialog(GtkWindow* parent, std::string_view arguments, std::unique_ptr<PageReply> reply) {
+void show_save_dialog(GtkWindow* parent, std::string_view arguments, std::unique_ptr<PageReply> reply,
+                      const std::optional<std::filesystem::path>& scripted_path) {
   auto request = read_request(arguments);
   if (!request) {
     reply->reject(json_string(request.error()));
+    return;
+  }
+  if (scripted_path) {
+    answer(*reply, PickOutcome{*scripted_path});
     return;
   }
   std::shared_ptr<PageReply> shared(std::move(reply));

@@ -27,4 +27,15 @@ std::expected<LaunchOptions, std::string> parse_launch_options(std::span<const s
   return options;
 }
 
+void read_scripted_answers(LaunchOptions& options, const std::function<const char*(const char*)>& variable) {
+  if (!options.automation) return;
+  const auto answer = [&](const char* name) -> std::optional<std::filesystem::path> {
+    const char* value = variable(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::filesystem::path(value);
+  };
+  options.scripted_save_path = answer("QUILLMERE_E2E_SAVE_PATH");
+  options.scripted_folder_path = answer("QUILLMERE_E2E_FOLDER_PATH");
+}
+
 }  // namespace shell

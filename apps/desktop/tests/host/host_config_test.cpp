@@ -57,6 +57,24 @@ TEST(LaunchOptions, AFileAndTheAutomationSwitch) {
   EXPECT_EQ(parse_launch_options(dashed)->file, "--automation");
 }
 
+TEST(LaunchOptions, ScriptedDialogAnswersOnlyUnderAutomation) {
+  const auto variable = [](const char* name) -> const char* {
+    const std::string_view wanted(name);
+    if (wanted == "QUILLMERE_E2E_SAVE_PATH") return "/tmp/out/saved.eml";
+    if (wanted == "QUILLMERE_E2E_FOLDER_PATH") return "";
+    return nullptr;
+  };
+  LaunchOptions driven{.automation = true};
+  read_scripted_answers(driven, variable);
+  EXPECT_EQ(driven.scripted_save_path, std::filesystem::path("/tmp/out/saved.eml"));
+  EXPECT_FALSE(driven.scripted_folder_path) << "an empty value is no answer";
+
+  LaunchOptions plain;
+  read_scripted_answers(plain, variable);
+  EXPECT_FALSE(plain.scripted_save_path);
+  EXPECT_FALSE(plain.scripted_folder_path);
+}
+
 TEST(LaunchOptions, RefusalsSayWhy) {
   struct Case {
     std::vector<std::string_view> words;

@@ -5,6 +5,7 @@
 // main loop. A picker blocks its worker thread while its dialog is shown on the main loop. Once
 // the window is gone (`detach`), pending and later picks answer as cancelled and events go
 // nowhere, so that the dispatcher's shutdown never waits for a loop that no longer runs.
+// Under automation a scripted folder (LaunchOptions) answers the export folder picker at once.
 //
 //   shell::GtkPlatform platform(context.version.to_string());
 //   platform.attach(window.get());
@@ -16,9 +17,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "shell/commands/platform.hpp"
@@ -29,7 +32,7 @@ class PageWindow;
 
 class GtkPlatform final : public Platform {
  public:
-  explicit GtkPlatform(std::string package_version);
+  explicit GtkPlatform(std::string package_version, std::optional<std::filesystem::path> scripted_folder = {});
   ~GtkPlatform() override;
 
   /// Main thread: events, titles and dialogs go to `window` from now on.
@@ -54,6 +57,7 @@ class GtkPlatform final : public Platform {
   void finish_pick(std::uint64_t id, PickOutcome outcome);
 
   const std::string package_version_;
+  const std::optional<std::filesystem::path> scripted_folder_;
   PageWindow* window_ = nullptr;  // main thread only
   std::atomic<bool> detached_{false};
   std::mutex picks_mutex_;

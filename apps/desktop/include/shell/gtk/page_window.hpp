@@ -5,7 +5,8 @@
 // prototype and defines the bridge before any page script runs, refuses navigation away from the
 // application's origin and every new window, and turns file drops into the page's drag events.
 // Page calls go to the command handler, or to the window's own save dialog and event
-// subscriptions; every other facility command is refused. Main thread only.
+// subscriptions; every other facility command is refused. Under automation a scripted save path
+// (LaunchOptions) answers the save dialog without showing it. Main thread only.
 //
 //   auto window = shell::PageWindow::create(context, options, {dispatch, [] { gtk_main_quit(); }});
 //   window->deliver_event("index-progress", payload);

@@ -1,10 +1,17 @@
 // launch_options.hpp - what the command line may ask of the shell: an archive to open once the
 // page is ready, and control by a WebDriver session (off unless asked for).
 //
+// Under automation only, a test may name what the native dialogs would answer, since a WebDriver
+// session cannot drive them: QUILLMERE_E2E_SAVE_PATH is the path the save dialog returns, and
+// QUILLMERE_E2E_FOLDER_PATH the folder the export folder picker returns, at once and without
+// showing a dialog. Without --automation both are ignored.
+//
 //   quillmere [--automation] [FILE.pst]
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +24,9 @@ struct LaunchOptions {
   bool automation = false;
   /// The file to open once the page listens for drops, as given.
   std::optional<std::string> file;
+  /// Automation only: the save dialog's and the export folder picker's answers.
+  std::optional<std::filesystem::path> scripted_save_path;
+  std::optional<std::filesystem::path> scripted_folder_path;
 };
 
 /// shell::parse_launch_options
@@ -25,5 +35,11 @@ struct LaunchOptions {
 /// an unknown option, a second file, or a file name that is not UTF-8 text.
 [[nodiscard]] std::expected<LaunchOptions, std::string> parse_launch_options(
     std::span<const std::string_view> arguments);
+
+/// shell::read_scripted_answers
+///
+/// Fills the scripted dialog answers from `variable` (a name to its value, or null) when
+/// `options.automation` is set; otherwise leaves them empty. An empty value is no answer.
+void read_scripted_answers(LaunchOptions& options, const std::function<const char*(const char*)>& variable);
 
 }  // namespace shell
