@@ -339,7 +339,9 @@ test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.e
       await shownRows(session);
       await session.findElement(By.css('[data-testid="message-row"]')).click();
       // Each item in turn, by the list's own Down key, inside the page: a round trip per item
-      // through the driver would take most of the run.
+      // through the driver would take most of the run. On a loaded machine the walk can take
+      // longer than the driver's default 30 s for a script.
+      await session.manage().setTimeouts({ script: 180000 });
       const report = await session.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const total = arguments[0];
