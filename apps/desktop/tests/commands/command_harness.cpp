@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "pst_writer/synthetic_archive.hpp"
 #include "pst_writer/temp_file.hpp"
 #include "service_archive.hpp"
 #include "shell/commands/progress_events.hpp"
+#include "synthetic_archive_file.hpp"
 
 namespace commands_test {
 
@@ -244,26 +244,7 @@ const fs::path& small_archive() {
   return archive.path();
 }
 
-const fs::path& synthetic_archive(std::uint32_t items) {
-  static std::mutex mutex;
-  static std::map<std::uint32_t, pst_writer::TempFile> files;
-  std::lock_guard lock(mutex);
-  auto found = files.find(items);
-  if (found == files.end()) {
-    auto file = pst_writer::TempFile::create("quillmere-commands");
-    if (!file) throw std::runtime_error(file.error());
-    pst_writer::SyntheticArchiveOptions options;
-    options.folder_count = 3;
-    options.item_count = items;
-    options.body_size = 256;
-    options.attachment_every = 4;
-    if (auto written = pst_writer::write_synthetic_archive(file->path(), options); !written) {
-      throw std::runtime_error(written.error());
-    }
-    found = files.emplace(items, std::move(*file)).first;
-  }
-  return found->second.path();
-}
+const fs::path& synthetic_archive(std::uint32_t items) { return service::testing::synthetic_archive_file(items); }
 
 std::string json_args(const nlohmann::json& object) { return object.dump(); }
 

@@ -6,34 +6,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "pst_writer/synthetic_archive.hpp"
-#include "pst_writer/temp_file.hpp"
 #include "python_checker.hpp"
+#include "synthetic_archive_file.hpp"
 
 namespace export_test {
 
 using namespace std::chrono_literals;
 
-const fs::path& synthetic_archive(std::uint32_t items) {
-  static std::mutex mutex;
-  static std::map<std::uint32_t, pst_writer::TempFile> files;
-  std::lock_guard lock(mutex);
-  auto found = files.find(items);
-  if (found == files.end()) {
-    auto file = pst_writer::TempFile::create("quillmere-export-jobs");
-    if (!file) throw std::runtime_error(file.error());
-    pst_writer::SyntheticArchiveOptions options;
-    options.folder_count = kSyntheticFolders;
-    options.item_count = items;
-    options.body_size = 256;
-    options.attachment_every = 4;
-    if (auto written = pst_writer::write_synthetic_archive(file->path(), options); !written) {
-      throw std::runtime_error(written.error());
-    }
-    found = files.emplace(items, std::move(*file)).first;
-  }
-  return found->second.path();
-}
+const fs::path& synthetic_archive(std::uint32_t items) { return service::testing::synthetic_archive_file(items); }
 
 service::ExportProgressListener JobLog::listener() {
   return [this](const service::ExportJob& job) {

@@ -19,14 +19,13 @@
 #include "service/export/export_job.hpp"
 #include "service/session/service.hpp"
 #include "service/usage/usage_event.hpp"
+#include "synthetic_archive_file.hpp"
 
 namespace export_test {
 
 namespace fs = std::filesystem;
 
-/// Items of the synthetic archives spread over this many folders; every fourth item carries
-/// one attachment.
-inline constexpr std::uint32_t kSyntheticFolders = 3;
+using service::testing::kSyntheticFolders;
 
 /// A synthetic archive of `items` items, written once per size for the whole test program.
 [[nodiscard]] const fs::path& synthetic_archive(std::uint32_t items);
