@@ -71,7 +71,7 @@ TEST_P(ExportRunTest, AWholeRunOverATestArchive) {
   ASSERT_TRUE(started.has_value()) << started.error().message;
   const auto job = wait_finished([this] { return svc().export_job_status(); });
   ASSERT_TRUE(job.has_value());
-  const auto snapshots = log.snapshots();
+  const auto snapshots = log.finished_snapshots();
   expect_finished_run(*job, snapshots, false);
 
   EXPECT_EQ(job->total, kItems);
@@ -130,7 +130,7 @@ TEST_F(CancelTest, CancelMidRunLeavesAConsistentCancelledRun) {
 
   const auto job = wait_finished([this] { return svc().export_job_status(); });
   ASSERT_TRUE(job.has_value());
-  expect_finished_run(*job, log.snapshots(), true);
+  expect_finished_run(*job, log.finished_snapshots(), true);
   EXPECT_EQ(job->summary->status, archive::ExportStatus::Cancelled);
   EXPECT_GE(job->summary->exported_items, 1U);
   EXPECT_GE(job->summary->skipped_items, 1U);
@@ -154,7 +154,7 @@ TEST_F(CancelTest, CancelBeforeTheFirstItemExportsNothing) {
   gate.release();
   const auto job = wait_finished([this] { return svc().export_job_status(); });
   ASSERT_TRUE(job.has_value());
-  expect_finished_run(*job, log.snapshots(), true);
+  expect_finished_run(*job, log.finished_snapshots(), true);
   EXPECT_EQ(job->summary->exported_items, 0U);
   EXPECT_EQ(job->summary->skipped_items, kItems);
 }
@@ -179,7 +179,7 @@ TEST_F(CancelTest, ClosingTheArchiveStopsTheJob) {
   const auto job = svc().export_job_status();
   ASSERT_TRUE(job.has_value());
   EXPECT_EQ(job->state, ExportJobState::Cancelled);
-  expect_finished_run(*job, log.snapshots(), true);
+  expect_finished_run(*job, log.finished_snapshots(), true);
   EXPECT_LT(job->summary->exported_items, kMany);
   EXPECT_EQ(fingerprint(archive), before);
 }
@@ -198,7 +198,7 @@ TEST_P(SampleExportTest, ExportsTheWholeSample) {
   const auto job = wait_finished([this] { return svc().export_job_status(); });
   ASSERT_TRUE(job.has_value());
   if (job->error) FAIL() << job->error->message;
-  expect_finished_run(*job, log.snapshots(), false);
+  expect_finished_run(*job, log.finished_snapshots(), false);
   EXPECT_EQ(job->total, opened.archive.item_count);
   EXPECT_EQ(job->done, job->total);
   const auto& summary = *job->summary;

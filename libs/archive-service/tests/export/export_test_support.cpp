@@ -32,6 +32,16 @@ std::vector<service::ExportJob> JobLog::snapshots() {
   return snapshots_;
 }
 
+std::vector<service::ExportJob> JobLog::finished_snapshots() {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  for (;;) {
+    auto recorded = snapshots();
+    const bool finished = !recorded.empty() && !service::is_unfinished(recorded.back().state);
+    if (finished || std::chrono::steady_clock::now() >= deadline) return recorded;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
 void JobLog::set_hook(std::function<void(const service::ExportJob&)> hook) {
   std::lock_guard lock(mutex_);
   hook_ = std::move(hook);

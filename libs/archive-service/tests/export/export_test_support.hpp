@@ -37,6 +37,9 @@ class JobLog {
  public:
   [[nodiscard]] service::ExportProgressListener listener();
   [[nodiscard]] std::vector<service::ExportJob> snapshots();
+  /// The snapshots once the last one is of a finished job. The job's status reads finished a
+  /// moment before the listener is told, so a test that saw the status waits here for the log.
+  [[nodiscard]] std::vector<service::ExportJob> finished_snapshots();
   void set_hook(std::function<void(const service::ExportJob&)> hook);
 
  private:

@@ -54,7 +54,7 @@ TEST_F(JobFailureTest, AnArchiveThatCannotBeReopenedFailsTheJobAndIdsGoOn) {
   // Started, never finished nor failed: a job that could not reopen its archive emits nothing more.
   EXPECT_EQ(events_of<service::ExportStarted>(events.events()).size(), 1U);
   EXPECT_TRUE(events_of<service::ExportFailed>(events.events()).empty());
-  const auto snapshots = log.snapshots();
+  const auto snapshots = log.finished_snapshots();
   ASSERT_EQ(snapshots.size(), 2U);
   EXPECT_EQ(snapshots[0].state, ExportJobState::Preparing);
   EXPECT_EQ(snapshots[1], *failed);
