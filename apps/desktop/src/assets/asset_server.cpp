@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/assets/page_policy.hpp"
+#include "text/ascii_hex.hpp"
 #include "text/utf8.hpp"
 
 namespace shell {
@@ -12,21 +13,14 @@ namespace {
 
 constexpr std::string_view kPageShell = "/index.html";
 
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 /// "%41" becomes "A"; a "%" not followed by two hexadecimal digits stays as it is.
 std::string percent_decoded(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '%' && i + 2 < path.size()) {
-      const int high = hex_value(path[i + 1]);
-      const int low = hex_value(path[i + 2]);
+      const int high = text::ascii_hex_value(path[i + 1]);
+      const int low = text::ascii_hex_value(path[i + 2]);
       if (high >= 0 && low >= 0) {
         out += static_cast<char>(high * 16 + low);
         i += 2;

@@ -2,31 +2,13 @@
 #include "shell/host/dropped_paths.hpp"
 
 #include "shell/bridge/json_writer.hpp"
+#include "text/ascii_case.hpp"
+#include "text/ascii_hex.hpp"
 #include "text/utf8.hpp"
 
 namespace shell {
-namespace {
-
-int hex_digit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool starts_with_ascii_case(std::string_view text, std::string_view head) {
-  if (text.size() < head.size()) return false;
-  for (std::size_t i = 0; i < head.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != head[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string file_uri_path(std::string_view uri) {
-  if (!starts_with_ascii_case(uri, "file://")) return {};
+  if (!text::starts_with_ascii_case_insensitive(uri, "file://")) return {};
   std::string_view rest = uri.substr(7);
   const std::size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return {};
@@ -42,8 +24,8 @@ std::string file_uri_path(std::string_view uri) {
       continue;
     }
     if (i + 2 >= rest.size()) return {};
-    const int high = hex_digit(rest[i + 1]);
-    const int low = hex_digit(rest[i + 2]);
+    const int high = text::ascii_hex_value(rest[i + 1]);
+    const int low = text::ascii_hex_value(rest[i + 2]);
     if (high < 0 || low < 0 || (high == 0 && low == 0)) return {};
     path += static_cast<char>(high * 16 + low);
     i += 2;
