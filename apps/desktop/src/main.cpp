@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     return fail("failed to start Quillmere: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
 
-  shell::GtkPlatform platform(context->version.to_string(), options->scripted_folder_path);
+  shell::GtkPlatform platform(context->version.to_string(), {.archive_file = options->scripted_archive_path,
+                                                             .export_folder = options->scripted_folder_path});
   const std::shared_ptr<service::Service> svc = make_service(platform);
   shell::Dispatcher dispatcher(svc, platform, trace);
 

@@ -1,4 +1,4 @@
-// The page's views in the real shell: opening by drop, browsing, reading, searching, saving and
+// The page's views in the real shell: opening by drop and by the picker, browsing, reading, searching, saving and
 // exporting, driven through WebDriver. What the real samples hold is read through the bridge
 // first, and the saved and exported files are read back with Python. Each scenario keeps a
 // screenshot in the output folder.
@@ -10,6 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { surveyArchive } from '../support/archive_survey.js';
+import { loadProbeBrowser, probeScripts } from '../support/script_probe.js';
 import { eventually, fixturesDir, outputDir, shellBinary, startHarness } from '../support/harness.js';
 
 const large = path.join(fixturesDir, 'sample-large.pst');
@@ -232,7 +233,18 @@ test('each export format runs to completion through the dialog', { skip: !canDri
         assert.equal(title, 'Export complete', format);
         const summary = await textOf(session, await dialog.findElement(By.css('[data-testid="export-summary"]')));
         assert.match(summary, /exported/);
-        if (format === 'eml') await keepScreenshot(session, 'views-export');
+        if (format === 'eml') {
+          await keepScreenshot(session, 'views-export');
+          // The harness's stand-in opener records what the system would have opened.
+          await dialog.findElement(By.xpath('.//button[normalize-space()="Open folder"]')).click();
+          const opened = path.join(harness.home, 'opened.txt');
+          const lines = await eventually(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').split('\n')
+            .filter(Boolean), 10000, 'the opened folder');
+          // The opener hands a local folder over as a path or as a file URI.
+          const asPath = (line) => (line.startsWith('/') ? line : decodeURIComponent(new URL(line).pathname));
+          assert.deepEqual(lines.map((line) => asPath(line).replace(/\/$/, '')), [folder]);
+          fs.rmSync(opened);
+        }
         await dialog.findElement(By.xpath('.//button[normalize-space()="Close"]')).click();
         // The shell answers the same folder each time: each run's output moves aside.
         const kept = path.join(harness.home, `export-${format}`);
@@ -253,14 +265,17 @@ test('each export format runs to completion through the dialog', { skip: !canDri
     }, { QUILLMERE_E2E_FOLDER_PATH: folder });
   });
 
-test('the list pages through 10,000 items to the last with the keyboard, and an export cancels', {
+test('an archive chosen in the picker pages through 10,000 items with the keyboard, and an export cancels', {
   skip: !canBuild,
 }, async () => {
   const archive = path.join(harness.home, 'ten-thousand.pst');
   assert.equal(runTool(['synthetic', archive, '10000']), 10000);
   const folder = path.join(harness.home, 'cancel-answer');
   fs.mkdirSync(folder);
-  await withSession([archive], async (session) => {
+  await withSession([], async (session) => {
+    const choose = await eventually(() => session.findElements(By.xpath('//button[normalize-space()="Choose PST file…"]'))
+      .then((found) => found[0]), 15000, 'the welcome screen');
+    await choose.click();
     await openFolder(session, 'Folder 0');
     await shownRows(session);
     const list = await session.findElement(By.css('[data-testid="message-list"]'));
@@ -284,7 +299,7 @@ test('the list pages through 10,000 items to the last with the keyboard, and an 
     const rows = python(manifestCheck, folder, 'eml');
     assert.ok(rows.length < 10000, `a cancelled run stops early (${rows.length} rows)`);
     for (const row of rows) assert.equal(row.sha_ok, true);
-  }, { QUILLMERE_E2E_FOLDER_PATH: folder });
+  }, { QUILLMERE_E2E_FOLDER_PATH: folder, QUILLMERE_E2E_ARCHIVE_PATH: archive });
 });
 
 const attachmentBytes = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 7) % 251));
@@ -328,7 +343,9 @@ print(json.dumps({'subject': str(m['subject']), 'files': files}))`, answer);
 });
 
 test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.existsSync(payloadsFile) },
-  async () => {
+  async (t) => {
+    let sanitised = {};
+    let frameless = 0;
     const payloads = JSON.parse(fs.readFileSync(payloadsFile, 'utf8'));
     const archive = path.join(harness.home, 'payloads.pst');
     const records = path.join(harness.home, 'payloads.records');
@@ -342,11 +359,28 @@ test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.e
       // through the driver would take most of the run. On a loaded machine the walk can take
       // longer than the driver's default 30 s for a script.
       await session.manage().setTimeouts({ script: 180000 });
-      const report = await session.executeAsyncScript(`
+      const walked = await session.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         const total = arguments[0];
         const list = document.querySelector('[data-testid="message-list"]');
         const seen = {};
+        const shown = {};
+        // The hook: every function hostile markup reaches for records its call instead, here and
+        // in each frame, and the events that start inline handlers are sent to every element.
+        const runs = [];
+        const hook = (win, where) => {
+          for (const name of ['alert', 'confirm', 'prompt', 'print', 'open']) {
+            win[name] = (...args) => { runs.push([where, name, String(args[0]).slice(0, 80)]); };
+          }
+        };
+        hook(window, 'page');
+        const provoke = (doc) => {
+          for (const element of doc.querySelectorAll('*')) {
+            for (const name of ['load', 'error', 'mouseover', 'mouseenter', 'focus', 'animationstart', 'toggle']) {
+              element.dispatchEvent(new Event(name, { bubbles: false }));
+            }
+          }
+        };
         const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
         const look = (subject) => {
           const view = document.querySelector('article.item-view');
@@ -367,6 +401,11 @@ test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.e
             }
           }
           for (const style of doc.querySelectorAll('style')) if (/<\\/style/i.test(style.textContent)) bad.push('style end');
+          hook(frame.contentWindow, subject);
+          provoke(doc);
+          const source = frame.getAttribute('srcdoc') ?? '';
+          const start = source.indexOf('</head><body>');
+          shown[subject] = start < 0 ? source : source.slice(start + '</head><body>'.length, source.lastIndexOf('</body></html>'));
           return bad;
         };
         (async () => {
@@ -387,8 +426,14 @@ test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.e
             list.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }));
             await wait(0);
           }
-          done(seen);
+          // Time for a handler started late (an animation, a timer) to show itself.
+          await wait(500);
+          done({ seen, shown, runs });
         })();`, payloads.length);
+      const { seen: report, shown, runs } = walked;
+      frameless = Object.values(report).filter((bad) => bad.includes('no frame')).length;
+      assert.deepEqual(runs, [], 'the hook recorded no script run in the window');
+      sanitised = shown;
       const missed = payloads.map((_, i) => `Payload ${String(i).padStart(3, '0')}`).filter((s) => !(s in report));
       const visited = Object.keys(report).length;
       const failures = Object.entries(report).filter(([subject, bad]) => {
@@ -401,4 +446,24 @@ test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.e
       await assert.rejects(session.switchTo().alert().getText(), /alert/i, 'no dialog is open');
       await keepScreenshot(session, 'views-hostile-html');
     });
+
+    // The frame's sandbox and policy would stop a script the sanitiser let through, so the
+    // sanitised bodies as the window showed them are also rendered where scripts may run.
+    const { chromium, reason } = await loadProbeBrowser();
+    if (!chromium) {
+      t.diagnostic(`the sanitised bodies were not rendered with scripts on: ${reason}`);
+      return;
+    }
+    const subjects = Object.keys(sanitised).sort();
+    // A body shown as text, or as nothing, has no frame to take its document from.
+    assert.equal(subjects.length, payloads.length - frameless, 'every framed body was kept');
+    // Raw markup first: the probe must catch these, or it proves nothing.
+    const controls = ['<img src=x onerror=alert(1)>', '<a href="javascript:alert(2)">link</a>',
+      '<div onmouseover="alert(3)">over</div>', '<form action="javascript:alert(4)"></form>'];
+    const runs = await probeScripts(chromium, [...controls, ...subjects.map((subject) => sanitised[subject])]);
+    const caught = new Set(runs.filter(([at]) => at < controls.length).map(([at]) => at));
+    assert.equal(caught.size, controls.length, `the probe catches every control (${JSON.stringify(runs)})`);
+    const ran = runs.filter(([at]) => at >= controls.length)
+      .map(([at, name, argument]) => [subjects[at - controls.length], name, argument]);
+    assert.deepEqual(ran, [], 'no sanitised body runs script');
   });

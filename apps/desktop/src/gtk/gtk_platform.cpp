@@ -11,8 +11,8 @@
 
 namespace shell {
 
-GtkPlatform::GtkPlatform(std::string package_version, std::optional<std::filesystem::path> scripted_folder)
-    : package_version_(std::move(package_version)), scripted_folder_(std::move(scripted_folder)) {}
+GtkPlatform::GtkPlatform(std::string package_version, ScriptedPicks scripted)
+    : package_version_(std::move(package_version)), scripted_(std::move(scripted)) {}
 
 GtkPlatform::~GtkPlatform() { detach(); }
 
@@ -70,7 +70,8 @@ std::expected<void, std::string> GtkPlatform::open_folder(const std::filesystem:
 }
 
 PickOutcome GtkPlatform::pick(PickerKind kind) {
-  if (kind == PickerKind::ExportFolder && scripted_folder_) return *scripted_folder_;
+  const auto& scripted = kind == PickerKind::ArchiveFile ? scripted_.archive_file : scripted_.export_folder;
+  if (scripted) return *scripted;
   std::future<PickOutcome> answer;
   std::uint64_t id = 0;
   {

@@ -35,6 +35,7 @@ void read_scripted_answers(LaunchOptions& options, const std::function<const cha
     return std::filesystem::path(value);
   };
   options.scripted_save_path = answer("QUILLMERE_E2E_SAVE_PATH");
+  options.scripted_archive_path = answer("QUILLMERE_E2E_ARCHIVE_PATH");
   options.scripted_folder_path = answer("QUILLMERE_E2E_FOLDER_PATH");
 }
 

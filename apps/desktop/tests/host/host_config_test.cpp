@@ -62,16 +62,19 @@ TEST(LaunchOptions, ScriptedDialogAnswersOnlyUnderAutomation) {
     const std::string_view wanted(name);
     if (wanted == "QUILLMERE_E2E_SAVE_PATH") return "/tmp/out/saved.eml";
     if (wanted == "QUILLMERE_E2E_FOLDER_PATH") return "";
+    if (wanted == "QUILLMERE_E2E_ARCHIVE_PATH") return "/tmp/in/a.pst";
     return nullptr;
   };
   LaunchOptions driven{.automation = true};
   read_scripted_answers(driven, variable);
   EXPECT_EQ(driven.scripted_save_path, std::filesystem::path("/tmp/out/saved.eml"));
+  EXPECT_EQ(driven.scripted_archive_path, std::filesystem::path("/tmp/in/a.pst"));
   EXPECT_FALSE(driven.scripted_folder_path) << "an empty value is no answer";
 
   LaunchOptions plain;
   read_scripted_answers(plain, variable);
   EXPECT_FALSE(plain.scripted_save_path);
+  EXPECT_FALSE(plain.scripted_archive_path);
   EXPECT_FALSE(plain.scripted_folder_path);
 }
 

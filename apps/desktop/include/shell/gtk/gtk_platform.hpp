@@ -5,7 +5,7 @@
 // main loop. A picker blocks its worker thread while its dialog is shown on the main loop. Once
 // the window is gone (`detach`), pending and later picks answer as cancelled and events go
 // nowhere, so that the dispatcher's shutdown never waits for a loop that no longer runs.
-// Under automation a scripted folder (LaunchOptions) answers the export folder picker at once.
+// Under automation a scripted answer (LaunchOptions) answers its picker at once.
 //
 //   shell::GtkPlatform platform(context.version.to_string());
 //   platform.attach(window.get());
@@ -32,7 +32,13 @@ class PageWindow;
 
 class GtkPlatform final : public Platform {
  public:
-  explicit GtkPlatform(std::string package_version, std::optional<std::filesystem::path> scripted_folder = {});
+  /// The pickers' scripted answers, under automation only; an empty one shows the dialog.
+  struct ScriptedPicks {
+    std::optional<std::filesystem::path> archive_file;
+    std::optional<std::filesystem::path> export_folder;
+  };
+
+  explicit GtkPlatform(std::string package_version, ScriptedPicks scripted = {});
   ~GtkPlatform() override;
 
   /// Main thread: events, titles and dialogs go to `window` from now on.
@@ -57,7 +63,7 @@ class GtkPlatform final : public Platform {
   void finish_pick(std::uint64_t id, PickOutcome outcome);
 
   const std::string package_version_;
-  const std::optional<std::filesystem::path> scripted_folder_;
+  const ScriptedPicks scripted_;
   PageWindow* window_ = nullptr;  // main thread only
   std::atomic<bool> detached_{false};
   std::mutex picks_mutex_;

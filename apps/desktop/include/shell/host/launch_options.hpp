@@ -2,9 +2,10 @@
 // page is ready, and control by a WebDriver session (off unless asked for).
 //
 // Under automation only, a test may name what the native dialogs would answer, since a WebDriver
-// session cannot drive them: QUILLMERE_E2E_SAVE_PATH is the path the save dialog returns, and
-// QUILLMERE_E2E_FOLDER_PATH the folder the export folder picker returns, at once and without
-// showing a dialog. Without --automation both are ignored.
+// session cannot drive them: QUILLMERE_E2E_SAVE_PATH is the path the save dialog returns,
+// QUILLMERE_E2E_ARCHIVE_PATH the file the archive picker returns, and QUILLMERE_E2E_FOLDER_PATH the
+// folder the export folder picker returns, each at once and without showing a dialog. Without
+// --automation all three are ignored.
 //
 //   quillmere [--automation] [FILE.pst]
 #pragma once
@@ -24,8 +25,9 @@ struct LaunchOptions {
   bool automation = false;
   /// The file to open once the page listens for drops, as given.
   std::optional<std::string> file;
-  /// Automation only: the save dialog's and the export folder picker's answers.
+  /// Automation only: the save dialog's, the archive picker's and the export folder picker's answers.
   std::optional<std::filesystem::path> scripted_save_path;
+  std::optional<std::filesystem::path> scripted_archive_path;
   std::optional<std::filesystem::path> scripted_folder_path;
 };
 
