@@ -19,12 +19,7 @@
 #include <vector>
 
 #include "archive/source/archive_source.hpp"
-#include "pst_writer/archive_builder.hpp"
-#include "pst_writer/ids.hpp"
-#include "pst_writer/messaging/folder_writer.hpp"
-#include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
-#include "pst_writer/messaging/property_tags.hpp"
+#include "pst_writer/listed_archive.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 #include "pst_writer/temp_file.hpp"
 #include "service/folders/folder_info.hpp"
@@ -42,52 +37,6 @@ constexpr std::uint64_t kPageRows = 100;
 std::filesystem::path& archive_path(std::int64_t which) {
   static std::filesystem::path paths[2];
   return paths[which == 0 ? 0 : 1];
-}
-
-/// One folder of `count` items, each with a contents-table row carrying its summary.
-std::expected<pst_writer::TempFile, std::string> write_table_archive(std::uint32_t count) {
-  namespace pm = pst_writer::messaging;
-  namespace tag = pm::tag;
-  using pst_writer::ltp::Property;
-  constexpr std::uint32_t kTop = pst_writer::make_nid(0x02, 0x401);
-  pst_writer::ArchiveBuilder builder({.crypt_byte = 1});
-  pm::write_message_store(builder, {.ipm_subtree = kTop});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder,
-                   {.nid = pst_writer::well_known_nid::kRootFolder, .parent = pst_writer::well_known_nid::kRootFolder});
-  pm::write_folder(builder, {.nid = kTop, .parent = pst_writer::well_known_nid::kRootFolder, .display_name = "Top"});
-  pm::FolderDraft folder{.nid = pst_writer::synthetic_folder_nid(0), .parent = kTop, .display_name = "Inbox"};
-  folder.contents_columns = {{tag::PR_MESSAGE_CLASS, pff::ptype::kString},
-                             {tag::PR_CLIENT_SUBMIT_TIME, pff::ptype::kTime},
-                             {tag::PR_SENDER_NAME, pff::ptype::kString},
-                             {tag::PR_MESSAGE_FLAGS, pff::ptype::kInteger32},
-                             {tag::PR_MESSAGE_SIZE, pff::ptype::kInteger32}};
-  std::vector<pm::MessageDraft> items;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string subject = pst_writer::synthetic_item_subject(i);
-    const std::uint64_t sent = 133'000'000'000'000'000 + std::uint64_t{i % 997} * 36'000'000'000;
-    const std::string sender = "Sender " + std::to_string(i % 50);
-    const std::int32_t flags = i % 10 == 0 ? 0x11 : 0x01;
-    const auto size = static_cast<std::int32_t>(4096 + i % 4096);
-    folder.contents.push_back(
-        {pst_writer::synthetic_item_nid(i),
-         subject,
-         {Property::unicode(tag::PR_MESSAGE_CLASS, "IPM.Note"), Property::time(tag::PR_CLIENT_SUBMIT_TIME, sent),
-          Property::unicode(tag::PR_SENDER_NAME, sender), Property::int32(tag::PR_MESSAGE_FLAGS, flags),
-          Property::int32(tag::PR_MESSAGE_SIZE, size)}});
-    items.push_back(
-        {.message_class = "IPM.Note",
-         .subject = subject,
-         .sender = {.name = sender},
-         .submit_time = sent,
-         .body = "A short body.",
-         .extra = {Property::int32(tag::PR_MESSAGE_FLAGS, flags), Property::int32(tag::PR_MESSAGE_SIZE, size)}});
-  }
-  pm::write_folder(builder, folder);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    pm::write_message(builder, {.nid = pst_writer::synthetic_item_nid(i), .nid_parent = folder.nid}, items[i]);
-  }
-  return builder.build().write_temp_file();
 }
 
 /// The open archive's parts a listing needs, over the benchmark archive.
@@ -187,7 +136,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   archive_path(0) = written->path();
-  auto table = write_table_archive(line.smoke ? 200 : options.item_count);
+  auto table = pst_writer::build_listed_archive(line.smoke ? 200 : options.item_count).write_temp_file();
   if (!table) {
     std::fprintf(stderr, "could not write the benchmark archive: %s\n", table.error().c_str());
     return 1;

@@ -1,8 +1,10 @@
 // e2e_archive.cpp - writes the archives the window's end-to-end tests open: a large synthetic
-// one for paging through a long list, or one item per HTML body read from standard input.
+// one for paging through a long list (its items read one by one, or listed in the folder's
+// contents table as a mail client writes it), or one item per HTML body read from a file.
 //
-//   e2e_archive synthetic OUT.pst COUNT   COUNT plain-text items in one folder
-//   e2e_archive html OUT.pst < bodies     one item per record "subject\0html\0" in one inbox
+//   e2e_archive synthetic OUT.pst COUNT   COUNT plain-text items in one folder "Folder 0"
+//   e2e_archive listed OUT.pst COUNT      COUNT items in one folder "Inbox" with table rows
+//   e2e_archive html OUT.pst RECORDS      one item per record "subject\0html\0" in one inbox
 #include <cstdint>
 #include <cstdio>
 #include <expected>
@@ -12,6 +14,7 @@
 
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/ids.hpp"
+#include "pst_writer/listed_archive.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
 #include "pst_writer/messaging/named_properties.hpp"
@@ -30,7 +33,7 @@ constexpr std::uint32_t kTop = pw::make_nid(0x02, 0x401);
 constexpr std::uint32_t kInbox = pw::make_nid(0x02, 0x402);
 
 int usage() {
-  std::fputs("usage: e2e_archive synthetic OUT.pst COUNT | e2e_archive html OUT.pst RECORDS\n", stderr);
+  std::fputs("usage: e2e_archive synthetic|listed OUT.pst COUNT | e2e_archive html OUT.pst RECORDS\n", stderr);
   return 2;
 }
 
@@ -39,17 +42,32 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int write_synthetic(const char* path, std::string_view count_text) {
+/// The item count of the command line, or 0 when it is not a number from 1 to the bound.
+std::uint32_t item_count(std::string_view count_text) {
   std::uint32_t count = 0;
   for (const char digit : count_text) {
-    if (digit < '0' || digit > '9' || count > kMaxSyntheticItems) return usage();
+    if (digit < '0' || digit > '9' || count > kMaxSyntheticItems) return 0;
     count = count * 10 + static_cast<std::uint32_t>(digit - '0');
   }
-  if (count == 0 || count > kMaxSyntheticItems) return usage();
+  return count <= kMaxSyntheticItems ? count : 0;
+}
+
+int write_synthetic(const char* path, std::string_view count_text) {
+  const std::uint32_t count = item_count(count_text);
+  if (count == 0) return usage();
   const auto written = pw::write_synthetic_archive(
       path, {.folder_count = 1, .item_count = count, .body_size = 256, .attachment_every = 0});
   if (!written) return fail(written.error());
   std::printf("%llu\n", static_cast<unsigned long long>(written->items));
+  return 0;
+}
+
+int write_listed(const char* path, std::string_view count_text) {
+  const std::uint32_t count = item_count(count_text);
+  if (count == 0) return usage();
+  const auto written = pw::build_listed_archive(count).write_to(path);
+  if (!written) return fail(written.error());
+  std::printf("%u\n", count);
   return 0;
 }
 
@@ -110,6 +128,7 @@ int write_html(const char* path, const char* records) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "synthetic") return write_synthetic(argv[2], argv[3]);
+  if (argc == 4 && std::string_view(argv[1]) == "listed") return write_listed(argv[2], argv[3]);
   if (argc == 4 && std::string_view(argv[1]) == "html") return write_html(argv[2], argv[3]);
   return usage();
 }

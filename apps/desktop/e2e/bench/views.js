@@ -21,8 +21,8 @@ const quantile = (values, q) => {
 };
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-function writeArchive(file, count) {
-  const run = spawnSync(archiveTool, ['synthetic', file, String(count)], { encoding: 'utf8' });
+function writeArchive(file, count, kind = 'synthetic') {
+  const run = spawnSync(archiveTool, [kind, file, String(count)], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(run.stderr);
 }
 
@@ -57,7 +57,7 @@ const waitFor = `
   const shownRow = () => document.querySelector('[data-testid="message-row"] .row-content');`;
 
 /** Opens `archive` by the picker in a fresh window: the time from the click to the first row. */
-async function timeOpen(harness, archive) {
+async function timeOpen(harness, archive, folderName) {
   const session = await harness.launch([], { QUILLMERE_E2E_ARCHIVE_PATH: archive });
   try {
     await session.manage().setTimeouts({ script: 60000 });
@@ -73,11 +73,11 @@ async function timeOpen(harness, archive) {
       const clicked = await new Promise((resolve) => requestAnimationFrame(() => resolve(shownRow() === null)));
       if (clicked) {
         const folder = [...document.querySelectorAll('[role="treeitem"]')]
-          .find((row) => row.querySelector('.tree-name')?.textContent === 'Folder 0');
+          .find((row) => row.querySelector('.tree-name')?.textContent === args[0]);
         folder?.click();
       }
       await waitFor(shownRow);
-      return { tree, rows: performance.now() - began, clicked };`);
+      return { tree, rows: performance.now() - began, clicked };`, folderName);
     if (timed.failed) throw new Error(timed.failed);
     return { session, ...timed };
   } catch (error) {
@@ -144,9 +144,19 @@ async function frameTimes(session, frames, step) {
       requestAnimationFrame(tick);
     });
     const idle = await record(args[0], () => {});
+    // A block as tall as the list, with nothing in it that changes, scrolled the same way: what
+    // the view's drawing costs by itself.
+    const plain = document.createElement('div');
+    const box = list.getBoundingClientRect();
+    plain.style.cssText = 'position:fixed;overflow:auto;z-index:9999;background:#fff;' +
+      'left:' + box.left + 'px;top:' + box.top + 'px;width:' + box.width + 'px;height:' + box.height + 'px';
+    plain.innerHTML = '<div style="height:' + list.scrollHeight + 'px;background:repeating-linear-gradient(#fff 0 26px,#eee 26px 52px)"></div>';
+    document.body.append(plain);
+    const still = await record(args[0], () => { plain.scrollTop += args[1]; });
+    plain.remove();
     const scrolled = await record(args[0], () => { list.scrollTop += args[1]; });
     const jumps = await record(60, (n) => { list.scrollTop = ((n % 10) / 10) * list.scrollHeight; });
-    return { idle, scrolled, jumps };`, frames, step);
+    return { idle, still, scrolled, jumps };`, frames, step);
 }
 
 async function waitForIndex(session) {
@@ -186,16 +196,21 @@ const report = [];
 try {
   const large = path.join(harness.home, 'views-large.pst');
   const small = path.join(harness.home, 'views-small.pst');
+  const listed = path.join(harness.home, 'views-listed.pst');
   writeArchive(large, items);
   writeArchive(small, 1000);
+  writeArchive(listed, items, 'listed');
 
-  const opens = { small: [], large: [], tree: [] };
+  const opens = { small: [], large: [], tree: [], listed: [] };
   let kept = null;
   for (let i = 0; i < runs; i += 1) {
-    const baseline = await timeOpen(harness, small);
+    const baseline = await timeOpen(harness, small, 'Folder 0');
     opens.small.push(baseline.rows);
     await baseline.session.quit();
-    const timed = await timeOpen(harness, large);
+    const usual = await timeOpen(harness, listed, 'Inbox');
+    opens.listed.push(usual.rows);
+    await usual.session.quit();
+    const timed = await timeOpen(harness, large, 'Folder 0');
     opens.large.push(timed.rows);
     opens.tree.push(timed.tree);
     // The driver holds one session at a time: the last window stays for the other figures.
@@ -209,22 +224,32 @@ try {
     report.push(`baseline: bridge round trip of app_info, median ${ms(median(trips))} (50 calls)`);
     report.push(`baseline: open of a 1,000-item archive to its first rows, median ${ms(median(opens.small))}`);
     report.push(`open of the ${items.toLocaleString('en')}-item archive: tree ${ms(median(opens.tree))}, ` +
-      `first rows ${ms(median(opens.large))} (median of ${runs}; aim < 1000 ms)`);
+      `first rows ${ms(median(opens.large))} (median of ${runs}; each item read for its row; aim < 1000 ms)`);
+    report.push(`open of a ${items.toLocaleString('en')}-item archive whose contents table lists every item: ` +
+      `first rows ${ms(median(opens.listed))} (median of ${runs})`);
 
     const selects = await selectTimes(session, 40, items);
     if (selects.failed) throw new Error(selects.failed);
     report.push(`select to view: median ${ms(median(selects))}, p95 ${ms(quantile(selects, 0.95))}, ` +
       `max ${ms(Math.max(...selects))} (40 rows spread over the list; aim < 100 ms)`);
 
-    const frames = await frameTimes(session, 300, 7 * 52);
-    if (frames.failed) throw new Error(frames.failed);
-    const describe = (values) => `median ${ms(median(values))}, p95 ${ms(quantile(values, 0.95))}, ` +
-      `max ${ms(Math.max(...values))}, ${(100 * values.filter((v) => v <= 16.7).length / values.length).toFixed(0)} % ≤ 16.7 ms`;
-    report.push(`baseline: frames with nothing moving: ${describe(frames.idle)}`);
-    report.push(`frames while scrolling 7 rows a frame: ${describe(frames.scrolled)}`);
-    report.push(`frames while jumping a tenth of the list a frame: ${describe(frames.jumps)}`);
-
+    const frameReport = async (when) => {
+      const frames = await frameTimes(session, 300, 7 * 52);
+      if (frames.failed) throw new Error(frames.failed);
+      const describe = (values) => `median ${ms(median(values))}, p95 ${ms(quantile(values, 0.95))}, ` +
+        `max ${ms(Math.max(...values))}, ${(100 * values.filter((v) => v <= 17).length / values.length).toFixed(0)} % ` +
+        'within one refresh';
+      report.push(`${when}:`);
+      report.push(`  baseline: frames with nothing moving: ${describe(frames.idle)}`);
+      report.push(`  baseline: frames while a plain block of the same height scrolls as fast: ${describe(frames.still)}`);
+      report.push(`  frames while scrolling 7 rows a frame: ${describe(frames.scrolled)}`);
+      report.push(`  frames while jumping a tenth of the list a frame: ${describe(frames.jumps)}`);
+    };
+    // The page's clock ticks in whole milliseconds, so a frame of one 60 Hz refresh (16.7 ms)
+    // reads as 16 or 17 ms, and one that missed a refresh as 33 ms or more.
+    await frameReport('scrolling while the search index is built');
     await waitForIndex(session);
+    await frameReport('scrolling once the index is complete');
     for (const query of ['budget', 'Invoice', 'from:"Sender 3"', 'subject:"#99999"', 'nosuchwordanywhere']) {
       const searched = await searchTimes(session, query, runs);
       if (searched.failed) throw new Error(`${query}: ${searched.failed}`);

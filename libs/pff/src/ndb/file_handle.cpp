@@ -84,16 +84,22 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
       // Up to the end of the file, and not into the bytes the other window holds just ahead:
       // a data tree's blocks followed by the tree block are then read once, not twice.
       const Window& other = windows_[1 - recent_];
-      std::uint64_t available = offset < file_end ? file_end - offset : 0;
+      const std::uint64_t reach = std::max<std::uint64_t>(kSize, size);
+      std::uint64_t start = offset;
+      std::uint64_t end = std::max(file_end, offset);
       if (other.length > 0 && other.start > offset && other.start - offset >= size) {
-        available = std::min(available, other.start - offset);
+        end = std::min(end, other.start);
+        // Just below the other window, this one takes the bytes that lead up to it: an item
+        // whose blocks are read from the last back to the first then costs one read, and the
+        // other window keeps the bytes that the next item will ask for.
+        if (end - offset < reach) start = end >= reach ? end - reach : 0;
       }
-      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kSize, size), available));
+      const auto wanted = static_cast<std::size_t>(std::min(reach, end - start));
       // Grown once to the largest read asked for and kept, so refills neither allocate nor clear.
       if (window.bytes.size() < wanted) window.bytes.resize(wanted);
-      window.start = offset;
+      window.start = start;
       window.length = 0;
-      auto got = file.read_some_at(offset, std::span<std::uint8_t>(window.bytes).first(wanted));
+      auto got = file.read_some_at(start, std::span<std::uint8_t>(window.bytes).first(wanted));
       if (!got) return std::unexpected(got.error());
       window.length = *got;
       if (!window.holds(offset, size)) return std::unexpected(std::string("unexpected end of file"));

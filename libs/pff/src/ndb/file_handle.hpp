@@ -48,9 +48,10 @@ class ReadWindow {
   static constexpr std::size_t kSize = 64 * 1024;
 
   /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
-  /// one used less recently is refilled from `offset` with up to max(kSize, size) bytes, never
-  /// past `file_end` (the file size taken at open) nor into the other window's bytes ahead; the
-  /// end of the file before `size` bytes is an error.
+  /// one used less recently is refilled with up to max(kSize, size) bytes, never past
+  /// `file_end` (the file size taken at open) nor into the other window's bytes ahead: from
+  /// `offset`, or, when that lies less than a window's reach below the other window, with the
+  /// bytes that lead up to the other window. The end of the file before `size` bytes is an error.
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
                                                                                std::uint64_t offset, std::size_t size,
                                                                                std::uint64_t file_end);

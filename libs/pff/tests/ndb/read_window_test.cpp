@@ -1,0 +1,127 @@
+// read_window_test.cpp - the read-ahead windows hand out the file's own bytes whatever the order
+// of the reads: forward, back from the last block of an item to its first, item after item, at
+// the end of the file and larger than a window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ndb/file_handle.hpp"
+#include "pst_writer/temp_file.hpp"
+
+namespace {
+
+using pff::detail::FileHandle;
+using pff::detail::ReadWindow;
+
+constexpr std::size_t kFileSize = 1024 * 1024 + 333;
+
+std::vector<std::uint8_t> file_bytes() {
+  std::vector<std::uint8_t> bytes(kFileSize);
+  std::uint32_t state = 0x9E3779B9u;
+  for (auto& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+struct Read {
+  std::uint64_t offset;
+  std::size_t size;
+};
+
+class ReadWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto file = pst_writer::TempFile::with_contents(bytes_);
+    ASSERT_TRUE(file) << file.error();
+    file_.emplace(std::move(*file));
+    auto handle = FileHandle::open_read_only(file_->path());
+    ASSERT_TRUE(handle) << handle.error();
+    handle_.emplace(std::move(*handle));
+  }
+
+  /// Every read of `reads` through one window pair gives the file's bytes at its offset.
+  void expect_file_bytes(const std::vector<Read>& reads) {
+    ReadWindow window;
+    for (const Read& read : reads) {
+      auto view = window.view(*handle_, read.offset, read.size, kFileSize);
+      ASSERT_TRUE(view) << read.offset << "+" << read.size << ": " << view.error();
+      ASSERT_EQ(view->size(), read.size);
+      ASSERT_TRUE(std::equal(view->begin(), view->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(read.offset)))
+          << read.offset << "+" << read.size;
+    }
+  }
+
+  const std::vector<std::uint8_t> bytes_ = file_bytes();
+  std::optional<pst_writer::TempFile> file_;
+  std::optional<FileHandle> handle_;
+};
+
+TEST_F(ReadWindowTest, OrdersOfReadsAllGiveTheFilesBytes) {
+  std::vector<Read> forward;
+  for (std::uint64_t at = 0; at + 700 < kFileSize; at += 1000) forward.push_back({at, 700});
+  // Each item read from its last block back to its first, item after item up the file.
+  std::vector<Read> items;
+  for (std::uint64_t at = 4096; at + 1500 < kFileSize; at += 1472) {
+    items.push_back({at + 960, 512});
+    items.push_back({at + 832, 128});
+    items.push_back({at, 832});
+  }
+  std::vector<Read> backward;
+  for (std::uint64_t at = kFileSize - 300; at >= 3001; at -= 3001) backward.push_back({at, 300});
+  std::vector<Read> edges{
+      {0, 1}, {kFileSize - 1, 1}, {kFileSize - 70'000, 70'000}, {5, 200'000}, {0, kFileSize}, {kFileSize - 1, 1},
+      {65'536, 10}, {65'530, 10}, {65'500, 100}, {1, 65'535}};
+  for (const std::vector<Read>& reads : {forward, items, backward, edges}) expect_file_bytes(reads);
+}
+
+TEST_F(ReadWindowTest, RandomReadsGiveTheFilesBytes) {
+  std::mt19937_64 random(20261216);
+  std::vector<Read> reads;
+  for (int i = 0; i < 20'000; ++i) {
+    const std::size_t size = 1 + random() % (i % 50 == 0 ? 150'000 : 4'000);
+    const std::uint64_t offset = random() % (kFileSize - size + 1);
+    reads.push_back({offset, size});
+    // Often the next read lies just below or just above this one, as a node's blocks do.
+    if (random() % 2 == 0 && offset > 2'000) reads.push_back({offset - 1 - random() % 2'000, 1 + random() % 900});
+  }
+  expect_file_bytes(reads);
+}
+
+// A node's blocks are written before the block that lists them, so an item is read from its
+// last block back to its first; the next item's blocks follow. The windows then keep both
+// neighbourhoods, and item after item needs no new read until a window's end is reached.
+TEST_F(ReadWindowTest, ItemsReadBackToFrontStayInTheWindows) {
+  ReadWindow window;
+  constexpr std::uint64_t kItem = 1472;
+  int misses = 0;
+  for (std::uint64_t at = 200'000; at < 200'000 + 40 * kItem; at += kItem) {
+    for (const Read read : {Read{at + 960, 512}, Read{at + 832, 128}, Read{at, 832}}) {
+      if (!window.holds(read.offset, read.size)) ++misses;
+      ASSERT_TRUE(window.view(*handle_, read.offset, read.size, kFileSize));
+    }
+  }
+  // 40 items lie within one window's reach: the first item's two reads (its last block, then
+  // the bytes before it) and no more.
+  EXPECT_LE(misses, 2);
+}
+
+TEST_F(ReadWindowTest, AReadPastTheEndIsAnError) {
+  ReadWindow window;
+  ASSERT_TRUE(window.view(*handle_, kFileSize - 10, 10, kFileSize));
+  EXPECT_FALSE(window.view(*handle_, kFileSize - 10, 11, kFileSize));
+  EXPECT_FALSE(window.view(*handle_, kFileSize, 1, kFileSize));
+  EXPECT_FALSE(window.view(*handle_, kFileSize + 100, 1, kFileSize));
+  // A window below the one holding the end still gives the bytes asked for.
+  auto below = window.view(*handle_, kFileSize - 2'000, 100, kFileSize);
+  ASSERT_TRUE(below);
+  EXPECT_TRUE(std::equal(below->begin(), below->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kFileSize - 2'000)));
+}
+
+}  // namespace
