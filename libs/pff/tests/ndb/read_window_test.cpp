@@ -75,9 +75,10 @@ TEST_F(ReadWindowTest, OrdersOfReadsAllGiveTheFilesBytes) {
   }
   std::vector<Read> backward;
   for (std::uint64_t at = kFileSize - 300; at >= 3001; at -= 3001) backward.push_back({at, 300});
-  std::vector<Read> edges{
-      {0, 1}, {kFileSize - 1, 1}, {kFileSize - 70'000, 70'000}, {5, 200'000}, {0, kFileSize}, {kFileSize - 1, 1},
-      {65'536, 10}, {65'530, 10}, {65'500, 100}, {1, 65'535}};
+  std::vector<Read> edges{{0, 1},       {kFileSize - 1, 1}, {kFileSize - 70'000, 70'000},
+                          {5, 200'000}, {0, kFileSize},     {kFileSize - 1, 1},
+                          {65'536, 10}, {65'530, 10},       {65'500, 100},
+                          {1, 65'535}};
   for (const std::vector<Read>& reads : {forward, items, backward, edges}) expect_file_bytes(reads);
 }
 
@@ -121,7 +122,8 @@ TEST_F(ReadWindowTest, AReadPastTheEndIsAnError) {
   // A window below the one holding the end still gives the bytes asked for.
   auto below = window.view(*handle_, kFileSize - 2'000, 100, kFileSize);
   ASSERT_TRUE(below);
-  EXPECT_TRUE(std::equal(below->begin(), below->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kFileSize - 2'000)));
+  EXPECT_TRUE(
+      std::equal(below->begin(), below->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(kFileSize - 2'000)));
 }
 
 }  // namespace
