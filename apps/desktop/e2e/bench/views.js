@@ -201,7 +201,7 @@ try {
   writeArchive(small, 1000);
   writeArchive(listed, items, 'listed');
 
-  const opens = { small: [], large: [], tree: [], listed: [] };
+  const opens = { small: [], large: [], tree: [], listed: [], listedTree: [] };
   let kept = null;
   for (let i = 0; i < runs; i += 1) {
     const baseline = await timeOpen(harness, small, 'Folder 0');
@@ -209,6 +209,7 @@ try {
     await baseline.session.quit();
     const usual = await timeOpen(harness, listed, 'Inbox');
     opens.listed.push(usual.rows);
+    opens.listedTree.push(usual.tree);
     await usual.session.quit();
     const timed = await timeOpen(harness, large, 'Folder 0');
     opens.large.push(timed.rows);
@@ -226,7 +227,7 @@ try {
     report.push(`open of the ${items.toLocaleString('en')}-item archive: tree ${ms(median(opens.tree))}, ` +
       `first rows ${ms(median(opens.large))} (median of ${runs}; each item read for its row; aim < 1000 ms)`);
     report.push(`open of a ${items.toLocaleString('en')}-item archive whose contents table lists every item: ` +
-      `first rows ${ms(median(opens.listed))} (median of ${runs})`);
+      `tree ${ms(median(opens.listedTree))}, first rows ${ms(median(opens.listed))} (median of ${runs})`);
 
     const selects = await selectTimes(session, 40, items);
     if (selects.failed) throw new Error(selects.failed);
