@@ -54,14 +54,14 @@ std::string show_event(const service::UiEvent& event) {
   return "extract " + std::string(service::export_scope_kind_text(std::get<service::ExtractAllClick>(event).scope));
 }
 
-struct Case {
+struct ArgumentCase {
   std::string payload;
   std::string expected;  // "ok " and the value shown, or the whole refusal
 };
 
-void run_cases(std::string_view command, std::string_view key, const std::vector<Case>& cases,
+void run_cases(std::string_view command, std::string_view key, const std::vector<ArgumentCase>& cases,
                const std::function<std::string(const CommandArgs&)>& read) {
-  for (const Case& c : cases) {
+  for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.payload);
     const CommandArgs args = CommandArgs::from_json(command, c.payload);
     const std::string got = read(args);

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,7 @@ using commands_test::CommandTest;
 using commands_test::json_args;
 using nlohmann::json;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using archive::testing::read_file;
 
 class ArchiveCommandsTest : public CommandTest {
  protected:

@@ -14,41 +14,19 @@
 namespace archive {
 namespace {
 
+using eml_testing::build;
+using eml_testing::BuiltEml;
 using eml_testing::bytes_of;
 using eml_testing::describe;
 using eml_testing::file_attachment;
 using eml_testing::find_part;
 using eml_testing::MemoryStreamer;
+using eml_testing::node_attachment;
 using eml_testing::part_headers;
 using eml_testing::sha256_of;
 using eml_testing::simple_item;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Built {
-  MimeMessage message;
-  EmlReport report;
-};
-
-Built build(const MessageRecord& item, MemoryStreamer& streamer) {
-  Built built;
-  built.message = build_eml_tree(item, built.report, {}, streamer);
-  return built;
-}
-
-Built build(const MessageRecord& item) {
-  MemoryStreamer streamer;
-  return build(item, streamer);
-}
-
-Attachment node_attachment(std::uint64_t index, std::string name, std::uint64_t bid, std::uint64_t size) {
-  Attachment attachment;
-  attachment.index = index;
-  attachment.method = AttachMethod::from_stored(1);
-  attachment.content = content::File{NodeData{bid}, size};
-  attachment.long_filename = std::move(name);
-  return attachment;
-}
 
 Attachment embedded(std::uint64_t index, MessageRecord message, std::optional<std::string> name = std::nullopt) {
   Attachment attachment;
@@ -66,7 +44,7 @@ TEST(EmlAttachments, FileRecordsAndParts) {
   item.attachments.push_back(node_attachment(5, "big.bin", 0x100, 5000));
   item.attachments.push_back(file_attachment(6, "", bytes_of("empty name")));
   MemoryStreamer streamer;
-  const Built built = build(item, streamer);
+  const BuiltEml built = build(item, streamer);
   EXPECT_TRUE(streamer.requested.empty());  // ordinary data stays in the archive until written
 
   ASSERT_EQ(built.report.attachments.size(), 4u);
@@ -122,7 +100,7 @@ TEST(EmlAttachments, MimeTagsAreCheckedAndLowered) {
     Attachment attachment = file_attachment(0, "doc.pdf", bytes_of("x"));
     attachment.mime_tag = c.tag;
     item.attachments.push_back(attachment);
-    const Built built = build(item);
+    const BuiltEml built = build(item);
     EXPECT_NE(find_part(built.message.root, c.type), nullptr) << describe(built.message.root);
     if (c.noted) {
       ASSERT_EQ(built.report.notes.size(), 1u);
@@ -164,7 +142,7 @@ TEST(EmlAttachments, ContentIdsDecideInlineAndAreCheckedBeforeWriting) {
     Attachment image = file_attachment(0, "i.png", bytes_of("PNG"));
     image.content_id = c.content_id;
     item.attachments.push_back(image);
-    const Built built = build(item);
+    const BuiltEml built = build(item);
     const MimePart* part = find_part(built.message.root, "image/png");
     ASSERT_NE(part, nullptr);
     const std::string_view headers = part_headers(*part);
@@ -191,7 +169,7 @@ TEST(EmlAttachments, ContentLocationOnlyWhenAscii) {
   Attachment b = file_attachment(1, "b.txt", bytes_of("b"));
   b.content_location = "http://example.com/\xC3\xA9.txt";
   item.attachments = {a, b};
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   const auto& mixed = std::get<part_body::Multipart>(built.message.root.body);
   EXPECT_THAT(std::string(part_headers(mixed.children[1])),
               HasSubstr("Content-Location: http://example.com/a.txt\r\n"));
@@ -209,7 +187,7 @@ TEST(EmlAttachments, OleObjectsStayAttachedEvenWhenReferenced) {
   ole.content_id = "ole@1";
   ole.mime_tag = "image/png";
   item.attachments.push_back(ole);
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   EXPECT_EQ(describe(built.message.root), "mixed(alternative(text/plain,text/html),application/octet-stream)");
   const auto& mixed = std::get<part_body::Multipart>(built.message.root.body);
   EXPECT_THAT(std::string(part_headers(mixed.children[1])), HasSubstr("Content-Disposition: attachment\r\n"));
@@ -262,7 +240,7 @@ TEST(EmlAttachments, MessageDataIsWrittenAsItStandsWhereItCan) {
       streamer.chunk_size = 7;
       attachment.mime_tag = "message/rfc822";
       item.attachments.push_back(attachment);
-      const Built built = build(item, streamer);
+      const BuiltEml built = build(item, streamer);
       EXPECT_EQ(describe(built.message.root), c.shape);
       const AttachmentRecord& record = built.report.attachments.at(0);
       EXPECT_EQ(record.outcome, c.outcome);
@@ -411,7 +389,7 @@ TEST(EmlAttachments, MessageDataSizeLimitAndReadFailures) {
   streamer.nodes[0x400] = {bytes_of("Subject: x\r\n"), std::nullopt, "block 0x400 could not be read"};
   streamer.nodes[0x600] = {bytes_of("more than four"), std::nullopt, std::nullopt};
   item.attachments = {at_limit, over_limit, too_long};
-  const Built built = build(item, streamer);
+  const BuiltEml built = build(item, streamer);
 
   ASSERT_EQ(streamer.requested.size(), 2u);  // the one over the limit is never read
   EXPECT_EQ(describe(built.message.root), "mixed(text/plain,application/octet-stream)");
@@ -440,7 +418,7 @@ TEST(EmlAttachments, AttachedMessagesNestAndRecordTheirOwnAttachmentsFirst) {
   holder.content_id = "fwd@1";
   item.bodies.html = HtmlBytes{bytes_of("<img src=\"cid:fwd@1\">"), 65001};
   item.attachments.push_back(std::move(holder));
-  const Built built = build(item);
+  const BuiltEml built = build(item);
 
   ASSERT_EQ(built.report.attachments.size(), 4u);
   using Path = std::vector<std::uint64_t>;
@@ -474,7 +452,7 @@ TEST(EmlAttachments, DeepNestingIsBounded) {
     outer.attachments.push_back(embedded(0, std::move(message)));
     message = std::move(outer);
   }
-  const Built built = build(message);
+  const BuiltEml built = build(message);
   ASSERT_EQ(built.report.attachments.size(), kMaxAttachedMessageDepth + 1);
   EXPECT_EQ(built.report.attachments.front().outcome, AttachmentOutcome::Failed);
   EXPECT_EQ(built.report.attachments.front().path.size(), kMaxAttachedMessageDepth + 1);
@@ -512,7 +490,7 @@ TEST(EmlAttachments, AttachmentsWithoutContentAreReportedOnly) {
     attachment.method = AttachMethod::from_stored(c.method);
     attachment.content = c.content;
     item.attachments.push_back(attachment);
-    const Built built = build(item);
+    const BuiltEml built = build(item);
     EXPECT_EQ(describe(built.message.root), "text/plain");
     ASSERT_EQ(built.report.attachments.size(), 1u);
     const AttachmentRecord& record = built.report.attachments[0];

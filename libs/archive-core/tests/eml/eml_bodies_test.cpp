@@ -11,6 +11,8 @@
 namespace archive {
 namespace {
 
+using eml_testing::build;
+using eml_testing::BuiltEml;
 using eml_testing::bytes_of;
 using eml_testing::describe;
 using eml_testing::file_attachment;
@@ -19,18 +21,6 @@ using eml_testing::MemoryStreamer;
 using eml_testing::part_headers;
 using eml_testing::simple_item;
 using ::testing::HasSubstr;
-
-struct Built {
-  MimeMessage message;
-  EmlReport report;
-};
-
-Built build(const MessageRecord& item) {
-  MemoryStreamer streamer;
-  Built built;
-  built.message = build_eml_tree(item, built.report, {}, streamer);
-  return built;
-}
 
 const part_body::Leaf& leaf_of(const MimePart* part) {
   EXPECT_NE(part, nullptr);
@@ -60,7 +50,7 @@ TEST(EmlBodies, TextEncodingDependsOnBytesAndLineLengths) {
     SCOPED_TRACE(c.body.substr(0, 20));
     MessageRecord item = simple_item();
     item.bodies.body = c.body;
-    const Built built = build(item);
+    const BuiltEml built = build(item);
     EXPECT_EQ(std::get<part_body::Leaf>(built.message.root.body).encoding, c.expected);
     EXPECT_EQ(built.report.body_origin, "text:PrBody");
   }
@@ -69,7 +59,7 @@ TEST(EmlBodies, TextEncodingDependsOnBytesAndLineLengths) {
 TEST(EmlBodies, LoneLineEndsBecomeCrlf) {
   MessageRecord item = simple_item();
   item.bodies.body = "one\ntwo\rthree\r\n";
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   const auto& leaf = std::get<part_body::Leaf>(built.message.root.body);
   EXPECT_EQ(leaf.headers, "Content-Type: text/plain; charset=utf-8\r\n");
   EXPECT_EQ(content_of(leaf), "one\r\ntwo\r\nthree\r\n");
@@ -79,7 +69,7 @@ TEST(EmlBodies, HtmlCarriesItsCharset) {
   MessageRecord item = simple_item();
   item.bodies.body.reset();
   item.bodies.html = html("<p>caf\xE9</p>", 1252);
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   EXPECT_EQ(part_headers(built.message.root), "Content-Type: text/html; charset=windows-1252\r\n");
   EXPECT_EQ(built.report.body_origin, "html:PrHtml");
 }
@@ -98,7 +88,7 @@ TEST(EmlBodies, Utf16HtmlIsWrittenAsUtf8AndItsCidReferencesAreFound) {
   image.content_id = "<image1@x>";
   item.attachments.push_back(image);
 
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   EXPECT_EQ(describe(built.message.root), "related(text/html,image/png)");
   const part_body::Leaf& leaf = leaf_of(find_part(built.message.root, "text/html"));
   EXPECT_EQ(leaf.headers, "Content-Type: text/html; charset=utf-8\r\n");
@@ -138,7 +128,7 @@ TEST(EmlBodies, ShapesFollowTheBodiesAndAttachments) {
       item.attachments.push_back(image);
     }
     if (c.other_file) item.attachments.push_back(file_attachment(1, "report.pdf", bytes_of("%PDF")));
-    const Built built = build(item);
+    const BuiltEml built = build(item);
     EXPECT_EQ(describe(built.message.root), c.shape);
     if (!c.text && !c.html) {
       EXPECT_EQ(built.report.body_origin, "none");
@@ -149,7 +139,7 @@ TEST(EmlBodies, ShapesFollowTheBodiesAndAttachments) {
 TEST(EmlBodies, EmptyMessageIsAnEmptyTextPart) {
   MessageRecord item = simple_item();
   item.bodies.body.reset();
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   const auto& leaf = std::get<part_body::Leaf>(built.message.root.body);
   EXPECT_EQ(content_of(leaf), "");
   EXPECT_EQ(leaf.encoding, TransferEncoding::SevenBit);
@@ -161,7 +151,7 @@ TEST(EmlBodies, NativeRtfIsTheLastAlternative) {
   item.bodies.body.reset();
   item.bodies.rtf_compressed = quillmere_test::store_mela("{\\rtf1\\ansi hello \\b bold\\b0 \\par}");
   item.bodies.has_rtf = true;
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   EXPECT_EQ(describe(built.message.root), "alternative(text/plain,text/rtf)");
   EXPECT_EQ(built.report.body_origin, "text:RtfConvertedToText+rtf:Original");
 }
@@ -176,7 +166,7 @@ TEST(EmlBodies, AttachedMessageBodiesLeaveTheBodyOriginAlone) {
   attached.method = AttachMethod::from_stored(5);
   attached.content = content::EmbeddedMessage{Boxed<MessageRecord>(inner)};
   item.attachments.push_back(std::move(attached));
-  const Built built = build(item);
+  const BuiltEml built = build(item);
   EXPECT_EQ(describe(built.message.root), "mixed(text/plain,message/rfc822[text/html])");
   EXPECT_EQ(built.report.body_origin, "text:PrBody");
 }

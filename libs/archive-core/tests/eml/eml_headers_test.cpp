@@ -17,14 +17,14 @@ using eml_testing::simple_item;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Built {
+struct BuiltHeaders {
   std::string headers;
   EmlReport report;
 };
 
-Built build(const MessageRecord& item) {
+BuiltHeaders build_headers(const MessageRecord& item) {
   MemoryStreamer streamer;
-  Built built;
+  BuiltHeaders built;
   built.headers = build_eml_tree(item, built.report, {}, streamer).header_block;
   return built;
 }
@@ -45,7 +45,7 @@ TEST(EmlHeaders, PlainItemGetsGeneratedHeadersInOrder) {
   item.internet_message_id = "<abc@example.com>";
   item.in_reply_to = "<prev@example.com>";
   item.references = "<root@example.com> <prev@example.com>";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_EQ(built.headers,
             "From: Ann Example <ann@example.com>\r\n"
             "To: Bob <bob@example.com>\r\n"
@@ -79,7 +79,7 @@ TEST(EmlHeaders, NonMailKindsAreNoticedWithTheirClass) {
     item.kind = c.kind;
     item.message_class = c.message_class;
     item.warnings = {"recipient table row 3 unreadable"};
-    const Built built = build(item);
+    const BuiltHeaders built = build_headers(item);
     if (c.notice) {
       ASSERT_EQ(built.report.notices.size(), 2u);
       EXPECT_EQ(built.report.notices[0], *c.notice);
@@ -95,7 +95,7 @@ TEST(EmlHeaders, TransportHeadersAreCarriedOverAndSuppressGeneratedCopies) {
   MessageRecord item = simple_item();
   item.transport_headers =
       "\r\nReceived: from mx.example.com\r\n\tby relay.example.com\r\nSubject: Original subject\r\n\r\nbody text\r\n";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, ::testing::StartsWith("Received: from mx.example.com\r\n\tby relay.example.com\r\n"
                                                    "Subject: Original subject\r\nFrom: "));
   EXPECT_THAT(built.headers, Not(HasSubstr("Quarterly")));
@@ -106,7 +106,7 @@ TEST(EmlHeaders, TransportHeadersAreCarriedOverAndSuppressGeneratedCopies) {
 TEST(EmlHeaders, NonHeaderLinesAreLeftOutWithOneNote) {
   MessageRecord item = simple_item();
   item.transport_headers = "garbage first\nX-Mailer: Test\nBad Name: value\nanother\n";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, ::testing::StartsWith("X-Mailer: Test\r\nFrom:"));
   ASSERT_EQ(built.report.notes.size(), 1u);
   EXPECT_EQ(built.report.notes[0],
@@ -117,7 +117,7 @@ TEST(EmlHeaders, MimeHeadersAmongTransportHeadersAreDropped) {
   MessageRecord item = simple_item();
   item.transport_headers =
       "CONTENT-TYPE: text/plain\r\nMime-Version: 1.0\r\ncontent-transfer-encoding: 7bit\r\nX-Kept: yes\r\n";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, ::testing::StartsWith("X-Kept: yes\r\nFrom:"));
   std::size_t versions = 0;
   for (std::size_t at = built.headers.find("MIME-Version"); at != std::string::npos;
@@ -131,7 +131,7 @@ TEST(EmlHeaders, MimeHeadersAmongTransportHeadersAreDropped) {
 TEST(EmlHeaders, EightBitTransportHeadersGiveOneNotice) {
   MessageRecord item = simple_item();
   item.transport_headers = "X-One: caf\xC3\xA9\r\nX-Two: na\xC3\xAFve\r\n";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, HasSubstr("X-One: caf\xC3\xA9\r\nX-Two: na\xC3\xAFve\r\n"));
   EXPECT_EQ(codes(built.report), std::vector{EmlNoticeCode::TRANSPORT_HEADERS_8BIT});
 }
@@ -140,7 +140,7 @@ TEST(EmlHeaders, TransportHeadersWithControlBytesAreNotCarriedOver) {
   MessageRecord item = simple_item();
   item.transport_headers =
       std::string("X-Good: fine\r\nSubject: evil\rInjected: yes\r\nX-Nul: a") + '\0' + "b\r\nX-Cont: a\r\n b\x0B c\r\n";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, ::testing::StartsWith("X-Good: fine\r\nFrom:"));
   EXPECT_THAT(built.headers, HasSubstr("Subject: Quarterly figures\r\n"));  // the dropped one is generated
   EXPECT_THAT(built.headers, Not(HasSubstr("Injected")));
@@ -154,7 +154,7 @@ TEST(EmlHeaders, CarriedToSuppressesToAndCcButNotBcc) {
   item.transport_headers = "To: someone@example.com\r\n";
   item.recipients.push_back(recipient(RecipientType::Kind::Cc, "Carol", "carol@example.com"));
   item.recipients.push_back(recipient(RecipientType::Kind::Bcc, "Dan", "dan@example.com"));
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, Not(HasSubstr("Cc:")));
   EXPECT_THAT(built.headers, Not(HasSubstr("Bob")));
   EXPECT_THAT(built.headers, HasSubstr("Bcc: Dan <dan@example.com>\r\n"));
@@ -164,7 +164,7 @@ TEST(EmlHeaders, DisplayToStandsInForAMissingRecipientTable) {
   MessageRecord item = simple_item();
   item.recipients.clear();
   item.display_to = "  Bob Smith ; ;Carol  ";
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, HasSubstr("To: Bob Smith:;, Carol:;\r\n"));
   EXPECT_EQ(built.report.notes,
             (std::vector<std::string>{"recipient table absent; To written from display names only",
@@ -175,7 +175,7 @@ TEST(EmlHeaders, OtherRecipientTypesAreCountedInOneNotice) {
   MessageRecord item = simple_item();
   item.recipients.push_back(recipient(RecipientType::Kind::Other, "X", "x@example.com"));
   item.recipients.push_back(recipient(RecipientType::Kind::Other, "Y", "y@example.com"));
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   ASSERT_EQ(built.report.notices.size(), 1u);
   EXPECT_EQ(built.report.notices[0].detail, "2 recipient(s) with a non-To/Cc/Bcc type were not written");
 }
@@ -183,15 +183,15 @@ TEST(EmlHeaders, OtherRecipientTypesAreCountedInOneNotice) {
 TEST(EmlHeaders, SenderChoiceAndAbsence) {
   MessageRecord item = simple_item();
   item.sent_representing = Address{.name = "Boss", .address = "boss@example.com"};
-  EXPECT_THAT(build(item).headers, HasSubstr("From: Ann Example <ann@example.com>\r\n"));
+  EXPECT_THAT(build_headers(item).headers, HasSubstr("From: Ann Example <ann@example.com>\r\n"));
   item.sender.reset();
-  EXPECT_THAT(build(item).headers, HasSubstr("From: Boss <boss@example.com>\r\n"));
+  EXPECT_THAT(build_headers(item).headers, HasSubstr("From: Boss <boss@example.com>\r\n"));
   item.sent_representing = Address{.email_address = "/O=EX/CN=X"};
-  Built only_x500 = build(item);
+  BuiltHeaders only_x500 = build_headers(item);
   EXPECT_THAT(only_x500.headers, HasSubstr("From:\r\n"));
   EXPECT_TRUE(only_x500.report.notices.empty());
   item.sent_representing.reset();
-  Built none = build(item);
+  BuiltHeaders none = build_headers(item);
   EXPECT_THAT(none.headers, Not(HasSubstr("From:")));
   EXPECT_EQ(none.report.notices, std::vector{no_sender_notice()});
 }
@@ -200,9 +200,9 @@ TEST(EmlHeaders, DateFallsBackToDeliveryTimeOrIsNoticed) {
   MessageRecord item = simple_item();
   item.submit_time.reset();
   item.delivery_time = 116444736000000000ULL;
-  EXPECT_THAT(build(item).headers, HasSubstr("Date: Thu, 1 Jan 1970 00:00:00 +0000\r\n"));
+  EXPECT_THAT(build_headers(item).headers, HasSubstr("Date: Thu, 1 Jan 1970 00:00:00 +0000\r\n"));
   item.delivery_time.reset();
-  const Built built = build(item);
+  const BuiltHeaders built = build_headers(item);
   EXPECT_THAT(built.headers, Not(HasSubstr("Date:")));
   EXPECT_EQ(built.report.notices, std::vector{no_date_notice()});
 }
@@ -225,7 +225,7 @@ TEST(EmlHeaders, IdentifiersThatCannotStandAsALineAreNotWritten) {
     MessageRecord item = simple_item();
     item.internet_message_id = c.value;
     item.references = c.value;
-    const Built built = build(item);
+    const BuiltHeaders built = build_headers(item);
     if (c.written) {
       EXPECT_THAT(built.headers, HasSubstr("Message-ID: " + c.value + "\r\n"));
       EXPECT_TRUE(built.report.notices.empty());

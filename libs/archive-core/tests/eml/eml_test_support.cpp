@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "archive/export/eml/build_eml_tree.hpp"
 #include "archive/hash/sha256.hpp"
 #include "pff/overloaded.hpp"
 
@@ -98,6 +99,26 @@ const MimePart* find_part(const MimePart& root, std::string_view content_type) {
     return nullptr;
   }
   return content_type_of(part_headers(root)) == content_type ? &root : nullptr;
+}
+
+Attachment node_attachment(std::uint64_t index, std::string name, std::uint64_t bid, std::uint64_t size) {
+  Attachment attachment;
+  attachment.index = index;
+  attachment.method = AttachMethod::from_stored(1);
+  attachment.content = content::File{NodeData{bid}, size};
+  attachment.long_filename = std::move(name);
+  return attachment;
+}
+
+BuiltEml build(const MessageRecord& item, MemoryStreamer& streamer) {
+  BuiltEml built;
+  built.message = build_eml_tree(item, built.report, {}, streamer);
+  return built;
+}
+
+BuiltEml build(const MessageRecord& item) {
+  MemoryStreamer streamer;
+  return build(item, streamer);
 }
 
 }  // namespace archive::eml_testing

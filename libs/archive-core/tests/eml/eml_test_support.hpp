@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/export/eml/eml_report.hpp"
 #include "archive/mime/attachment_streamer.hpp"
 #include "archive/mime/mime_part.hpp"
 #include "archive/source/message_record.hpp"
@@ -48,6 +49,19 @@ class MemoryStreamer final : public AttachmentStreamer {
 /// A by-value file attachment held in memory.
 [[nodiscard]] Attachment file_attachment(std::uint64_t index, std::optional<std::string> name,
                                          std::vector<std::uint8_t> bytes);
+
+/// A file attachment whose bytes are the data node `bid`, declared as `size` bytes.
+[[nodiscard]] Attachment node_attachment(std::uint64_t index, std::string name, std::uint64_t bid, std::uint64_t size);
+
+/// The MIME tree built for an item, with its report.
+struct BuiltEml {
+  MimeMessage message;
+  EmlReport report;
+};
+
+/// `item`'s tree, its attachment data streamed from `streamer` (an empty one when not given).
+[[nodiscard]] BuiltEml build(const MessageRecord& item, MemoryStreamer& streamer);
+[[nodiscard]] BuiltEml build(const MessageRecord& item);
 
 /// The tree's shape: a leaf by its content type, a multipart as "subtype(children,...)", an
 /// attached message as "message/rfc822[its root]".

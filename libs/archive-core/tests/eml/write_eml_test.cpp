@@ -19,18 +19,10 @@ namespace {
 using eml_testing::bytes_of;
 using eml_testing::file_attachment;
 using eml_testing::MemoryStreamer;
+using eml_testing::node_attachment;
 using eml_testing::sha256_of;
 using eml_testing::simple_item;
 using ::testing::HasSubstr;
-
-Attachment node_attachment(std::uint64_t index, std::string name, std::uint64_t bid, std::uint64_t declared) {
-  Attachment attachment;
-  attachment.index = index;
-  attachment.method = AttachMethod::from_stored(1);
-  attachment.content = content::File{NodeData{bid}, declared};
-  attachment.long_filename = std::move(name);
-  return attachment;
-}
 
 // An item with every kind of part: text and HTML with an inline image, a streamed file, an
 // attached message holding a file, and message/rfc822 data.

@@ -12,19 +12,17 @@
 #include "archive/export/mbox_line_writer.hpp"
 #include "archive/export/mbox_separator.hpp"
 #include "archive/io/vector_sink.hpp"
+#include "mime_test_support.hpp"
 #include "python_checker.hpp"
 #include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
+using testing::byte_view;
 using testing::run_checker;
 using testing::ScratchFolder;
 using testing::write_text_file;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 constexpr std::int64_t kSecondsToFiletime = 10'000'000;
 constexpr std::int64_t kEpochSecondsFrom1601 = 11'644'473'600;
@@ -39,7 +37,7 @@ std::string framed(const std::vector<std::string_view>& pieces, std::optional<st
   auto lines = write_mbox_separator(file, sender, time);
   EXPECT_TRUE(lines.has_value());
   for (std::string_view piece : pieces) {
-    const auto taken = lines->write(bytes_of(piece));
+    const auto taken = lines->write(byte_view(piece));
     EXPECT_TRUE(taken.has_value());
     EXPECT_EQ(taken.value_or(0), piece.size());
   }
@@ -182,7 +180,7 @@ TEST(MboxLineWriter, ReturnsTheFileWritersErrorAndKeepsWhatItTook) {
     FailingSink file(kEpochSeparator.size() + 4);
     auto lines = write_mbox_separator(file, "a@b.example", std::nullopt);
     ASSERT_TRUE(lines.has_value());
-    const auto taken = lines->write(bytes_of("first line\nsecond\n"));
+    const auto taken = lines->write(byte_view("first line\nsecond\n"));
     ASSERT_FALSE(taken.has_value());
     EXPECT_EQ(taken.error().kind, WriteErrorKind::Other);
     EXPECT_EQ(file.taken(), kEpochSeparator + "firs");
@@ -192,7 +190,7 @@ TEST(MboxLineWriter, ReturnsTheFileWritersErrorAndKeepsWhatItTook) {
     FailingSink file(kEpochSeparator.size() + 2);
     auto lines = write_mbox_separator(file, "a@b.example", std::nullopt);
     ASSERT_TRUE(lines.has_value());
-    ASSERT_TRUE(lines->write(bytes_of("x")).has_value());
+    ASSERT_TRUE(lines->write(byte_view("x")).has_value());
     EXPECT_FALSE(std::move(*lines).finish().has_value());
     EXPECT_EQ(file.taken(), kEpochSeparator + "x\n");
   }
@@ -202,7 +200,7 @@ TEST(MboxLineWriter, FlushLeavesAnUnfinishedLineBuffered) {
   VectorSink file;
   auto lines = write_mbox_separator(file, std::nullopt, std::nullopt);
   ASSERT_TRUE(lines.has_value());
-  ASSERT_TRUE(lines->write(bytes_of("done\nFrom half")).has_value());
+  ASSERT_TRUE(lines->write(byte_view("done\nFrom half")).has_value());
   ASSERT_TRUE(lines->flush().has_value());
   EXPECT_EQ(file.text(), "From MAILER-DAEMON Thu Jan  1 00:00:00 1970\ndone\n");
 }

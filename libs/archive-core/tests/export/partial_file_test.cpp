@@ -13,18 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include "mime_test_support.hpp"
 #include "scratch_folder.hpp"
 
 namespace archive {
 namespace {
 
+using testing::byte_view;
 using testing::read_file;
 using testing::ScratchFolder;
 using testing::write_text_file;
-
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 TEST(PartialPathFor, ReplacesTheExtension) {
   const struct {
@@ -52,7 +50,7 @@ TEST(WriteFileViaPartial, ReplacesTheFinalFileAndLeavesNoPartial) {
   write_text_file(scratch.path() / "export-report.partial", "stale partial from an earlier run, much longer than new");
 
   const std::string contents = "{\n  \"format\": \"eml\"\n}";
-  ASSERT_TRUE(write_file_via_partial(target, bytes_of(contents)).has_value());
+  ASSERT_TRUE(write_file_via_partial(target, byte_view(contents)).has_value());
   EXPECT_EQ(read_file(target), contents);
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "export-report.partial"));
 
@@ -60,7 +58,7 @@ TEST(WriteFileViaPartial, ReplacesTheFinalFileAndLeavesNoPartial) {
   EXPECT_EQ(std::filesystem::file_size(target), 0U);
 
   std::string large(1 << 20, 'x');
-  ASSERT_TRUE(write_file_via_partial(target, bytes_of(large)).has_value());
+  ASSERT_TRUE(write_file_via_partial(target, byte_view(large)).has_value());
   EXPECT_EQ(read_file(target), large);
 }
 
@@ -74,7 +72,7 @@ TEST(WriteFileViaPartial, AFailedStepLeavesTheFinalFileUntouched) {
     write_text_file(target, "old");
     write_text_file(scratch.path() / "elsewhere", "keep");
     std::filesystem::create_symlink(scratch.path() / "elsewhere", scratch.path() / "report.partial");
-    ASSERT_FALSE(write_file_via_partial(target, bytes_of(payload)).has_value());
+    ASSERT_FALSE(write_file_via_partial(target, byte_view(payload)).has_value());
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(read_file(scratch.path() / "elsewhere"), "keep");
   }
@@ -82,14 +80,14 @@ TEST(WriteFileViaPartial, AFailedStepLeavesTheFinalFileUntouched) {
     SCOPED_TRACE("the rename fails: a folder holds the final name");
     const auto target = scratch.path() / "taken.json";
     std::filesystem::create_directories(target / "child");
-    const auto written = write_file_via_partial(target, bytes_of(payload));
+    const auto written = write_file_via_partial(target, byte_view(payload));
     ASSERT_FALSE(written.has_value());
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(read_file(scratch.path() / "taken.partial"), payload) << "the partial file stays behind";
   }
   {
     SCOPED_TRACE("the partial cannot be created: the folder is missing");
-    const auto written = write_file_via_partial(scratch.path() / "missing" / "x.json", bytes_of(payload));
+    const auto written = write_file_via_partial(scratch.path() / "missing" / "x.json", byte_view(payload));
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error(), "No such file or directory");
   }
@@ -106,7 +104,7 @@ TEST(WriteFileViaPartialDeathTest, AFailedWriteKeepsTheOldFile) {
     const rlimit limit{10, 10};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const std::string payload(100, 'n');
-    const auto written = write_file_via_partial(target, bytes_of(payload));
+    const auto written = write_file_via_partial(target, byte_view(payload));
     const bool as_expected = !written.has_value() && read_file(target) == "old" &&
                              std::filesystem::file_size(scratch.path() / "report.partial") == 10;
     std::_Exit(as_expected ? 0 : 1);
@@ -159,7 +157,7 @@ TEST(OpenPartialFile, CreatesOrEmptiesAPlainFileOnly) {
   EXPECT_EQ(read_file(scratch.path() / "victim"), "keep");
   // The whole-buffer writer opens its partial file the same way.
   std::filesystem::create_hard_link(scratch.path() / "victim", scratch.path() / "report.partial");
-  EXPECT_FALSE(write_file_via_partial(scratch.path() / "report.json", bytes_of("new")).has_value());
+  EXPECT_FALSE(write_file_via_partial(scratch.path() / "report.json", byte_view("new")).has_value());
   EXPECT_EQ(read_file(scratch.path() / "victim"), "keep");
 }
 

@@ -18,6 +18,8 @@
 namespace archive::testing {
 
 [[nodiscard]] std::vector<std::uint8_t> bytes_of(std::string_view text);
+/// The bytes of `text` in place, for as long as `text` lives.
+[[nodiscard]] std::span<const std::uint8_t> byte_view(std::string_view text);
 [[nodiscard]] std::string text_of(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::string hex_of(std::span<const std::uint8_t> bytes);
 /// Deterministic pseudo-random bytes (all 256 values occur).

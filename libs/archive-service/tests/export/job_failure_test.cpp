@@ -17,7 +17,7 @@ using service::ApiErrorCode;
 using service::ExportFormat;
 using service::ExportJobState;
 
-constexpr std::uint32_t kItems = 8;
+constexpr std::uint32_t kFailingJobItems = 8;
 
 class JobFailureTest : public ::testing::Test {
  protected:
@@ -59,7 +59,7 @@ TEST_F(JobFailureTest, AnArchiveThatCannotBeReopenedFailsTheJobAndIdsGoOn) {
   EXPECT_EQ(snapshots[0].state, ExportJobState::Preparing);
   EXPECT_EQ(snapshots[1], *failed);
 
-  const auto second = jobs.start_export_job(request(synthetic_archive(kItems), scratch.path() / "out"));
+  const auto second = jobs.start_export_job(request(synthetic_archive(kFailingJobItems), scratch.path() / "out"));
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->id, 2U);
   const auto done = wait_finished([&] { return jobs.export_job_status(); });
@@ -69,7 +69,7 @@ TEST_F(JobFailureTest, AnArchiveThatCannotBeReopenedFailsTheJobAndIdsGoOn) {
 
 TEST_F(JobFailureTest, AnArchiveRemovedAfterTheStartFailsTheJobNamingIt) {
   const fs::path copy = scratch.path() / "copy.pst";
-  fs::copy_file(synthetic_archive(kItems), copy);
+  fs::copy_file(synthetic_archive(kFailingJobItems), copy);
   auto config = service::ServiceConfig::over(scratch.path() / "cache");
   service::Service svc(std::move(config), service::IndexProgressListener{});
   ASSERT_TRUE(svc.open_archive(copy.string()).has_value());
@@ -87,7 +87,7 @@ TEST_F(JobFailureTest, AnExporterThatGivesUpFailsTheJobWithItsText) {
   // The service never hands a file over as the destination; the exporter refuses one itself.
   const fs::path file = scratch.path() / "a-file";
   std::ofstream(file) << "x";
-  ASSERT_TRUE(jobs.start_export_job(request(synthetic_archive(kItems), file)));
+  ASSERT_TRUE(jobs.start_export_job(request(synthetic_archive(kFailingJobItems), file)));
   const auto failed = wait_finished([&] { return jobs.export_job_status(); });
   ASSERT_TRUE(failed.has_value() && failed->error.has_value());
   EXPECT_EQ(failed->state, ExportJobState::Failed);
@@ -96,7 +96,7 @@ TEST_F(JobFailureTest, AnExporterThatGivesUpFailsTheJobWithItsText) {
   EXPECT_FALSE(failed->error->message.empty());
   EXPECT_EQ(failed->error->hint,
             "Check that the destination folder is writable and has free space. Your archive was not changed.");
-  EXPECT_EQ(failed->total, kItems);
+  EXPECT_EQ(failed->total, kFailingJobItems);
   const auto failures = events_of<service::ExportFailed>(events.events());
   ASSERT_EQ(failures.size(), 1U);
   EXPECT_EQ(failures[0].value, 4U);
@@ -114,7 +114,7 @@ TEST_F(JobFailureTest, AnExceptionEndsTheUnfinishedJobAsFailedWithItsText) {
                            const archive::ExportOptions&) -> std::expected<archive::ExportReport, std::string> {
     throw std::runtime_error("disk on fire");
   };
-  service::run_export_job_with(request(synthetic_archive(kItems), scratch.path() / "out"), link,
+  service::run_export_job_with(request(synthetic_archive(kFailingJobItems), scratch.path() / "out"), link,
                                std::make_shared<std::atomic<bool>>(false), throwing);
   ASSERT_TRUE(slot->job && slot->job->error);
   EXPECT_EQ(slot->job->state, ExportJobState::Failed);
@@ -126,7 +126,7 @@ TEST_F(JobFailureTest, AnExceptionEndsTheUnfinishedJobAsFailedWithItsText) {
 
   // A newer job in the slot is never touched by an older job's thread.
   slot->job = service::ExportJob{.id = 6, .state = ExportJobState::Running};
-  service::run_export_job_with(request(synthetic_archive(kItems), scratch.path() / "out"), link,
+  service::run_export_job_with(request(synthetic_archive(kFailingJobItems), scratch.path() / "out"), link,
                                std::make_shared<std::atomic<bool>>(false), throwing);
   EXPECT_EQ(slot->job, (service::ExportJob{.id = 6, .state = ExportJobState::Running}));
 }
@@ -134,11 +134,11 @@ TEST_F(JobFailureTest, AnExceptionEndsTheUnfinishedJobAsFailedWithItsText) {
 TEST_F(JobFailureTest, AListenerThatThrowsDoesNotStopTheExport) {
   service::ExportJobs jobs;
   jobs.set_progress_listener([](const service::ExportJob&) { throw std::runtime_error("listener broke"); });
-  ASSERT_TRUE(jobs.start_export_job(request(synthetic_archive(kItems), scratch.path() / "out")));
+  ASSERT_TRUE(jobs.start_export_job(request(synthetic_archive(kFailingJobItems), scratch.path() / "out")));
   const auto done = wait_finished([&] { return jobs.export_job_status(); });
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(done->state, ExportJobState::Completed);
-  EXPECT_EQ(done->done, kItems);
+  EXPECT_EQ(done->done, kFailingJobItems);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using service::testing::outline;
 using Folders = std::map<std::uint32_t, archive::FolderEntry>;
 using Counts = std::unordered_map<std::uint32_t, std::uint64_t>;
 using Path = std::vector<std::string>;
-constexpr std::uint32_t kRoot = kRootFolderNid;
+constexpr std::uint32_t kTableRoot = kRootFolderNid;
 
 /// A folder table written one folder at a time.
 class Table {
@@ -40,7 +40,7 @@ class Table {
   [[nodiscard]] const Folders& folders() const { return folders_; }
 
   /// The tree with `root` as the top, after checking that it holds every folder once.
-  [[nodiscard]] FolderTree build(std::uint32_t root = kRoot) const {
+  [[nodiscard]] FolderTree build(std::uint32_t root = kTableRoot) const {
     FolderTree tree = build_folder_tree(folders_, counts_, root, make_test_id);
     expect_whole_tree(tree, folders_);
     return tree;
@@ -60,8 +60,8 @@ TEST(FolderTree, EmptyTable) {
 
 TEST(FolderTree, DamagedParentLinksStillGiveEachFolderOneNode) {
   Table table;
-  table.add(kRoot, kRoot, "")
-      .add(0x8022, kRoot, "Mail")
+  table.add(kTableRoot, kTableRoot, "")
+      .add(0x8022, kTableRoot, "Mail")
       .add(0x8062, 0x8042, "Second of cycle")  // the cycle's larger nid
       .add(0x8042, 0x8062, "First of cycle")
       .add(0x8082, 0x9999, "Orphan")      // parent is no folder
@@ -74,7 +74,7 @@ TEST(FolderTree, DamagedParentLinksStillGiveEachFolderOneNode) {
             "Orphan#32898{Below orphan#32994}, Own parent#32930{Below own parent#32962}");
   EXPECT_EQ(tree.folder_index.at(0x8062).path, (Path{"First of cycle", "Second of cycle"}));
   EXPECT_EQ(tree.folder_index.at(0x80E2).path, (Path{"Orphan", "Below orphan"}));
-  EXPECT_EQ(tree.folder_index.at(kRoot).path, (Path{"(unnamed folder)"}));
+  EXPECT_EQ(tree.folder_index.at(kTableRoot).path, (Path{"(unnamed folder)"}));
 }
 
 TEST(FolderTree, RootOutsideTheTableAndCyclesThroughTheTop) {
@@ -83,27 +83,27 @@ TEST(FolderTree, RootOutsideTheTableAndCyclesThroughTheTop) {
   table.add(0x8022, 0x8042, "Top").add(0x8042, 0x8022, "Child").add(0x8062, 0x8042, "Grandchild");
   const FolderTree tree = table.build(0x8022);
   EXPECT_EQ(outline(tree.nodes), "Child#32834{Grandchild#32866}, Top#32802");
-  EXPECT_EQ(outline(Table().add(0x8022, kRoot, "A").add(0x8042, 0x8022, "B").build().nodes), "A#32802{B#32834}");
+  EXPECT_EQ(outline(Table().add(0x8022, kTableRoot, "A").add(0x8042, 0x8022, "B").build().nodes), "A#32802{B#32834}");
 }
 
 TEST(FolderTree, TypicalArchiveWithATopOfHierarchy) {
-  constexpr std::uint32_t kTop = 0x8022;
+  constexpr std::uint32_t kTableTop = 0x8022;
   Table table;
-  table.add(kRoot, kRoot, "")
-      .add(kTop, kRoot, "Top of Personal Folders")
-      .add(0x8042, kRoot, "Search Root")
-      .add(0x8062, kTop, "Sent Items")
-      .add(0x8082, kTop, "Inbox", "IPF.Note")
-      .add(0x80A2, kTop, "Deleted Items")
+  table.add(kTableRoot, kTableRoot, "")
+      .add(kTableTop, kTableRoot, "Top of Personal Folders")
+      .add(0x8042, kTableRoot, "Search Root")
+      .add(0x8062, kTableTop, "Sent Items")
+      .add(0x8082, kTableTop, "Inbox", "IPF.Note")
+      .add(0x80A2, kTableTop, "Deleted Items")
       .add(0x80C2, 0x8082, "Projects")
       .items(0x8082, 3)
       .items(0x80C2, 1);
-  const FolderTree tree = table.build(kTop);
+  const FolderTree tree = table.build(kTableTop);
   EXPECT_EQ(outline(tree.nodes),
             "Deleted Items#32930, Inbox#32898{Projects#32962}, Sent Items#32866, "
             "(unnamed folder)#290{Search Root#32834, Top of Personal Folders#32802}");
   EXPECT_EQ(tree.folder_index.at(0x80C2).path, (Path{"Inbox", "Projects"}));
-  EXPECT_EQ(tree.folder_index.at(kTop).path, (Path{"(unnamed folder)", "Top of Personal Folders"}));
+  EXPECT_EQ(tree.folder_index.at(kTableTop).path, (Path{"(unnamed folder)", "Top of Personal Folders"}));
   EXPECT_EQ(tree.folder_index.at(0x8082).item_count, 3u);
   EXPECT_EQ(tree.folder_index.at(0x8062).item_count, 0u);
   EXPECT_EQ(tree.nodes[1].id, "7.32898");
@@ -116,8 +116,9 @@ TEST(FolderTree, DeepChainIsCutAtSixtyFiveLevels) {
   constexpr std::uint32_t kFolders = 70;
   const auto nid = [](std::uint32_t i) { return ((0x400 + i) << 5) | 0x02; };
   Table table;
-  table.add(kRoot, kRoot, "Root");
-  for (std::uint32_t i = 0; i < kFolders; ++i) table.add(nid(i), i == 0 ? kRoot : nid(i - 1), "f" + std::to_string(i));
+  table.add(kTableRoot, kTableRoot, "Root");
+  for (std::uint32_t i = 0; i < kFolders; ++i)
+    table.add(nid(i), i == 0 ? kTableRoot : nid(i - 1), "f" + std::to_string(i));
   const FolderTree tree = table.build();
   ASSERT_EQ(tree.nodes.size(), 3u);
   const auto levels = [](const FolderNode& top) {
@@ -146,7 +147,7 @@ TEST(FolderTree, LongChainsAndCyclesStayBounded) {
   // no way in still gives each folder one node.
   constexpr std::uint32_t kChain = 2000;
   Table table;
-  for (std::uint32_t i = 0; i < kChain; ++i) table.add(0x10000 + i, i == 0 ? kRoot : 0x10000 + i - 1, "c");
+  for (std::uint32_t i = 0; i < kChain; ++i) table.add(0x10000 + i, i == 0 ? kTableRoot : 0x10000 + i - 1, "c");
   for (std::uint32_t i = 0; i < 300; ++i) table.add(0x20000 + i, 0x20000 + (i + 299) % 300, "r");
   const FolderTree tree = table.build();
   EXPECT_EQ(tree.nodes.size(), (kChain + 64) / 65 + 5);  // the ring: 300 folders in branches of 65
@@ -176,8 +177,8 @@ TEST(FolderTree, ChildrenSortByLowerCasedStoredNameThenNodeId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Table table;
-    table.add(kRoot, kRoot, "Root");
-    for (const auto& [nid, name] : c.children) table.add(nid, kRoot, name);
+    table.add(kTableRoot, kTableRoot, "Root");
+    for (const auto& [nid, name] : c.children) table.add(nid, kTableRoot, name);
     const FolderTree tree = table.build();
     ASSERT_EQ(tree.nodes.size(), c.children.size() + 1);
     EXPECT_EQ(outline(tree.nodes), std::string(c.expected) + ", Root#290");
@@ -186,11 +187,11 @@ TEST(FolderTree, ChildrenSortByLowerCasedStoredNameThenNodeId) {
 
 TEST(FolderTree, ManyEqualNamesKeepNodeIdOrder) {
   Table table;
-  table.add(kRoot, kRoot, "Root");
+  table.add(kTableRoot, kTableRoot, "Root");
   std::vector<std::uint32_t> expected;
   for (std::uint32_t i = 0; i < 100; ++i) {
     const std::uint32_t nid = 1000 + i * 7 % 100;  // node ids in a shuffled order of adding
-    table.add(nid, kRoot, i % 2 == 0 ? "Same" : "SAME");
+    table.add(nid, kTableRoot, i % 2 == 0 ? "Same" : "SAME");
   }
   for (std::uint32_t nid = 1000; nid < 1100; ++nid) expected.push_back(nid);
   const FolderTree tree = table.build();
@@ -202,10 +203,10 @@ TEST(FolderTree, ManyEqualNamesKeepNodeIdOrder) {
 
 TEST(FolderTree, BlankNamesAreShownAsUnnamed) {
   Table table;
-  table.add(kRoot, kRoot, "Root")
-      .add(10, kRoot, "   ")
-      .add(20, kRoot, "\t\xE3\x80\x80\xC2\xA0")
-      .add(30, kRoot, " kept as stored ")
+  table.add(kTableRoot, kTableRoot, "Root")
+      .add(10, kTableRoot, "   ")
+      .add(20, kTableRoot, "\t\xE3\x80\x80\xC2\xA0")
+      .add(30, kTableRoot, " kept as stored ")
       .add(40, 10, "Child");
   const FolderTree tree = table.build();
   EXPECT_EQ(outline(tree.nodes), "(unnamed folder)#20, (unnamed folder)#10{Child#40},  kept as stored #30, Root#290");
@@ -215,11 +216,11 @@ TEST(FolderTree, BlankNamesAreShownAsUnnamed) {
 
 TEST(FolderTree, UnreadableFolderTakesItsPlaceAsUnnamedMail) {
   Folders folders;
-  folders[kRoot] = {.nid = kRoot, .parent_nid = kRoot, .display_name = "Root"};
-  folders[10] = {.nid = 10, .parent_nid = kRoot, .display_name = "Archive", .container_class = "IPF.Note"};
-  folders[20] = {.nid = 20, .parent_nid = kRoot, .unreadable = "heap signature 0x00 is not 0xEC"};
+  folders[kTableRoot] = {.nid = kTableRoot, .parent_nid = kTableRoot, .display_name = "Root"};
+  folders[10] = {.nid = 10, .parent_nid = kTableRoot, .display_name = "Archive", .container_class = "IPF.Note"};
+  folders[20] = {.nid = 20, .parent_nid = kTableRoot, .unreadable = "heap signature 0x00 is not 0xEC"};
   folders[30] = {.nid = 30, .parent_nid = 20, .display_name = "Below", .container_class = "IPF.Contact"};
-  const FolderTree tree = build_folder_tree(folders, {{30, 2}}, kRoot, make_test_id);
+  const FolderTree tree = build_folder_tree(folders, {{30, 2}}, kTableRoot, make_test_id);
   expect_whole_tree(tree, folders);
   EXPECT_EQ(outline(tree.nodes), "(unnamed folder)#20{Below#30}, Archive#10, Root#290");
   EXPECT_EQ(tree.folder_index.at(20).kind, FolderKind::Mail);
@@ -229,13 +230,13 @@ TEST(FolderTree, UnreadableFolderTakesItsPlaceAsUnnamedMail) {
 
 TEST(FolderTree, KindsComeFromTheContainerClass) {
   Table table;
-  table.add(kRoot, kRoot, "Root")
-      .add(10, kRoot, "a", " ipf.contact ")
-      .add(20, kRoot, "b", "IPF.Note.OutlookHomepage")
-      .add(30, kRoot, "c", "IPF")
-      .add(40, kRoot, "d", "IPF.Configuration")
-      .add(50, kRoot, "e")
-      .add(60, kRoot, "f", "IPF.Appointment");
+  table.add(kTableRoot, kTableRoot, "Root")
+      .add(10, kTableRoot, "a", " ipf.contact ")
+      .add(20, kTableRoot, "b", "IPF.Note.OutlookHomepage")
+      .add(30, kTableRoot, "c", "IPF")
+      .add(40, kTableRoot, "d", "IPF.Configuration")
+      .add(50, kTableRoot, "e")
+      .add(60, kTableRoot, "f", "IPF.Appointment");
   const FolderTree tree = table.build();
   const std::pair<std::uint32_t, FolderKind> expected[] = {{10, FolderKind::Contacts}, {20, FolderKind::Mail},
                                                            {30, FolderKind::Mail},     {40, FolderKind::Other},
@@ -250,7 +251,11 @@ TEST(FolderTree, KindsComeFromTheContainerClass) {
 
 TEST(FolderTree, ItemCountsAreTheItemsOfEachFolder) {
   Table table;
-  table.add(kRoot, kRoot, "Root").add(10, kRoot, "a").add(20, kRoot, "b").items(10, 4).items(0x7777, 9);
+  table.add(kTableRoot, kTableRoot, "Root")
+      .add(10, kTableRoot, "a")
+      .add(20, kTableRoot, "b")
+      .items(10, 4)
+      .items(0x7777, 9);
   const FolderTree tree = table.build();
   EXPECT_EQ(tree.folder_index.at(10).item_count, 4u);
   EXPECT_EQ(tree.folder_index.at(20).item_count, 0u);
@@ -291,7 +296,10 @@ TEST(FolderTree, InitialFolderIsTheFirstInboxWithItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Table table;
-    table.add(kRoot, kRoot, "Root").add(10, kRoot, "Archive").add(20, kRoot, "Zeta").add(30, 20, c.name);
+    table.add(kTableRoot, kTableRoot, "Root")
+        .add(10, kTableRoot, "Archive")
+        .add(20, kTableRoot, "Zeta")
+        .add(30, 20, c.name);
     table.items(10, 2).items(30, c.items);
     const FolderTree tree = table.build();
     EXPECT_EQ(tree.initial_folder, c.chosen ? 30u : 10u);
@@ -301,17 +309,20 @@ TEST(FolderTree, InitialFolderIsTheFirstInboxWithItems) {
 TEST(FolderTree, InitialFolderFallsBackToTreeOrder) {
   // The first inbox in tree order wins, the first folder with items when there is no inbox.
   Table two_inboxes;
-  two_inboxes.add(kRoot, kRoot, "Root").add(10, kRoot, "b").add(20, 10, "Inbox").add(30, kRoot, "a");
+  two_inboxes.add(kTableRoot, kTableRoot, "Root")
+      .add(10, kTableRoot, "b")
+      .add(20, 10, "Inbox")
+      .add(30, kTableRoot, "a");
   two_inboxes.add(40, 30, "Inbox").items(20, 1).items(40, 1);
   EXPECT_EQ(two_inboxes.build().initial_folder, 40u);
 
   Table no_inbox;
-  no_inbox.add(kRoot, kRoot, "Root").add(10, kRoot, "b").add(20, 10, "deep").add(30, kRoot, "c");
-  no_inbox.items(20, 1).items(30, 1).items(kRoot, 1);
+  no_inbox.add(kTableRoot, kTableRoot, "Root").add(10, kTableRoot, "b").add(20, 10, "deep").add(30, kTableRoot, "c");
+  no_inbox.items(20, 1).items(30, 1).items(kTableRoot, 1);
   EXPECT_EQ(no_inbox.build().initial_folder, 20u);
 
   Table empty;
-  empty.add(kRoot, kRoot, "Root").add(10, kRoot, "Inbox").items(0x7777, 3);
+  empty.add(kTableRoot, kTableRoot, "Root").add(10, kTableRoot, "Inbox").items(0x7777, 3);
   EXPECT_EQ(empty.build().initial_folder, std::nullopt);
 }
 

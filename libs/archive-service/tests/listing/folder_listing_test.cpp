@@ -19,9 +19,6 @@ using archive::ItemKind;
 using service::FolderListing;
 using service::ListingRow;
 
-constexpr std::uint64_t kMarch2024 = 133'537'590'000'000'000;
-constexpr std::uint64_t kNewYearsEve = 133'485'407'990'000'000;
-
 std::vector<std::uint32_t> nids_of(const FolderListing& listing) {
   std::vector<std::uint32_t> nids;
   for (const ListingRow& row : listing.rows) nids.push_back(row.nid);

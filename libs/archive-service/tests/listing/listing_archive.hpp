@@ -24,6 +24,11 @@
 
 namespace listing_test {
 
+/// Two submit times (FILETIME) the listing tests sort by: 2024-03-01T09:30:00Z and
+/// 2023-12-31T23:59:59Z.
+inline constexpr std::uint64_t kMarch2024 = 133'537'590'000'000'000;
+inline constexpr std::uint64_t kNewYearsEve = 133'485'407'990'000'000;
+
 namespace pw = pst_writer;
 namespace pm = pst_writer::messaging;
 namespace tag = pst_writer::messaging::tag;

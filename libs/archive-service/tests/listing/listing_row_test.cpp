@@ -16,10 +16,9 @@ using namespace listing_test;
 using archive::ItemKind;
 using service::ListingRow;
 
-// FILETIMEs and their Unix milliseconds, worked out independently (Python's datetime).
-constexpr std::uint64_t kMarch2024 = 133'537'590'000'000'000;  // 2024-03-01T09:30:00Z
+// The shared FILETIMEs' Unix milliseconds, and one more time, worked out independently
+// (Python's datetime).
 constexpr std::int64_t kMarch2024Millis = 1'709'285'400'000;
-constexpr std::uint64_t kNewYearsEve = 133'485'407'990'000'000;  // 2023-12-31T23:59:59Z
 constexpr std::int64_t kNewYearsEveMillis = 1'704'067'199'000;
 // A second and a half past 1999-07-04T12:00:00Z: the text drops the fraction, the sort time
 // keeps its milliseconds.
