@@ -32,9 +32,6 @@ function(quillmere_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main quillmere_warnings)
   quillmere_test_definitions(${name})
-  # A program's test files compile together, up to eight to a unit, since each spends most of its
-  # time on the same headers; names local to a test file must then differ from its neighbours'.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -31,4 +31,8 @@ bool starts_with_ascii_case_insensitive(std::string_view text, std::string_view 
   return text.size() >= prefix.size() && equals_ascii_case_insensitive(text.substr(0, prefix.size()), prefix);
 }
 
+bool continues_with_ascii_case_insensitive(std::string_view text, std::size_t pos, std::string_view prefix) noexcept {
+  return pos <= text.size() && starts_with_ascii_case_insensitive(text.substr(pos), prefix);
+}
+
 }  // namespace text

@@ -52,6 +52,12 @@ TEST(AsciiCase, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(text::equals_ascii_case_insensitive("SMTP ", "SMTP"));
   EXPECT_TRUE(text::starts_with_ascii_case_insensitive("Content-Type: x", "content-type:"));
   EXPECT_FALSE(text::starts_with_ascii_case_insensitive("Cont", "content"));
+  // From a position: at the end only the empty prefix continues, and past the end nothing does.
+  EXPECT_TRUE(text::continues_with_ascii_case_insensitive("a<STYLE>", 1, "<style"));
+  EXPECT_FALSE(text::continues_with_ascii_case_insensitive("a<STY", 1, "<style"));
+  EXPECT_TRUE(text::continues_with_ascii_case_insensitive("abc", 3, ""));
+  EXPECT_FALSE(text::continues_with_ascii_case_insensitive("abc", 3, "a"));
+  EXPECT_FALSE(text::continues_with_ascii_case_insensitive("abc", 4, ""));
 }
 
 }  // namespace

@@ -14,10 +14,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kBlockedTokens = {"expression(", "image-set(", "behavior:", "-moz-binding"};
 constexpr std::string_view kBlocked = "-blocked-";
 
-[[nodiscard]] bool continues_with(std::string_view css, std::size_t pos, std::string_view lower) noexcept {
-  return text::starts_with_ascii_case_insensitive(css.substr(pos), lower);
-}
-
 [[nodiscard]] bool is_quote(char c) noexcept { return c == '"' || c == '\''; }
 
 // The url() argument as it is judged: trimmed, then without quotes at either end.
@@ -55,7 +51,7 @@ std::string sanitize_css(std::string_view input, const InlineImageMap& images, s
   out.reserve(css.size());
   std::size_t pos = 0;
   while (pos < css.size()) {
-    if (continues_with(css, pos, "url(")) {
+    if (text::continues_with_ascii_case_insensitive(css, pos, "url(")) {
       const std::size_t start = pos + 4;
       const std::size_t close = css.find(')', start);
       const std::size_t end = close == std::string_view::npos ? css.size() : close;
@@ -67,7 +63,7 @@ std::string sanitize_css(std::string_view input, const InlineImageMap& images, s
       pos = close == std::string_view::npos ? css.size() : close + 1;
       continue;
     }
-    if (continues_with(css, pos, "@import")) {
+    if (text::continues_with_ascii_case_insensitive(css, pos, "@import")) {
       out += "/* import removed */";
       const std::size_t semicolon = css.find(';', pos + 7);
       pos = semicolon == std::string_view::npos ? css.size() : semicolon + 1;
@@ -75,7 +71,7 @@ std::string sanitize_css(std::string_view input, const InlineImageMap& images, s
     }
     bool defused = false;
     for (const std::string_view token : kBlockedTokens) {
-      if (continues_with(css, pos, token)) {
+      if (text::continues_with_ascii_case_insensitive(css, pos, token)) {
         out += kBlocked;
         pos += token.size();
         defused = true;

@@ -21,15 +21,6 @@ constexpr std::size_t kEntityReach = 12;
   return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
 }
 
-// True when `text` continues at `pos` with `lower_needle`, ignoring ASCII case.
-[[nodiscard]] bool continues_with(std::string_view text, std::size_t pos, std::string_view lower_needle) noexcept {
-  if (text.size() - pos < lower_needle.size()) return false;
-  for (std::size_t i = 0; i < lower_needle.size(); ++i) {
-    if (text::ascii_lower(text[pos + i]) != lower_needle[i]) return false;
-  }
-  return true;
-}
-
 // First position at or after `from` where `text` continues with `lower_needle` ignoring ASCII
 // case, or npos. Every closing text starts with a byte that has no case, so plain search finds
 // the candidates.
@@ -37,19 +28,20 @@ constexpr std::size_t kEntityReach = 12;
                                              std::size_t from) noexcept {
   for (std::size_t at = text.find(lower_needle.front(), from); at != std::string_view::npos;
        at = text.find(lower_needle.front(), at + 1)) {
-    if (continues_with(text, at, lower_needle)) return at;
+    if (text::continues_with_ascii_case_insensitive(text, at, lower_needle)) return at;
   }
   return std::string_view::npos;
 }
 
 // The closing text of a block that opens at the '<' at `pos`, or nothing for any other markup.
 [[nodiscard]] std::optional<std::string_view> block_closer(std::string_view html, std::size_t pos) noexcept {
-  if (continues_with(html, pos, "<style")) return "</style>";
-  if (continues_with(html, pos, "<script")) return "</script>";
-  if (continues_with(html, pos, "<head") && html.size() - pos >= 6 && (html[pos + 5] == '>' || html[pos + 5] == ' ')) {
+  if (text::continues_with_ascii_case_insensitive(html, pos, "<style")) return "</style>";
+  if (text::continues_with_ascii_case_insensitive(html, pos, "<script")) return "</script>";
+  if (text::continues_with_ascii_case_insensitive(html, pos, "<head") && html.size() - pos >= 6 &&
+      (html[pos + 5] == '>' || html[pos + 5] == ' ')) {
     return "</head>";
   }
-  if (continues_with(html, pos, "<!--")) return "-->";
+  if (text::continues_with_ascii_case_insensitive(html, pos, "<!--")) return "-->";
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 // no standard intends. Every other byte, including each byte of a multi-byte character, is kept.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,10 @@ void lower_ascii_in_place(std::string& text) noexcept;
 
 /// True when `text` starts with `prefix`, A-Z lowered on both sides.
 [[nodiscard]] bool starts_with_ascii_case_insensitive(std::string_view text, std::string_view prefix) noexcept;
+
+/// True when `text` continues at `pos` with `prefix`, A-Z lowered on both sides; false when
+/// `pos` lies past the end.
+[[nodiscard]] bool continues_with_ascii_case_insensitive(std::string_view text, std::size_t pos,
+                                                         std::string_view prefix) noexcept;
 
 }  // namespace text
