@@ -24,7 +24,7 @@
 #include "pst_writer/lzfu_compressor.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 
 namespace {
 
@@ -124,11 +124,7 @@ Bytes build_archive(pff::PstFormat format, std::uint8_t crypt, bool zlib) {
   const std::uint32_t inbox = pw::make_nid(0x02, 0x402);
   const std::uint32_t first = pw::make_nid(0x04, 0x1001);
   const std::uint32_t second = pw::make_nid(0x04, 0x1002);
-  pm::write_message_store(builder, {.ipm_subtree = top});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-  pm::write_folder(builder,
-                   {.nid = top, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top of Personal Folders"});
+  pm::write_store_skeleton(builder, top, "Top of Personal Folders");
   pm::write_folder(builder,
                    {.nid = inbox,
                     .parent = top,

@@ -17,7 +17,7 @@
 #include "pst_writer/listed_archive.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
 namespace {
@@ -89,11 +89,7 @@ int write_html(const char* path, const char* records) {
   const auto input = read_records(records);
   if (!input) return fail(input.error());
   pw::ArchiveBuilder builder;
-  pm::write_message_store(builder, {.ipm_subtree = kTop});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-  pm::write_folder(builder,
-                   {.nid = kTop, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top of Personal Folders"});
+  pm::write_store_skeleton(builder, kTop, "Top of Personal Folders");
   pm::MessageDraft holder{.message_class = "IPM.Note", .subject = "With an attachment"};
   holder.html = pm::HtmlDraft{.text = "<p>See the attached notes.</p>"};
   pw::Bytes notes(kAttachmentSize);

@@ -8,8 +8,8 @@
 #include "pst_writer/ids.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
 #include "pst_writer/messaging/property_tags.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 
 namespace pst_writer {
@@ -30,10 +30,7 @@ pff::Nid listed_folder_nid() noexcept { return synthetic_folder_nid(0); }
 FileImage build_listed_archive(std::uint32_t item_count) {
   using ltp::Property;
   ArchiveBuilder builder({.crypt_byte = 1});
-  pm::write_message_store(builder, {.ipm_subtree = kTop});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder, {.nid = well_known_nid::kRootFolder, .parent = well_known_nid::kRootFolder});
-  pm::write_folder(builder, {.nid = kTop, .parent = well_known_nid::kRootFolder, .display_name = "Top"});
+  pm::write_store_skeleton(builder, kTop, "Top");
   pm::FolderDraft folder{.nid = listed_folder_nid(), .parent = kTop, .display_name = "Inbox"};
   folder.contents_columns = {{tag::PR_MESSAGE_CLASS, pff::ptype::kString},
                              {tag::PR_CLIENT_SUBMIT_TIME, pff::ptype::kTime},

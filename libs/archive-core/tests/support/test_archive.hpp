@@ -19,6 +19,7 @@
 #include "pst_writer/messaging/message_writer.hpp"
 #include "pst_writer/messaging/named_properties.hpp"
 #include "pst_writer/messaging/property_tags.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/temp_file.hpp"
 
 namespace archive::testing {
@@ -39,12 +40,7 @@ constexpr std::uint32_t folder_nid(std::uint32_t n) { return pw::make_nid(0x02, 
 /// The standard skeleton: the message store, the named property map, the root folder, a
 /// top-of-store folder and an inbox that claims `inbox_content_count` items (no count when absent).
 inline void write_skeleton(pw::ArchiveBuilder& builder, std::optional<std::int32_t> inbox_content_count) {
-  pm::write_message_store(builder, {.ipm_subtree = kTopFolder});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-  pm::write_folder(
-      builder,
-      {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top of Personal Folders"});
+  pm::write_store_skeleton(builder, kTopFolder, "Top of Personal Folders");
   pm::write_folder(builder, {.nid = kInbox,
                              .parent = kTopFolder,
                              .display_name = "Inbox",

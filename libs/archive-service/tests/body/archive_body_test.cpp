@@ -12,7 +12,7 @@
 #include "pst_writer/ids.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/temp_file.hpp"
 #include "service/body/message_body.hpp"
 #include "text/utf8.hpp"
@@ -34,10 +34,7 @@ service::AttachmentStreamer streamer_of(archive::ArchiveSource& source) {
 
 TEST(ArchiveBody, EmbedsAnImageStreamedFromItsDataNode) {
   pw::ArchiveBuilder builder;
-  pm::write_message_store(builder, {.ipm_subtree = kTop});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-  pm::write_folder(builder, {.nid = kTop, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top"});
+  pm::write_store_skeleton(builder, kTop, "Top");
   pm::write_folder(builder, {.nid = kInbox, .parent = kTop, .display_name = "Inbox", .content_count = 1});
   pm::MessageDraft mail{.message_class = "IPM.Note", .subject = "Picture"};
   mail.html = pm::HtmlDraft{.text = "<p>See <img src=\"cid:Logo@X\"><script>alert(1)</script></p>"};

@@ -16,8 +16,8 @@
 #include "pst_writer/ids.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
 #include "pst_writer/messaging/property_tags.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/temp_file.hpp"
 #include "service/folders/folder_info.hpp"
 #include "service/session/shared_source.hpp"
@@ -66,12 +66,7 @@ inline service::FolderIndex simple_folder_index(const archive::ArchiveSource& so
 
 class ListingArchive {
  public:
-  ListingArchive() {
-    pm::write_message_store(builder_, {.ipm_subtree = kTopFolder});
-    pm::write_named_property_map(builder_);
-    pm::write_folder(builder_, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-    pm::write_folder(builder_, {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top"});
-  }
+  ListingArchive() { pm::write_store_skeleton(builder_, kTopFolder, "Top"); }
 
   [[nodiscard]] pw::ArchiveBuilder& builder() { return builder_; }
 

@@ -10,7 +10,7 @@
 #include "pst_writer/ids.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
-#include "pst_writer/messaging/named_properties.hpp"
+#include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/temp_file.hpp"
 
 namespace indexer_testing {
@@ -44,11 +44,7 @@ pm::MessageDraft mail(std::string subject) {
 
 Written write_standard() {
   pw::ArchiveBuilder builder;
-  pm::write_message_store(builder, {.ipm_subtree = kTopFolder});
-  pm::write_named_property_map(builder);
-  pm::write_folder(builder, {.nid = pw::well_known_nid::kRootFolder, .parent = pw::well_known_nid::kRootFolder});
-  pm::write_folder(builder,
-                   {.nid = kTopFolder, .parent = pw::well_known_nid::kRootFolder, .display_name = "Top of Store"});
+  pm::write_store_skeleton(builder, kTopFolder, "Top of Store");
   pm::write_folder(builder, {.nid = kInbox, .parent = kTopFolder, .display_name = "Inbox"});
   pm::write_folder(builder, {.nid = kProjects, .parent = kInbox, .display_name = "Projects"});
   pm::write_folder(builder, {.nid = kUnlisted, .parent = kTopFolder, .display_name = "Unlisted"});
