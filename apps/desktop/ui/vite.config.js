@@ -27,5 +27,9 @@ export default defineConfig({
     include: ["tests/unit/**/*.test.{js,jsx}"],
     setupFiles: ["tests/unit/setup.js"],
     restoreMocks: true,
+    // Every test has a limit, set for a loaded machine: jsdom renders of the open screen take a
+    // few hundred milliseconds alone and many times that beside a parallel build.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -6,9 +6,10 @@
 //   node bench/startup.js [RUNS]
 import { spawn } from 'node:child_process';
 import { performance } from 'node:perf_hooks';
-import { startHarness, shellBinary } from '../support/harness.js';
+import { limitRun, startHarness, shellBinary } from '../support/harness.js';
 
 const runs = Number(process.argv[2] ?? 5);
+limitRun(60000 + runs * 70000, 'the start-up benchmark');
 const harness = await startHarness();
 
 function timed(args, env, until) {

@@ -8,10 +8,11 @@
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { eventually, invoke, shellBinary, startHarness } from '../support/harness.js';
+import { eventually, invoke, limitRun, shellBinary, startHarness } from '../support/harness.js';
 
 const items = Number(process.argv[2] ?? 100000);
 const runs = Number(process.argv[3] ?? 5);
+limitRun(300000 + runs * 120000 + items * 30, 'the views benchmark');
 const archiveTool = path.resolve(path.dirname(shellBinary), '../../testing/e2e_archive');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -22,7 +23,7 @@ const quantile = (values, q) => {
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 function writeArchive(file, count, kind = 'synthetic') {
-  const run = spawnSync(archiveTool, [kind, file, String(count)], { encoding: 'utf8' });
+  const run = spawnSync(archiveTool, [kind, file, String(count)], { encoding: 'utf8', timeout: 600000 });
   if (run.status !== 0) throw new Error(run.stderr);
 }
 

@@ -33,11 +33,11 @@ before(async () => {
   } finally {
     await session.quit();
   }
-});
+}, { timeout: 300000 });
 
 after(async () => {
   await harness?.stop();
-});
+}, { timeout: 60000 });
 
 async function withSession(args, body, env = null) {
   const session = await harness.launch(args, env);
@@ -53,14 +53,14 @@ async function keepScreenshot(session, name) {
 }
 
 function runTool(args) {
-  const run = spawnSync(archiveTool, args, { encoding: 'utf8' });
+  const run = spawnSync(archiveTool, args, { encoding: 'utf8', timeout: 300000 });
   assert.equal(run.status, 0, run.stderr);
   return Number(run.stdout.trim());
 }
 
 /** Runs a Python check that prints one JSON value. */
 function python(script, ...args) {
-  const run = spawnSync('python3', ['-c', script, ...args], { encoding: 'utf8' });
+  const run = spawnSync('python3', ['-c', script, ...args], { encoding: 'utf8', timeout: 120000 });
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
 }

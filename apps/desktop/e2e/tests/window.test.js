@@ -12,11 +12,11 @@ let harness;
 
 before(async () => {
   harness = await startHarness();
-});
+}, { timeout: 300000 });
 
 after(async () => {
   await harness?.stop();
-});
+}, { timeout: 60000 });
 
 async function withSession(body, args = []) {
   const session = await harness.launch(args);
@@ -95,6 +95,21 @@ test('opening an archive sends index events and names the archive in the title',
         'the plain title');
     });
   });
+
+test('a shell that cannot start fails its launch in seconds, with its standard error, and the next starts', async () => {
+  const began = Date.now();
+  // A display that does not exist: the shell stops before any window, as it would on a display
+  // that refused it.
+  await assert.rejects(harness.launch([], { DISPLAY: ':65000' }), (error) => {
+    assert.match(error.message, /exited before its session started/);
+    assert.match(error.message, /cannot open a display/);
+    return true;
+  });
+  assert.ok(Date.now() - began < 20000, `the failed launch took ${Date.now() - began} ms`);
+  await withSession(async (session) => {
+    assert.equal(await session.getTitle(), 'Quillmere');
+  });
+});
 
 test('a second launch finds no page data of the first', async () => {
   await withSession(async (session) => {
