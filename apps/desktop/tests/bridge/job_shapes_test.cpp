@@ -102,9 +102,15 @@ TEST_F(ExportJobShape, StatesAndStatusesHaveTheirSpellings) {
   }
 }
 
-TEST_F(ExportJobShape, NoJobYetIsTheBareNull) {
+TEST_F(ExportJobShape, NoJobYetIsTheBareNullAndAJobIsItsSnapshot) {
   EXPECT_EQ(write_export_job_status(std::nullopt), "null");
-  EXPECT_EQ(write_export_job_status(job(ExportJobState::Running)), write_export_job(job(ExportJobState::Running)));
+  ExportJob running = job(ExportJobState::Running);
+  running.done = 4;
+  running.total = 9;
+  expect_text(write_export_job_status(running),
+              R"({"id":1,"format":"mbox","scopeLabel":"folder Inbox and its subfolders","state":"running",)"
+              R"("done":4,"total":9,"attachments":0,"destination":"/home/me/out","elapsedMs":5,"error":null,)"
+              R"("summary":null})");
 }
 
 TEST_F(AppInfoShape, ThreeKeysExactly) {

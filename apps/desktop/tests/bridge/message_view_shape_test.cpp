@@ -3,12 +3,14 @@
 #include "shell/bridge/message_view_shape.hpp"
 
 #include <limits>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "independent_json.hpp"
+#include "service/view/describe_attachment.hpp"
 
 namespace shell {
 namespace {
@@ -176,47 +178,32 @@ TEST_F(MessageViewShape, PercentCompleteIsAPercentage) {
 }
 
 TEST_F(MessageViewShape, AttachmentsOfEachKindCarryTheirFlagsAndNotes) {
-  MessageView view;
-  view.attachments = {
-      {.index = 1,
-       .kind = AttachmentKind::InlineImage,
-       .name = std::nullopt,
-       .suggested_file_name = "attachment-2.png",
-       .size_bytes = 99,
-       .content_type = "image/png",
-       .content_id = "img1@x",
-       .is_inline = true,
-       .can_save = true},
-      {.index = 2,
-       .kind = AttachmentKind::EmbeddedMessage,
-       .name = "Meeting",
-       .suggested_file_name = "Meeting.eml",
-       .content_type = "message/rfc822",
-       .can_save = true,
-       .can_open = true,
-       .note = "Attached calendar item"},
-      {.index = 3,
-       .kind = AttachmentKind::UnsupportedObject,
-       .name = "Embedded object",
-       .suggested_file_name = "Embedded object.bin",
-       .size_bytes = 0,
-       .content_type = "OLE object",
-       .note = "Unsupported embedded Outlook object. It is listed so nothing is hidden, but it cannot be opened or "
-               "saved in this version."},
-      {.index = 4,
-       .kind = AttachmentKind::Link,
-       .suggested_file_name = "attachment-5.bin",
-       .note = "Link to a file outside the archive. The archive does not contain the file."},
-      {.index = 5,
-       .kind = AttachmentKind::Missing,
-       .suggested_file_name = "attachment-6.bin",
-       .note = "The content of this attachment is not in the archive."},
-      {.index = 6,
-       .kind = AttachmentKind::Unreadable,
-       .suggested_file_name = "attachment-7.bin",
-       .size_bytes = 5,
-       .note = "This attachment could not be read. The archive may be damaged at this point."},
+  // The service's description of each kind of attachment decides the flags and notes; the shape
+  // carries them as described.
+  namespace content = archive::content;
+  const auto attachment = [](std::uint64_t index, archive::AttachmentContent body) {
+    archive::Attachment made;
+    made.index = index;
+    made.content = std::move(body);
+    return made;
   };
+  archive::Attachment image = attachment(1, content::File{.data = archive::InMemory{}, .size = 99});
+  image.mime_tag = "image/png";
+  image.content_id = "img1@x";
+  archive::MessageRecord meeting;
+  meeting.kind = archive::ItemKind::Appointment;
+  archive::Attachment embedded =
+      attachment(2, content::EmbeddedMessage{.message = archive::Boxed<archive::MessageRecord>(meeting)});
+  embedded.long_filename = "Meeting";
+  archive::Attachment ole = attachment(3, content::OleObject{.data = archive::InMemory{}, .size = 0});
+  archive::Attachment unreadable = attachment(6, content::Unreadable{.reason = "bad block"});
+  unreadable.size = 5;
+  const std::set<std::string> referenced{"img1@x"};
+  MessageView view;
+  for (const archive::Attachment& each : {image, embedded, ole, attachment(4, content::Reference{}),
+                                          attachment(5, content::Missing{.reason = "no data"}), unreadable}) {
+    view.attachments.push_back(service::describe_attachment(each, referenced));
+  }
   const std::string text = write_message_view(view);
   const std::string attachments =
       text.substr(text.find("\"attachments\":"), text.find(",\"details\":") - text.find("\"attachments\":"));
@@ -229,7 +216,7 @@ TEST_F(MessageViewShape, AttachmentsOfEachKindCarryTheirFlagsAndNotes) {
       R"("contentType":"message/rfc822","contentId":null,"inline":false,"canSave":true,"canOpen":true,)"
       R"("note":"Attached calendar item"},)"
       R"({"index":3,"kind":"unsupported-object","name":"Embedded object",)"
-      R"("suggestedFileName":"Embedded object.bin","sizeBytes":0,"contentType":"OLE object","contentId":null,)"
+      R"("suggestedFileName":"attachment-4.bin","sizeBytes":0,"contentType":"OLE object","contentId":null,)"
       R"("inline":false,"canSave":false,"canOpen":false,"note":"Unsupported embedded Outlook object. It is )"
       R"(listed so nothing is hidden, but it cannot be opened or saved in this version."},)"
       R"({"index":4,"kind":"link","name":null,"suggestedFileName":"attachment-5.bin","sizeBytes":null,)"

@@ -179,12 +179,13 @@ TEST_F(ArchiveCommandsTest, IndexProgressEventsCarryTheIndexStatusObject) {
   wait_for_index();
   ASSERT_TRUE(platform.wait_event("index-progress", [](const json& status) { return status["state"] == "complete"; }));
   const auto events = platform.events_named("index-progress");
-  const json last = events.back().payload;
-  EXPECT_EQ(last.dump(), call("index_status")->result().dump());
+  EXPECT_EQ(events.back().text, call("index_status")->json());
   for (const auto& event : events) {
+    // Read in written order: a plain json object would sort its keys.
+    const auto written = nlohmann::ordered_json::parse(event.text);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : event.payload.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"attachments", "elapsedMs", "error", "indexed", "state", "total"}));
+    for (const auto& [key, value] : written.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"state", "indexed", "total", "attachments", "elapsedMs", "error"}));
   }
 }
 

@@ -110,7 +110,7 @@ void FakePlatform::emit(std::string_view name, std::string payload) {
   const std::string state = parsed.contains("state") ? parsed["state"].get<std::string>() : "?";
   timeline_->add("event " + std::string(name) + " " + state);
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(name), std::move(parsed)});
+  events_.push_back({std::string(name), std::move(parsed), std::move(payload)});
   changed_.notify_all();
 }
 

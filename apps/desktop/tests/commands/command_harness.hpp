@@ -90,6 +90,8 @@ class FakePlatform : public shell::Platform {
   struct Event {
     std::string name;
     nlohmann::json payload;
+    /// The payload as the page receives it, keys in their written order.
+    std::string text;
   };
 
   void emit(std::string_view name, std::string payload) override;
@@ -97,7 +99,9 @@ class FakePlatform : public shell::Platform {
   std::expected<void, std::string> open_uri(std::string_view uri) override;
   std::expected<void, std::string> open_folder(const fs::path& folder) override;
   shell::PickOutcome pick(shell::PickerKind kind) override;
-  [[nodiscard]] std::string package_version() const override { return "0.1.0"; }
+  [[nodiscard]] std::string package_version() const override { return version_; }
+  /// The package version the platform reports from now on.
+  void report_version(std::string version) { version_ = std::move(version); }
 
   /// The next pick answers `outcome`; with `hold`, the picking thread waits for `release_pick`.
   void script_pick(shell::PickOutcome outcome, bool hold = false);
@@ -117,6 +121,7 @@ class FakePlatform : public shell::Platform {
   [[nodiscard]] std::vector<shell::PickerKind> picks();
 
  private:
+  std::string version_ = "0.1.0";
   std::shared_ptr<Timeline> timeline_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -19,10 +19,9 @@ TEST_F(SyncCommandsTest, StatusCommandsWithNoArchiveAndNoExport) {
   auto status = call("index_status");
   EXPECT_EQ(status->json(), R"({"state":"idle","indexed":0,"total":0,"attachments":0,"elapsedMs":0,"error":null})");
   EXPECT_EQ(call("export_job_status")->json(), "null");
-  const json info = call("app_info")->result();
-  EXPECT_EQ(info["version"], "0.1.0");
-  EXPECT_EQ(info["ostEnabled"], false);
-  EXPECT_TRUE(info["platform"].is_string());
+  // The version is the platform's package version as it stands, the platform is Linux's name.
+  platform.report_version("9.8.7-rc.1+\"build\"");
+  EXPECT_EQ(call("app_info")->json(), R"({"version":"9.8.7-rc.1+\"build\"","platform":"linux","ostEnabled":false})");
   for (const char* event : {R"({"event":{"type":"bulk_export_clicked","scope":"folder","format":"mbox"}})",
                             R"({"event":["extract_all_clicked","archive"]})"}) {
     SCOPED_TRACE(event);

@@ -24,9 +24,6 @@ using Clock = std::chrono::steady_clock;
 // At most this many documents per transaction: a full batch is written when its last document
 // is appended.
 constexpr std::size_t kBatchSize = 200;
-// While items flow, a write is attempted at least this often (an empty one too), so searches
-// see new items soon.
-constexpr auto kFlushInterval = std::chrono::milliseconds(400);
 // At most one progress event per this interval, and only after a successful write.
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
@@ -78,9 +75,10 @@ void IndexWorker::run() {
     }
     take_item(nid);
     ++pending_;
-    // Tested after every item, unreadable ones too, so a run of them still writes (nothing)
-    // every 400 ms.
-    if (batch_.size() < kBatchSize && Clock::now() - flushed_at < kFlushInterval) continue;
+    // While items flow, a write is attempted at least every flush interval (an empty one too),
+    // so searches see new items soon. Tested after every item, unreadable ones too, so a run of
+    // them still writes (nothing).
+    if (batch_.size() < kBatchSize && Clock::now() - flushed_at < in_.flush_interval) continue;
     if (!write_batch()) return;
     flushed_at = Clock::now();
     flushed_ += pending_;

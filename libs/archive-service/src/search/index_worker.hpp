@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,8 @@ struct IndexWorkerInput {
   std::shared_ptr<std::atomic<bool>> cancel;
   std::shared_ptr<IndexStatusCell> cell;
   IndexProgressListener listener;
+  /// A write is attempted at least this often while items flow.
+  std::chrono::milliseconds flush_interval{400};
 };
 
 /// The thread's entry: names the thread "search-indexer" and runs the loop. Nothing escapes it:

@@ -38,7 +38,7 @@ std::expected<std::unique_ptr<IndexWriter>, std::string> create_writer(IndexStor
 
 IndexerHandle start_indexer(std::shared_ptr<IndexStore> store, std::shared_ptr<SharedSource> source,
                             std::shared_ptr<const FolderIndex> folders, std::vector<std::uint32_t> items,
-                            IndexProgressListener listener) {
+                            IndexProgressListener listener, IndexerPace pace) {
   auto cell = std::make_shared<IndexStatusCell>(IndexStatus{.state = IndexState::Indexing, .total = items.size()});
   IndexerHandle handle(std::make_unique<IndexerHandle::State>(store, cell, false));
   auto writer = create_writer(*store);
@@ -52,7 +52,8 @@ IndexerHandle start_indexer(std::shared_ptr<IndexStore> store, std::shared_ptr<S
                          .items = std::move(items),
                          .cancel = handle.state_->cancel,
                          .cell = cell,
-                         .listener = listener};
+                         .listener = listener,
+                         .flush_interval = pace.flush_interval};
   try {
     handle.state_->thread = std::thread(indexer_thread_main, std::move(input));
   } catch (const std::system_error& error) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,6 @@ TEST(MapOpenError, EveryVariantGivesItsRow) {
     EXPECT_EQ(error.title, c.expected.title);
     EXPECT_EQ(error.message, c.expected.message);
     EXPECT_EQ(error.hint, c.expected.hint);
-    EXPECT_TRUE(error.source_unchanged());
   }
 }
 
@@ -187,9 +187,16 @@ TEST(MapOpenError, FilesOnDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ApiError error = open_error(folder.write(c.name, c.bytes));
+    const std::filesystem::path file = folder.write(c.name, c.bytes);
+    const auto written_at = std::filesystem::last_write_time(file);
+    const ApiError error = open_error(file);
     EXPECT_EQ(api_error_code_name(error.code), api_error_code_name(c.code));
     EXPECT_EQ(error.message, c.message);
+    // What every error promises the user: the file is as it was, to the byte and the time.
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(after, c.bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(file), written_at);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "export_test_support.hpp"
+#include "python_checker.hpp"
 #include "service/export/export_jobs.hpp"
 #include "service/session/item_id.hpp"
 #include "service_archive.hpp"
@@ -124,18 +125,26 @@ TEST_F(StartExportTest, MissingFoldersAreMadeAndTheDestinationIsCanonical) {
 }
 
 TEST_F(StartExportTest, SelectionsKeepOrderAndRepeats) {
-  const auto started =
-      svc().start_export(ExportFormat::Eml, ExportScopeSelection{{id(item_nid(0)), id(item_nid(2)), id(item_nid(0))}},
-                         out("sel").string());
+  const auto started = svc().start_export(
+      ExportFormat::Eml, ExportScopeSelection{{id(item_nid(2)), id(item_nid(0)), id(item_nid(2)), id(item_nid(1))}},
+      out("sel").string());
   ASSERT_TRUE(started.has_value()) << started.error().message;
-  EXPECT_EQ(started->scope_label, "3 selected emails");
+  EXPECT_EQ(started->scope_label, "4 selected emails");
   // The label counts the selection as chosen; the exporter exports a repeated id once, at its
   // first place, so the job counts it once from the start and its total never shrinks.
-  EXPECT_EQ(started->total, 2U);
+  EXPECT_EQ(started->total, 3U);
   const auto done = wait_finished([this] { return svc().export_job_status(); });
   ASSERT_TRUE(done && done->summary);
-  EXPECT_EQ(done->total, 2U);
-  EXPECT_EQ(done->summary->exported_items, 2U);
+  EXPECT_EQ(done->total, 3U);
+  EXPECT_EQ(done->summary->exported_items, 3U);
+  // The items went out in the order chosen, not the archive's: the manifest, read by Python's
+  // csv, lists them so.
+  const auto rows = archive::testing::run_checker("read_csv.py", {done->summary->manifest_path});
+  ASSERT_EQ(rows.exit_code, 0) << rows.output;
+  std::vector<std::string> subjects;
+  const auto table = nlohmann::json::parse(rows.output);
+  for (std::size_t row = 1; row < table.size(); ++row) subjects.push_back(table[row][6].get<std::string>());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"mail 2", "mail 0", "mail 1"}));
 
   const auto one = svc().start_export(ExportFormat::Eml, ExportScopeSelection{{id(item_nid(1))}}, out("one").string());
   ASSERT_TRUE(one.has_value()) << one.error().message;

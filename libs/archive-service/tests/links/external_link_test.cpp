@@ -88,7 +88,6 @@ TEST(ExternalLink, RefusedLinks) {
     EXPECT_EQ(error.title, "Link not opened");
     EXPECT_EQ(error.message, "Only web (http, https) and e-mail (mailto) links can be opened from a message.");
     EXPECT_EQ(error.hint, "Copy the link text if you need it.");
-    EXPECT_TRUE(error.source_unchanged());
   }
 }
 

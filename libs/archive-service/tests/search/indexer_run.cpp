@@ -13,16 +13,16 @@ Prepared::Prepared(WriterScript script)
       ids(shared->source.item_ids()),
       store(std::make_shared<FakeStore>(std::move(script))) {}
 
-service::IndexerHandle Prepared::start() {
-  return service::start_indexer(store, shared, standard_archive().folders, ids, log.listener());
+service::IndexerHandle Prepared::start(service::IndexerPace pace) {
+  return service::start_indexer(store, shared, standard_archive().folders, ids, log.listener(), pace);
 }
 
-RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script) {
+RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script, service::IndexerPace pace) {
   Prepared prepared(std::move(script));
   prepared.ids = std::move(items);
   RunResult run;
   run.started = Clock::now();
-  service::IndexerHandle handle = prepared.start();
+  service::IndexerHandle handle = prepared.start(pace);
   EXPECT_TRUE(prepared.log.wait_for_end()) << "the indexer did not end";
   handle.shutdown();
   run.final_status = handle.status();

@@ -18,7 +18,7 @@ namespace indexer_testing {
 struct Prepared {
   explicit Prepared(WriterScript script = {});
   /// Starts the indexer over `ids` with the archive's folder map and the log's listener.
-  [[nodiscard]] service::IndexerHandle start();
+  [[nodiscard]] service::IndexerHandle start(service::IndexerPace pace = {});
 
   std::shared_ptr<service::SharedSource> shared;
   std::vector<std::uint32_t> ids;
@@ -41,7 +41,8 @@ struct RunResult {
 
 /// Runs the indexer over `items` of the standard archive until it reports its end, then shuts
 /// it down.
-[[nodiscard]] RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script = {});
+[[nodiscard]] RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script = {},
+                                   service::IndexerPace pace = {});
 
 /// Waits up to `timeout` for the handle's status to leave indexing; true when it did.
 bool wait_until_final(const service::IndexerHandle& handle,

@@ -95,20 +95,17 @@ TEST(IndexerRun, EdgeListsEndComplete) {
 
 TEST(IndexerRun, FullBatchIsWrittenWhenItsLastDocumentArrives) {
   const std::vector<std::uint32_t> ids = open_shared(standard_archive().path)->source.item_ids();
+  // No write forced by time on any machine, however slow: the cuts come from the batch size alone.
+  const service::IndexerPace unhurried{.flush_interval = std::chrono::hours(1)};
   for (const std::size_t count : {199U, 200U, 201U, 450U}) {
     SCOPED_TRACE(count);
-    const RunResult run = run_to_end({ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(count)});
+    const RunResult run = run_to_end({ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(count)}, {}, unhurried);
     expect_flush_rule(run.calls, run.started);
     EXPECT_EQ(all_documents(run.calls).size(), count);
-    const std::vector<std::size_t> sizes = batch_sizes(run.calls);
-    // Without a write forced by time (a slow machine), the cut falls at every 200th document.
-    bool only_full = true;
-    for (std::size_t k = 0; k + 1 < sizes.size(); ++k) only_full = only_full && sizes[k] == 200;
-    if (!only_full) continue;
     // Sized at once: g++ 12 at -O2 misreports a push_back onto the vector made just before.
     std::vector<std::size_t> expected(count / 200 + 1, 200);
     expected.back() = count % 200;
-    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(batch_sizes(run.calls), expected);
   }
 }
 

@@ -39,7 +39,10 @@ describe("body frame document", () => {
     expect(frame.getAttribute("sandbox")).toBe("allow-same-origin");
     expect(frame.getAttribute("referrerpolicy")).toBe("no-referrer");
     expect(frame.style.height).toBe("200px");
-    expect(frame.getAttribute("srcdoc")).toBe(frameDocument("<p>x</p>"));
+    // The frame's document, read by the browser's own parser: the body as given, under the policy.
+    const shown = new DOMParser().parseFromString(frame.getAttribute("srcdoc"), "text/html");
+    expect(shown.body.innerHTML).toBe("<p>x</p>");
+    expect(shown.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute("content")).toBe(kFramePolicy);
   });
 });
 

@@ -46,8 +46,8 @@ describe("dates", () => {
 
   test("the service's form shows as medium date with short time", () => {
     const text = "2024-03-02T09:15:00Z";
-    const expected = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" }).format(new Date(text));
-    expect(formatDateTime(text)).toBe(expected);
+    // The tests run in the en-US locale and in UTC (package.json).
+    expect(formatDateTime(text)).toBe("Mar 2, 2024, 9:15 AM");
   });
 
   test("today shows the time, the same time yesterday the short date", () => {
@@ -55,8 +55,8 @@ describe("dates", () => {
     const today = new Date(2024, 5, 10, 8, 5, 0);
     const yesterday = new Date(2024, 5, 9, 8, 5, 0);
     const asText = (d) => d.toISOString().replace(/\.\d{3}Z$/, "Z");
-    expect(formatListDate(asText(today), now)).toBe(new Intl.DateTimeFormat(undefined, { timeStyle: "short" }).format(today));
-    expect(formatListDate(asText(yesterday), now)).toBe(new Intl.DateTimeFormat(undefined, { dateStyle: "short" }).format(yesterday));
+    expect(formatListDate(asText(today), now)).toBe("8:05 AM");
+    expect(formatListDate(asText(yesterday), now)).toBe("6/9/24");
   });
 });
 

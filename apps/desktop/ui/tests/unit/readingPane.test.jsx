@@ -115,10 +115,18 @@ describe("reading pane", () => {
     expect(screen.getByTestId("body-text").textContent).toBe("only");
   });
 
-  test("no bodies: the no-text line unless details are shown; a contact shows no people", async () => {
-    mountPane(messageView({ bodies: [], defaultBody: -1 }));
+  test("no bodies: the no-text line, unless details are shown", async () => {
+    const { actions } = mountPane([
+      messageView({ bodies: [], defaultBody: -1 }),
+      messageView({ id: "1.6", bodies: [], defaultBody: -1, kind: "task", kindLabel: "Task",
+        details: { type: "task", start: null, due: null, complete: true, percentComplete: null } }),
+    ]);
     await settle();
     screen.getByText("This item has no message text.");
+    actions().selectMessage("1.6");
+    await settle();
+    within(screen.getByRole("region", { name: "Task details" })).getByText("Yes");
+    expect(screen.queryByText("This item has no message text.")).toBeNull();
   });
 
   test("a contact shows its details only", async () => {
@@ -184,10 +192,12 @@ describe("reading pane", () => {
     expect(state().embeddedPath).toEqual([1]);
   });
 
-  test("the level line of an attached message, and no way back in a top item's error", async () => {
-    mountPane(messageView({ embeddedPath: [1, 0] }), { embeddedPath: [1, 0] });
+  test("the level line of an attached message, and its way back", async () => {
+    const { state } = mountPane(messageView({ embeddedPath: [1, 0] }), { embeddedPath: [1, 0] });
     await settle();
     within(screen.getByRole("navigation", { name: "Attached message" })).getByText("Attached message (level 2)");
+    fireEvent.click(screen.getByRole("button", { name: "← Back to the containing message" }));
+    expect(state().embeddedPath).toEqual([1]);
   });
 
   test("a top-level error offers no way back", async () => {

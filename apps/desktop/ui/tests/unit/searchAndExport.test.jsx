@@ -1,7 +1,6 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { ScreenSwitch } from "../../src/ui/ScreenSwitch.jsx";
-import { kSearchHelpRows } from "../../src/views/SearchBox.jsx";
 import { barPercent, runningPercent, summaryLines } from "../../src/views/exportText.js";
 import { createFakeApi, mountStore, queuedAnswers, settle } from "./fakeApi.jsx";
 import { indexStatus, job, opened, sampleArchive } from "./fixtures.js";
@@ -37,6 +36,9 @@ describe("search box and view", () => {
     screen.getByText("Still indexing — more results may appear.", { exact: false });
     screen.getByRole("listbox", { name: "Search results" });
     expect(screen.queryAllByRole("checkbox")).toHaveLength(0);
+    // A result picked before the refresh is let go by it.
+    fireEvent.click(screen.getByText("Hit 3"));
+    expect(state().selectedId).toBe("1.3");
     fireEvent.click(screen.getByRole("button", { name: "Refresh results" }));
     expect(fn).toHaveBeenCalledTimes(2);
     expect(state().selectedId).toBeNull();
@@ -77,7 +79,17 @@ describe("search box and view", () => {
     const popover = screen.getByRole("dialog", { name: "Search help" });
     expect(popover.id).toBe("search-help");
     within(popover).getByText("Search syntax");
-    expect(kSearchHelpRows).toHaveLength(7);
+    // Every operator the query language takes is shown, each with what it means.
+    const shown = within(popover).getAllByRole("row").map((row) => [...row.cells].map((cell) => cell.textContent));
+    expect(shown).toEqual([
+      ["invoice", "Words anywhere (subject, people, body)"],
+      ["from:anna", "Sender name or address"],
+      ["to:sam@example.com", "To, Cc or Bcc"],
+      ['subject:"project atlas"', "Words or phrase in the subject"],
+      ["after:2022-01-01 before:2022-12-31", "Date range (sent or received)"],
+      ["has:attachment", "Only items with attachments"],
+      ["folder:inbox", "Folder name contains"],
+    ]);
     within(popover).getByText("Combine terms to narrow results. Press Esc to clear the search.");
     const field = screen.getByRole("searchbox");
     fireEvent.change(field, { target: { value: "x" } });

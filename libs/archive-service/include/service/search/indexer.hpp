@@ -37,6 +37,7 @@
 // time, and only once no foreground reader is waiting for it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -50,6 +51,13 @@
 #include "service/session/shared_source.hpp"
 
 namespace service {
+
+/// How often the indexer writes while items flow even when its batch is not full (an empty
+/// write too), so that searches see new items soon. Tests that check where batches are cut
+/// lengthen it, so that a slow machine cannot move a cut.
+struct IndexerPace {
+  std::chrono::milliseconds flush_interval{400};
+};
 
 /// service::IndexerHandle
 ///
@@ -104,7 +112,7 @@ class IndexerHandle {
 
   friend IndexerHandle start_indexer(std::shared_ptr<IndexStore> store, std::shared_ptr<SharedSource> source,
                                      std::shared_ptr<const FolderIndex> folders, std::vector<std::uint32_t> items,
-                                     IndexProgressListener listener);
+                                     IndexProgressListener listener, IndexerPace pace);
   friend IndexerHandle failed_indexer(std::string message, std::uint64_t total, IndexProgressListener listener);
 
   std::unique_ptr<State> state_;
@@ -122,7 +130,7 @@ class IndexerHandle {
 /// empty.
 [[nodiscard]] IndexerHandle start_indexer(std::shared_ptr<IndexStore> store, std::shared_ptr<SharedSource> source,
                                           std::shared_ptr<const FolderIndex> folders, std::vector<std::uint32_t> items,
-                                          IndexProgressListener listener);
+                                          IndexProgressListener listener, IndexerPace pace = {});
 
 /// service::failed_indexer
 ///
