@@ -9,8 +9,15 @@
 #include <unistd.h>
 
 #include "archive/export/output_location.hpp"
+#include "archive/export/partial_file.hpp"
 
 namespace archive {
+
+namespace {
+
+constexpr std::string_view kNotARegularFile = "the output file is not a regular file";
+
+}  // namespace
 
 std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesystem::path& path, OutputMode mode,
                                                             const std::optional<FileIdentity>& keep_away_from,
@@ -29,7 +36,7 @@ std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesyste
   // own: writing from the start into a file with other names would change those as well. A
   // followed link may lead to a device the user chose, such as /dev/null.
   if (links == LinkRule::Refuse) {
-    if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("the output file is not a regular file"));
+    if (!S_ISREG(status.st_mode)) return std::unexpected(std::string(kNotARegularFile));
     if (mode != OutputMode::Append && status.st_nlink > 1) {
       return std::unexpected(std::string("the output file has other names (hard links)"));
     }
@@ -43,11 +50,24 @@ std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesyste
   return fd;
 }
 
-std::expected<void, std::string> rename_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+std::expected<void, std::string> check_replaceable(const std::filesystem::path& path,
                                                    const std::optional<FileIdentity>& keep_away_from) {
-  if (keep_away_from && file_identity(to) == keep_away_from) {
+  if (keep_away_from && file_identity(path) == keep_away_from) {
     return std::unexpected(std::string(kSameAsSourceArchive));
   }
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(system_error_text(errno));
+  }
+  if (S_ISDIR(status.st_mode)) return std::unexpected(system_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(std::string(kNotARegularFile));
+  return {};
+}
+
+std::expected<void, std::string> rename_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                   const std::optional<FileIdentity>& keep_away_from) {
+  if (auto replaceable = check_replaceable(to, keep_away_from); !replaceable) return replaceable;
   if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(system_error_text(errno));
   return {};
 }

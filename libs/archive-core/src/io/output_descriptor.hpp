@@ -36,9 +36,12 @@ enum class LinkRule : bool {
     const std::filesystem::path& path, OutputMode mode, const std::optional<FileIdentity>& keep_away_from,
     LinkRule links = LinkRule::Refuse);
 
-/// Renames `from` over `to`, unless `to` is `keep_away_from` (the same refusal text as above).
-[[nodiscard]] std::expected<void, std::string> rename_into_place(const std::filesystem::path& from,
-                                                                 const std::filesystem::path& to,
+/// Whether a file may be moved over `path`: nothing is there, or a regular file that is not
+/// `keep_away_from` (a link to the archive gives the same refusal text as above). A folder gives
+/// the system's text for one ("Is a directory"); a symbolic link, a device, a FIFO or a socket
+/// gives "the output file is not a regular file": replacing it would break whatever the user
+/// keeps there, and it was never ours.
+[[nodiscard]] std::expected<void, std::string> check_replaceable(const std::filesystem::path& path,
                                                                  const std::optional<FileIdentity>& keep_away_from);
 
 }  // namespace archive
