@@ -34,7 +34,8 @@ std::expected<void, std::string> make_socket_file(const std::filesystem::path& p
   if (fd < 0) return last_error();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof(address.sun_path), "/tmp/quillmere-test-%d.sock", static_cast<int>(::getpid()));
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "/tmp/quillmere-test-%d.sock",
+                static_cast<int>(::getpid()));
   ::unlink(address.sun_path);
   const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   const int bind_error = errno;
