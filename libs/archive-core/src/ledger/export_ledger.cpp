@@ -243,11 +243,10 @@ ExportReport ExportLedger::finish() && {
     }
   };
   report_detail_error();
-  // notices.jsonl lands last, holding the failure above; when it cannot land itself, only the
-  // report can tell (a closed detail file takes no more lines).
-  const bool reported = state.failures_by_code.contains(notice_code::REPORT_WRITE);
+  // notices.jsonl lands last, holding the failure above. When it cannot land itself, only the
+  // report can tell (a finished detail file takes no more lines), and one failure is enough.
   state.finish_noting_errors(state.notices_file);
-  if (reported) state.first_detail_error.reset();
+  if (state.failures_by_code.contains(notice_code::REPORT_WRITE)) state.first_detail_error.reset();
   report_detail_error();
 
   ExportReport report;
