@@ -12,6 +12,7 @@
 #include "archive/export/partial_file.hpp"
 #include "archive/ledger/report_writer.hpp"
 #include "export/unique_fd.hpp"
+#include "io/folders_below.hpp"
 #include "io/output_descriptor.hpp"
 #include "text/utf8.hpp"
 
@@ -91,23 +92,30 @@ void ExportRun::write_row(std::string_view row) {
   }
 }
 
-std::string ExportRun::output_path_text(const std::filesystem::path& file) const {
-  auto at = file.begin();
+std::optional<std::filesystem::path> ExportRun::below_destination(const std::filesystem::path& path) const {
+  auto at = path.begin();
   for (const auto& component : destination_) {
     if (component.empty()) continue;  // the empty last component of a destination ending in "/"
-    if (at == file.end() || *at != component) return text::utf8::to_valid_utf8(file.string());
+    if (at == path.end() || *at != component) return std::nullopt;
     ++at;
   }
   std::filesystem::path relative;
-  for (; at != file.end(); ++at) relative /= *at;
-  return text::utf8::to_valid_utf8(relative.string());
+  for (; at != path.end(); ++at) relative /= *at;
+  return relative;
+}
+
+std::string ExportRun::output_path_text(const std::filesystem::path& file) const {
+  const std::optional<std::filesystem::path> relative = below_destination(file);
+  return text::utf8::to_valid_utf8(relative ? relative->string() : file.string());
 }
 
 std::expected<void, std::string> ExportRun::make_folder(const std::filesystem::path& folder) {
   if (made_folders_.contains(folder.native())) return {};
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(error.message());
+  const std::optional<std::filesystem::path> relative = below_destination(folder);
+  // Every folder a run makes is named below its destination; anything else is refused rather
+  // than made with links followed.
+  if (!relative) return std::unexpected(system_error_text(EINVAL));
+  if (auto made = make_folders_below(destination_, *relative); !made) return made;
   made_folders_.insert(folder.native());
   return {};
 }

@@ -62,8 +62,10 @@ class ExportRun {
   /// `file` relative to the destination (the whole path when it lies elsewhere), as text.
   [[nodiscard]] std::string output_path_text(const std::filesystem::path& file) const;
 
-  /// Creates `folder` with its missing parents, once per run (a folder the run made is taken
-  /// to stay); the error's text on failure.
+  /// Creates `folder`, which lies below the destination, with its missing parents, once per
+  /// run (a folder the run made is taken to stay), each level made and entered relative to
+  /// the one above so that no link at any level is followed (`make_folders_below`); the
+  /// error's text on failure.
   [[nodiscard]] std::expected<void, std::string> make_folder(const std::filesystem::path& folder);
 
   /// Forces `file` to disk, counting the time when the options ask for it.
@@ -80,6 +82,9 @@ class ExportRun {
   [[nodiscard]] std::expected<ExportReport, std::string> finish() &&;
 
  private:
+  /// `path` relative to the destination, or nothing when it does not lie below it.
+  [[nodiscard]] std::optional<std::filesystem::path> below_destination(const std::filesystem::path& path) const;
+
   ExportRun(ExportLedger ledger, const ExportOptions& options) : ledger_(std::move(ledger)), options_(&options) {}
 
   ExportLedger ledger_;

@@ -23,6 +23,14 @@ constexpr std::array<std::string_view, 32> kReservedDeviceNames = {
     "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8",      "LPT9",      "LPT\u00B9", "LPT\u00B2", "LPT\u00B3",
 };
 
+// Zero-width characters, bidirectional embeddings, overrides and isolates, invisible operators
+// and the byte order mark: kept in a name they hide characters or show them in another order
+// ("x" U+202E "gnp.exe" shows as "xexe.png"), so the name the user sees is not the real one.
+bool is_invisible_format_character(char32_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
 bool is_reserved_character(char32_t c) {
   switch (c) {
     case U'"':
@@ -36,7 +44,7 @@ bool is_reserved_character(char32_t c) {
     case U'|':
       return true;
     default:
-      return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+      return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || is_invisible_format_character(c);
   }
 }
 
@@ -87,12 +95,16 @@ std::string sanitize_file_name(std::string_view text) {
   name = text::trim_white_space(remove_trailing(name, "."));
   if (name.size() > kMaxNameBytes) name = cut_to_limit(name);
 
-  if (name.empty() || name == "." || name == ".." || is_reserved_device_name(name)) {
+  if (name.empty() || is_reserved_device_name(name)) {
     std::string guarded = "_";
     guarded.append(name);
     return guarded;
   }
-  return std::string(name);
+  std::string safe(name);
+  // A leading dot hides the file or folder in most file managers and shells ("../x" would
+  // otherwise come out as ".._x"); "." and ".." themselves end up here as well.
+  if (safe.front() == '.') safe.front() = '_';
+  return safe;
 }
 
 std::string first_characters(std::string_view text, std::size_t count) {

@@ -9,15 +9,21 @@
 #include <unistd.h>
 
 #include "archive/export/output_location.hpp"
+#include "archive/export/partial_file.hpp"
 
 namespace archive {
 
+namespace {
+
+constexpr std::string_view kNotARegularFile = "the output file is not a regular file";
+
+}  // namespace
+
 std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesystem::path& path, OutputMode mode,
-                                                            const std::optional<FileIdentity>& keep_away_from,
-                                                            LinkRule links) {
+                                                            const std::optional<FileIdentity>& keep_away_from) {
   // O_NONBLOCK: a FIFO under the name fails the checks below at once instead of waiting for a
   // reader in open. No O_TRUNC: the file is emptied only once it is known to be safe to empty.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (links == LinkRule::Refuse ? O_NOFOLLOW : 0) |
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
                     (mode == OutputMode::Append ? O_APPEND : 0) | (mode == OutputMode::CreateNew ? O_EXCL : 0);
   UniqueFd fd(::open(path.c_str(), flags, 0666));
   if (!fd.is_open()) return std::unexpected(system_error_text(errno));
@@ -26,13 +32,10 @@ std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesyste
   const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   if (keep_away_from && opened == *keep_away_from) return std::unexpected(std::string(kSameAsSourceArchive));
   // A name of our own (a partial file, a file written in place) must be a plain file of its
-  // own: writing from the start into a file with other names would change those as well. A
-  // followed link may lead to a device the user chose, such as /dev/null.
-  if (links == LinkRule::Refuse) {
-    if (!S_ISREG(status.st_mode)) return std::unexpected(std::string("the output file is not a regular file"));
-    if (mode != OutputMode::Append && status.st_nlink > 1) {
-      return std::unexpected(std::string("the output file has other names (hard links)"));
-    }
+  // own: writing from the start into a file with other names would change those as well.
+  if (!S_ISREG(status.st_mode)) return std::unexpected(std::string(kNotARegularFile));
+  if (mode != OutputMode::Append && status.st_nlink > 1) {
+    return std::unexpected(std::string("the output file has other names (hard links)"));
   }
   const int file_flags = ::fcntl(fd.get(), F_GETFL);
   if (file_flags < 0 || ::fcntl(fd.get(), F_SETFL, file_flags & ~O_NONBLOCK) != 0) {
@@ -43,11 +46,24 @@ std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesyste
   return fd;
 }
 
-std::expected<void, std::string> rename_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+std::expected<void, std::string> check_replaceable(const std::filesystem::path& path,
                                                    const std::optional<FileIdentity>& keep_away_from) {
-  if (keep_away_from && file_identity(to) == keep_away_from) {
+  if (keep_away_from && file_identity(path) == keep_away_from) {
     return std::unexpected(std::string(kSameAsSourceArchive));
   }
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(system_error_text(errno));
+  }
+  if (S_ISDIR(status.st_mode)) return std::unexpected(system_error_text(EISDIR));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(std::string(kNotARegularFile));
+  return {};
+}
+
+std::expected<void, std::string> rename_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                   const std::optional<FileIdentity>& keep_away_from) {
+  if (auto replaceable = check_replaceable(to, keep_away_from); !replaceable) return replaceable;
   if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(system_error_text(errno));
   return {};
 }

@@ -21,24 +21,21 @@ enum class OutputMode : unsigned char {
   CreateNew,  // created; a file already there fails the open (the name was made up to be unique)
 };
 
-enum class LinkRule : bool {
-  Refuse,  // a symbolic link at the path fails the open (partial files and files written in place)
-  Follow,  // the link is followed; the identity check still applies to the file it reaches
-};
-
-/// Opens `path` for writing in `mode` (close-on-exec, links as `links` says). When the opened file is
-/// `keep_away_from`, it is closed untouched and the error is "the output location must be
-/// different from the source archive". Under `LinkRule::Refuse` anything but a regular file is
-/// refused (a FIFO would block the writer), and so is a file with other names unless appending:
-/// writing over a hard link changes the file it shares. A FIFO without a reader fails the open
-/// at once in either rule. Other failures give the system's error text.
+/// Opens `path` for writing in `mode` (close-on-exec; a symbolic link at the path fails the
+/// open). When the opened file is `keep_away_from`, it is closed untouched and the error is
+/// "the output location must be different from the source archive". Anything but a regular
+/// file is refused (a FIFO would block the writer), and so is a file with other names unless
+/// appending: writing over a hard link changes the file it shares. A FIFO without a reader
+/// fails the open at once. Other failures give the system's error text.
 [[nodiscard]] std::expected<UniqueFd, std::string> open_output_descriptor(
-    const std::filesystem::path& path, OutputMode mode, const std::optional<FileIdentity>& keep_away_from,
-    LinkRule links = LinkRule::Refuse);
+    const std::filesystem::path& path, OutputMode mode, const std::optional<FileIdentity>& keep_away_from);
 
-/// Renames `from` over `to`, unless `to` is `keep_away_from` (the same refusal text as above).
-[[nodiscard]] std::expected<void, std::string> rename_into_place(const std::filesystem::path& from,
-                                                                 const std::filesystem::path& to,
+/// Whether a file may be moved over `path`: nothing is there, or a regular file that is not
+/// `keep_away_from` (a link to the archive gives the same refusal text as above). A folder gives
+/// the system's text for one ("Is a directory"); a symbolic link, a device, a FIFO or a socket
+/// gives "the output file is not a regular file": replacing it would break whatever the user
+/// keeps there, and it was never ours.
+[[nodiscard]] std::expected<void, std::string> check_replaceable(const std::filesystem::path& path,
                                                                  const std::optional<FileIdentity>& keep_away_from);
 
 }  // namespace archive

@@ -1,6 +1,7 @@
 // detail_file.cpp - buffered appending to one detail file with a sticky first failure.
 #include "ledger/detail_file.hpp"
 
+#include "archive/export/partial_file.hpp"
 #include "io/output_descriptor.hpp"
 
 #include <cerrno>
@@ -9,21 +10,33 @@
 
 namespace archive {
 
-std::expected<DetailFile, std::string> DetailFile::create(const std::filesystem::path& path,
+std::expected<DetailFile, std::string> DetailFile::create(const std::filesystem::path& final_path,
                                                           const std::optional<FileIdentity>& keep_away_from) {
-  auto fd = open_output_descriptor(path, OutputMode::Truncate, keep_away_from, LinkRule::Follow);
+  std::filesystem::path partial = partial_path_for(final_path);
+  auto fd = open_output_descriptor(partial, OutputMode::Truncate, keep_away_from);
   if (!fd) return std::unexpected(std::move(fd.error()));
-  return DetailFile(std::move(*fd));
+  return DetailFile(std::move(*fd), std::move(partial), final_path, keep_away_from);
 }
 
-DetailFile::DetailFile(UniqueFd fd) : fd_(std::move(fd)) { buffer_.reserve(kBufferSize); }
+DetailFile::DetailFile(UniqueFd fd, std::filesystem::path partial, std::filesystem::path final_path,
+                       std::optional<FileIdentity> keep_away_from)
+    : fd_(std::move(fd)),
+      partial_(std::move(partial)),
+      final_(std::move(final_path)),
+      keep_away_from_(std::move(keep_away_from)) {
+  buffer_.reserve(kBufferSize);
+}
 
-DetailFile::~DetailFile() { close(); }
+DetailFile::~DetailFile() { static_cast<void>(finish()); }
 
-void DetailFile::close() {
-  if (!fd_.is_open()) return;
+std::expected<void, std::string> DetailFile::finish() {
+  if (!fd_.is_open()) return {};
   static_cast<void>(flush());
-  static_cast<void>(fd_.close());
+  const int sync_error = ::fsync(fd_.get()) == 0 ? 0 : errno;
+  const int close_error = fd_.close();
+  if (sync_error != 0) return std::unexpected(system_error_text(sync_error));
+  if (close_error != 0) return std::unexpected(system_error_text(close_error));
+  return rename_into_place(partial_, final_, keep_away_from_);
 }
 
 std::expected<void, std::string> DetailFile::append(std::string_view bytes) {

@@ -1,6 +1,8 @@
 // detail_file.hpp - one JSON Lines detail file of the ledger behind its 8192-byte buffer.
 //
-// Lines are copied into the buffer and reach the file in buffer-sized writes. The first write
+// The file is written under its partial name and renamed over its final name at the end, like
+// every other output of a run. Lines are copied into the buffer and reach the file in
+// buffer-sized writes. The first write
 // failure is returned once, as the system's error text; from then on the file takes nothing
 // more, so what it holds is a prefix of the run's lines (the last one possibly cut short).
 #pragma once
@@ -22,16 +24,18 @@ class DetailFile {
  public:
   static constexpr std::size_t kBufferSize = 8192;
 
-  /// Creates or truncates the file at `path` for writing, never when the file (a link's target
-  /// included) is `keep_away_from`, the source archive.
-  [[nodiscard]] static std::expected<DetailFile, std::string> create(const std::filesystem::path& path,
+  /// Creates or empties the partial file of `final_path` (`partial_path_for`) for writing: never
+  /// through a symbolic link, never anything but a regular file with one name, never the
+  /// source archive `keep_away_from`. The lines reach `final_path` only when `finish` renames
+  /// the partial file over it.
+  [[nodiscard]] static std::expected<DetailFile, std::string> create(const std::filesystem::path& final_path,
                                                                      const std::optional<FileIdentity>& keep_away_from);
 
   DetailFile(DetailFile&&) noexcept = default;
   DetailFile& operator=(DetailFile&&) noexcept = default;
   DetailFile(const DetailFile&) = delete;
   DetailFile& operator=(const DetailFile&) = delete;
-  /// Writes out the buffer, ignoring failures, and closes the file.
+  /// Finishes the file, ignoring failures.
   ~DetailFile();
 
   /// Appends `bytes`; an error is the text of the first failed write of this file.
@@ -40,14 +44,21 @@ class DetailFile {
   /// Writes out the buffer; an error as for `append`.
   [[nodiscard]] std::expected<void, std::string> flush();
 
-  /// Writes out the buffer, ignoring failures, and closes the file.
-  void close();
+  /// Writes out the buffer (its failure is `flush`'s to report), forces the file to disk,
+  /// closes it and renames it over the final name as `rename_into_place` allows; the first
+  /// failure of these steps. Once finished the file takes nothing more; a second call does
+  /// nothing.
+  [[nodiscard]] std::expected<void, std::string> finish();
 
  private:
-  explicit DetailFile(UniqueFd fd);
+  DetailFile(UniqueFd fd, std::filesystem::path partial, std::filesystem::path final_path,
+             std::optional<FileIdentity> keep_away_from);
   [[nodiscard]] std::expected<void, std::string> write_through(std::string_view bytes);
 
   UniqueFd fd_;
+  std::filesystem::path partial_;
+  std::filesystem::path final_;
+  std::optional<FileIdentity> keep_away_from_;
   std::vector<char> buffer_;  // pending bytes, never more than kBufferSize
   bool failed_ = false;       // a write failed: the file takes nothing more
 };

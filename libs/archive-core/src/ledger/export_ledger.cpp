@@ -10,6 +10,7 @@
 #include <fmt/core.h>
 
 #include "archive/ledger/name_debug_form.hpp"
+#include "io/output_descriptor.hpp"
 #include "ledger/detail_file.hpp"
 #include "ledger/ledger_json.hpp"
 
@@ -76,6 +77,10 @@ struct ExportLedger::State {
     if (auto flushed = file.flush(); !flushed && !first_detail_error) first_detail_error = flushed.error();
   }
 
+  void finish_noting_errors(DetailFile& file) {
+    if (auto finished = file.finish(); !finished && !first_detail_error) first_detail_error = finished.error();
+  }
+
   std::optional<std::size_t> index_of(std::uint32_t id) const {
     const auto found = std::lower_bound(registered_ids.begin(), registered_ids.end(), id);
     if (found == registered_ids.end() || *found != id) return std::nullopt;
@@ -93,6 +98,12 @@ std::expected<ExportLedger, std::string> ExportLedger::create(std::string format
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
   DetailFiles paths{destination / "items.jsonl", destination / "attachments.jsonl", destination / "notices.jsonl"};
+  // A link, a device or a folder in the place of a detail file is refused before anything is
+  // written: the run would otherwise end unable to put its files where the report says.
+  for (const std::filesystem::path* path : {&paths.items, &paths.attachments, &paths.notices}) {
+    if (auto replaceable = check_replaceable(*path, keep_away_from); !replaceable)
+      return std::unexpected(replaceable.error());
+  }
   auto items_file = DetailFile::create(paths.items, keep_away_from);
   if (!items_file) return std::unexpected(items_file.error());
   auto attachments_file = DetailFile::create(paths.attachments, keep_away_from);
@@ -223,13 +234,20 @@ ExportReport ExportLedger::finish() && {
   state.flush_noting_errors(state.items_file);
   state.flush_noting_errors(state.attachments_file);
   state.flush_noting_errors(state.notices_file);
-  if (auto error = std::exchange(state.first_detail_error, std::nullopt)) {
-    notice(NoticeKind::Failure, Notice{std::nullopt, std::string(notice_code::REPORT_WRITE),
-                                       fmt::format("detail files incomplete: {}", *error)});
-  }
-  state.items_file.close();
-  state.attachments_file.close();
-  state.notices_file.close();
+  state.finish_noting_errors(state.items_file);
+  state.finish_noting_errors(state.attachments_file);
+  const auto report_detail_error = [&] {
+    if (auto error = std::exchange(state.first_detail_error, std::nullopt)) {
+      notice(NoticeKind::Failure, Notice{std::nullopt, std::string(notice_code::REPORT_WRITE),
+                                         fmt::format("detail files incomplete: {}", *error)});
+    }
+  };
+  report_detail_error();
+  // notices.jsonl lands last, holding the failure above. When it cannot land itself, only the
+  // report can tell (a finished detail file takes no more lines), and one failure is enough.
+  state.finish_noting_errors(state.notices_file);
+  if (state.failures_by_code.contains(notice_code::REPORT_WRITE)) state.first_detail_error.reset();
+  report_detail_error();
 
   ExportReport report;
   report.warnings_total = sum_of(state.warnings_by_code);

@@ -139,7 +139,7 @@ TEST(ExtractAttachments, NoNameTheRunMakesLandsOnAFileItWrote) {
       {"a partial file never truncates a real file", {"a.partial", "a.pdf"}, {"a.partial", "a.pdf"}},
       {"suffix rules",
        {"archive.tar.gz", "archive.tar.gz", ".profile", ".profile"},
-       {"archive.tar.gz", "archive.tar (2).gz", ".profile", ".profile (2)"}},
+       {"archive.tar.gz", "archive.tar (2).gz", "_profile", "_profile (2)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

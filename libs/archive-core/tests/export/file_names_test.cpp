@@ -16,6 +16,13 @@ struct NameCase {
   std::string expected;
 };
 
+void expect_names(const std::vector<NameCase>& cases) {
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sanitize_file_name(c.input), c.expected);
+  }
+}
+
 TEST(SanitizeFileName, GivesTheExpectedName) {
   const std::vector<NameCase> cases = {
       {"only spaces", "   ", "_"},
@@ -23,8 +30,7 @@ TEST(SanitizeFileName, GivesTheExpectedName) {
       {"empty", "", "_"},
       {"one dot", ".", "_"},
       {"two dots", "..", "_"},
-      {"dot space dot", ". .", "_."},
-      {"leading dot kept", ".profile", ".profile"},
+      {"dot space dot", ". .", "_"},
       {"plain", "Quarterly report", "Quarterly report"},
       {"reserved characters", "a\"b*c/d:e<f>g?h\\i|j", "a_b_c_d_e_f_g_h_i_j"},
       {"subject with colon slash question", "Re: Q3/Q4 plan?", "Re_ Q3_Q4 plan_"},
@@ -58,10 +64,31 @@ TEST(SanitizeFileName, GivesTheExpectedName) {
       {"not a device: superscript four", "COM\xe2\x81\xb4", "COM\xe2\x81\xb4"},
       {"device after trimming", "  aux. ", "_aux"},
   };
-  for (const NameCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(sanitize_file_name(c.input), c.expected);
-  }
+  expect_names(cases);
+}
+
+// Characters that hide others or reorder what is shown become "_" like controls, and no name
+// comes out hidden; the neighbours of every replaced range are kept.
+TEST(SanitizeFileName, ReplacesInvisibleCharactersAndLeadingDots) {
+  const std::vector<NameCase> cases = {
+      {"right-to-left override", "x\u202Egnp.exe", "x_gnp.exe"},
+      {"zero-width space and joiner", "a\u200Bb\u200Dc", "a_b_c"},
+      {"marks at the ends of U+200B..U+200F", "\u200B\u200E\u200Fz", "___z"},
+      {"embeddings and overrides U+202A..U+202E", "\u202Aa\u202Bb\u202Cc\u202Dd\u202E", "_a_b_c_d_"},
+      {"invisible operators U+2060..U+2064", "w\u2060\u2061\u2062\u2063\u2064", "w_____"},
+      {"isolates U+2066..U+2069", "\u2066i\u2067j\u2068k\u2069", "_i_j_k_"},
+      {"byte order mark", "\uFEFFname.txt", "_name.txt"},
+      {"neighbours kept", "\u2010\u2029\u2065\u206A\uFEFE\uFF01", "\u2010\u2029\u2065\u206A\uFEFE\uFF01"},
+      {"hair space is white space", "a\u200Ab", "a\u200Ab"},
+      {"climbing path", "../../escape.txt", "_._.._escape.txt"},
+      {"hidden file", ".profile", "_profile"},
+      {"dot after trimming", "  .env ", "_env"},
+      {"a replaced character counts in the length", "\u200B" + std::string(120, 'a'), "_" + std::string(99, 'a')},
+      {"dot then device name", ".con", "_con"},
+      {"device name keeps its own guard", "nul.txt", "_nul.txt"},
+      {"dot inside kept", "a.b", "a.b"},
+  };
+  expect_names(cases);
 }
 
 TEST(SanitizeFileName, CutsLongNamesAtACharacterBoundary) {
@@ -85,7 +112,7 @@ TEST(SanitizeFileName, CutsLongNamesAtACharacterBoundary) {
 }
 
 // Whatever the bytes, the result is one non-empty component without reserved characters,
-// at most 101 bytes, and never "." or "..".
+// at most 101 bytes, and never starting with a dot.
 TEST(SanitizeFileName, AnyBytesGiveASafeComponent) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -101,8 +128,7 @@ TEST(SanitizeFileName, AnyBytesGiveASafeComponent) {
     const std::string name = sanitize_file_name(input);
     ASSERT_FALSE(name.empty());
     ASSERT_LE(name.size(), 101U);
-    ASSERT_NE(name, ".");
-    ASSERT_NE(name, "..");
+    ASSERT_NE(name.front(), '.') << name;
     for (char c : name) {
       const auto u = static_cast<unsigned char>(c);
       ASSERT_GE(u, 0x20U) << "control byte in " << name;
@@ -115,10 +141,10 @@ TEST(FolderOutputDir, JoinsSanitizedComponentsUnderTheBase) {
   const std::filesystem::path base = "/exports/run";
   EXPECT_EQ(folder_output_dir(base, {}), base);
 
-  const std::vector<std::string> names = {"Inbox", "a/b", "..", "con", "../../etc"};
+  const std::vector<std::string> names = {"Inbox", "a/b", "..", "con", "../../etc", ".git", "\u202Eflow"};
   const std::filesystem::path folder = folder_output_dir(base, names);
-  EXPECT_EQ(folder, base / "Inbox" / "a_b" / "_" / "_con" / ".._.._etc");
-  EXPECT_EQ(std::distance(folder.begin(), folder.end()), std::distance(base.begin(), base.end()) + 5);
+  EXPECT_EQ(folder, base / "Inbox" / "a_b" / "_" / "_con" / "_._.._etc" / "_git" / "_flow");
+  EXPECT_EQ(std::distance(folder.begin(), folder.end()), std::distance(base.begin(), base.end()) + 7);
 }
 
 TEST(PathFromUtf8, ReadsTheTextAsUtf8) { EXPECT_TRUE(path_from_utf8("caf\xc3\xa9").u8string() == u8"caf\u00e9"); }

@@ -2,12 +2,16 @@
 // detail files of ExportLedger.
 #include "archive/ledger/export_ledger.hpp"
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include "archive/export/item_list.hpp"
 #include "scratch_folder.hpp"
@@ -276,8 +280,20 @@ TEST(ExportLedger, CreateFailsWithTheFirstFileThatCannotBeMade) {
     const auto ledger = ExportLedger::create("eml", "s", {}, 0, scratch.path());
     ASSERT_FALSE(ledger.has_value());
     EXPECT_EQ(ledger.error(), "Is a directory");
-    EXPECT_EQ(std::filesystem::file_size(scratch.path() / "items.jsonl"), 0U) << "created and left empty";
+    EXPECT_EQ(read_file(scratch.path() / "items.jsonl"), "a previous run's line\n") << "refused before any write";
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "items.partial"));
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "notices.jsonl"));
+  }
+  {
+    SCOPED_TRACE("a leftover partial file is emptied and the previous run's file replaced at finish");
+    std::filesystem::remove(scratch.path() / "attachments.jsonl");
+    write_text_file(scratch.path() / "items.partial", "an interrupted run's line\n");
+    ExportLedger ledger = make_ledger(scratch.path(), {1});
+    EXPECT_EQ(read_file(scratch.path() / "items.jsonl"), "a previous run's line\n") << "untouched while running";
+    ASSERT_TRUE(ledger.record_item(1, exported()).has_value());
+    static_cast<void>(std::move(ledger).finish());
+    EXPECT_EQ(lines_of(read_file(scratch.path() / "items.jsonl")).size(), 1U);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "items.partial"));
   }
 }
 
@@ -293,27 +309,32 @@ TEST(ExportLedger, ADroppedLedgerLeavesItsLinesButNoReport) {
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "export-report.json"));
 }
 
-// notices.jsonl is made to point at /dev/full, so every write of it fails with ENOSPC: in the
-// middle of the run (more lines than one buffer holds) or only when finish writes the buffer out.
-TEST(ExportLedger, AnUnwritableDetailFileMakesTheRunIncomplete) {
+// The file-size limit stops the writes of notices.jsonl's partial file: in the middle of the
+// run (more lines than one buffer holds) or only when finish writes the buffer out. The other
+// detail files stay under the limit. Runs in a child process because of the limit.
+TEST(ExportLedgerDeathTest, AnUnwritableDetailFileMakesTheRunIncomplete) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const std::uint32_t notices : {3U, 400U}) {
     SCOPED_TRACE(notices);
     ScratchFolder scratch;
-    std::filesystem::create_symlink("/dev/full", scratch.path() / "notices.jsonl");
-    ExportLedger ledger = make_ledger(scratch.path(), {1});
-    for (std::uint32_t i = 0; i < notices; ++i) {
-      ledger.notice(NoticeKind::Warning, {1, "NO_DATE", "a detail long enough to fill the buffer soon"});
-    }
-    ASSERT_TRUE(ledger.record_item(1, exported()).has_value());
-    const ExportReport report = std::move(ledger).finish();
-
-    EXPECT_EQ(report.status, ExportStatus::Incomplete);
-    EXPECT_EQ(report.warnings_total, notices) << "notices are still counted";
-    EXPECT_EQ(report.failures_by_code.at("REPORT_WRITE"), 1U);
-    ASSERT_EQ(report.failures.size(), 1U);
-    EXPECT_FALSE(report.failures[0].item.has_value());
-    EXPECT_EQ(report.failures[0].detail, "detail files incomplete: No space left on device");
-    EXPECT_EQ(lines_of(read_file(scratch.path() / "items.jsonl")).size(), 1U) << "the other files are whole";
+    const auto write_over_the_limit = [&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1024, 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ExportLedger ledger = make_ledger(scratch.path(), {1});
+      for (std::uint32_t i = 0; i < notices; ++i)
+        ledger.notice(NoticeKind::Warning, {1, "NO_DATE", std::string(300, 'd')});
+      static_cast<void>(ledger.record_item(1, exported()));
+      const ExportReport report = std::move(ledger).finish();
+      const bool as_expected = report.status == ExportStatus::Incomplete && report.warnings_total == notices &&
+                               report.failures_by_code.size() == 1 && report.failures_by_code.at("REPORT_WRITE") == 1 &&
+                               report.failures.size() == 1 && !report.failures[0].item.has_value() &&
+                               report.failures[0].detail == "detail files incomplete: File too large" &&
+                               lines_of(read_file(scratch.path() / "items.jsonl")).size() == 1 &&
+                               std::filesystem::file_size(scratch.path() / "notices.jsonl") == 1024;
+      std::_Exit(as_expected ? 0 : 1);
+    };
+    EXPECT_EXIT(write_over_the_limit(), ::testing::ExitedWithCode(0), "");
   }
 }
 

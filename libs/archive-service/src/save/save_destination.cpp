@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include "service/save/file_identity.hpp"
 #include "service/save/write_file_atomically.hpp"
 #include "text/utf8.hpp"
@@ -17,6 +19,8 @@ namespace service {
 namespace {
 
 constexpr std::string_view kChooseWhere = "Choose where to save the file.";
+constexpr std::string_view kNotAFile =
+    "Something that is not a file (a device, a link or a pipe) already has this name. Choose a different file name.";
 constexpr std::string_view kOverArchive = "You can't save over the archive you are viewing. Choose a different name.";
 
 /// A path split into its folder and the name in it, as the user meant it: a trailing
@@ -47,6 +51,15 @@ bool names_archive(const std::filesystem::path& candidate, const std::filesystem
   // A candidate that cannot be looked up (it does not exist yet) is not the archive by identity.
   if (const auto same = same_file(candidate, archive_path); same && *same) return true;
   return canonical_archive && *canonical_archive == candidate;
+}
+
+/// Whether something other than a regular file is under `path` itself (the last component's
+/// link not followed): a device, a FIFO, a socket or a link. The save's rename would put a
+/// plain file in its place, and every program that writes to /dev/null, say, would then
+/// write into that file.
+bool holds_other_than_a_file(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -91,6 +104,7 @@ std::expected<std::filesystem::path, ApiError> validate_save_destination(std::st
       (partial && names_archive(*partial, archive_path, canonical_archive))) {
     return std::unexpected(destination_error(std::string(kOverArchive)));
   }
+  if (holds_other_than_a_file(final_path)) return std::unexpected(destination_error(std::string(kNotAFile)));
   return final_path;
 }
 

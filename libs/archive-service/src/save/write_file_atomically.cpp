@@ -2,9 +2,7 @@
 // clean-up when any of it fails.
 #include "service/save/write_file_atomically.hpp"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -56,8 +54,6 @@ std::expected<void, std::string> write_message(const EmlBody& body, archive::Has
   return {};
 }
 
-std::string errno_text() { return std::error_code(errno, std::system_category()).message(); }
-
 /// Writes, finishes, flushes, syncs, closes and renames; the first failure's text.
 std::expected<WrittenFile, std::string> write_through(std::unique_ptr<archive::BufferedFileSink> file,
                                                       const std::filesystem::path& partial,
@@ -78,7 +74,11 @@ std::expected<WrittenFile, std::string> write_through(std::unique_ptr<archive::B
   if (auto flushed = file->flush(); !flushed) return std::unexpected(std::move(flushed.error().message));
   if (auto synced = file->sync(); !synced) return std::unexpected(std::move(synced.error().message));
   if (auto closed = file->close(); !closed) return std::unexpected(std::move(closed.error().message));
-  if (std::rename(partial.c_str(), target.c_str()) != 0) return std::unexpected(errno_text());
+  // Checked again at the rename: the target may have become a device or a link since the
+  // destination was validated, and such a thing is never replaced.
+  if (auto landed = archive::rename_into_place(partial, target, std::nullopt); !landed) {
+    return std::unexpected(std::move(landed.error()));
+  }
   return WrittenFile{finished->bytes, std::move(finished->sha256)};
 }
 

@@ -19,14 +19,17 @@ namespace archive {
 /// archive::sanitize_file_name
 ///
 /// One safe, non-empty file-name component made from `text`, in four steps:
-///  1. each reserved character (the double quote, * / : < > ? \ |, U+0000 to U+001F and
-///     U+007F to U+009F) becomes "_"; invalid UTF-8 bytes become U+FFFD;
+///  1. each reserved character (the double quote, * / : < > ? \ |, U+0000 to U+001F,
+///     U+007F to U+009F, and the invisible format characters U+200B to U+200F, U+202A to
+///     U+202E, U+2060 to U+2064, U+2066 to U+2069 and U+FEFF) becomes "_"; invalid UTF-8
+///     bytes become U+FFFD;
 ///  2. white space is trimmed at both ends, then trailing dots are removed, then white space
 ///     is trimmed once more (once: "x. ." keeps its first dot);
 ///  3. a result over 100 bytes is cut at the last character boundary at or below byte 100 and
 ///     loses the dots and spaces at its new end;
-///  4. an empty result, "." , "..", or a Windows device name (CON, COM1, LPT¹, ...) before the
-///     first dot, compared in ASCII upper case, gets a leading "_".
+///  4. an empty result, or a Windows device name (CON, COM1, LPT¹, ...) before the first dot,
+///     compared in ASCII upper case, gets a leading "_"; otherwise a leading "." becomes "_"
+///     (no name comes out hidden, and none is "." or "..").
 /// The result holds no reserved character and is at most 101 bytes long.
 [[nodiscard]] std::string sanitize_file_name(std::string_view text);
 

@@ -45,13 +45,25 @@ enum class PartialOpen {
     const std::filesystem::path& partial, PartialOpen mode,
     const std::optional<FileIdentity>& keep_away_from = std::nullopt);
 
+/// archive::rename_into_place
+///
+/// Renames the finished `from` over `to`, unless what is at `to` is not ours to replace: the
+/// archive `keep_away_from` ("the output location must be different from the source
+/// archive", also through a link), a folder (the system's "Is a directory"), or a symbolic
+/// link, device, FIFO or socket ("the output file is not a regular file"). A link is replaced
+/// by nothing and never written through. Other failures give the system's error text.
+[[nodiscard]] std::expected<void, std::string> rename_into_place(const std::filesystem::path& from,
+                                                                 const std::filesystem::path& to,
+                                                                 const std::optional<FileIdentity>& keep_away_from);
+
 /// archive::write_file_via_partial
 ///
 /// Creates (or truncates) the partial file, writes all of `bytes` straight from the buffer
 /// (interrupted writes are retried, a write that takes nothing fails), forces it to disk,
 /// closes it and renames it over `final_path`. The first failure is returned as the system's
 /// error text; the partial file is then left where it is and the final file is untouched.
-/// The partial file is never opened through a symbolic link. When the partial file or the
+/// The partial file is never opened through a symbolic link, and the final name is replaced
+/// only as `rename_into_place` allows. When the partial file or the
 /// final file is `keep_away_from` (the source archive), neither is touched and the error is
 /// "the output location must be different from the source archive".
 [[nodiscard]] std::expected<void, std::string> write_file_via_partial(

@@ -2,8 +2,8 @@
 //
 // A run registers the ids it means to export, gives each exactly one outcome, and records
 // every attachment result and notice on the way. The ledger streams each event as one line
-// to items.jsonl, attachments.jsonl or notices.jsonl in the destination while the run goes
-// on, so memory holds only counters, one flag per id and the first 2000 entries of each
+// to the partial file of items.jsonl, attachments.jsonl or notices.jsonl in the destination
+// while the run goes on, so memory holds only counters, one flag per id and the first 2000 entries of each
 // report list. `finish` accounts for the ids that never got an outcome, closes the files,
 // decides the run's status and hands over the report.
 //
@@ -44,10 +44,13 @@ class ExportLedger {
   /// archive::ExportLedger::create
   ///
   /// Registers `item_ids` (any order; a repeated id is registered once) and creates, or
-  /// truncates, items.jsonl, attachments.jsonl and notices.jsonl in `destination`, which must
-  /// exist. Fails with the system's error text of the first file that cannot be created;
-  /// files created before it stay on disk, empty. A detail file that is `keep_away_from` (the
-  /// source archive, under whatever name) is refused untouched.
+  /// empties, the partial files (items.partial, attachments.partial, notices.partial) of
+  /// items.jsonl, attachments.jsonl and notices.jsonl in `destination`, which must exist;
+  /// `finish` (or dropping the ledger) renames them over those names. A final name that
+  /// holds anything but a regular file (a symbolic link, a device, a FIFO, a folder) or the
+  /// source archive `keep_away_from` is refused first, untouched, with the reason of
+  /// `rename_into_place`. Otherwise fails with the system's error text of the first partial
+  /// file that cannot be created; partial files created before it stay on disk, empty.
   [[nodiscard]] static std::expected<ExportLedger, std::string> create(
       std::string format, std::string source_archive, std::span<const std::uint32_t> item_ids,
       std::uint64_t associated_items_not_exported, const std::filesystem::path& destination,
@@ -57,8 +60,8 @@ class ExportLedger {
   ExportLedger& operator=(ExportLedger&&) noexcept;
   ExportLedger(const ExportLedger&) = delete;
   ExportLedger& operator=(const ExportLedger&) = delete;
-  /// A ledger dropped without finish writes out its buffers (errors ignored), closes the
-  /// detail files and produces no report.
+  /// A ledger dropped without finish writes out its buffers, closes the detail files and
+  /// renames them into place (errors ignored), and produces no report.
   ~ExportLedger();
 
   /// archive::ExportLedger::record_item
@@ -101,8 +104,10 @@ class ExportLedger {
   ///
   /// Gives each id still without outcome Skipped ("the job was cancelled before this item")
   /// when cancelled, else Failed ("not accounted for by the exporter"); writes out the
-  /// buffers and, if any detail line could not be written, records the REPORT_WRITE failure
-  /// "detail files incomplete: {}"; closes the files; picks the status; and moves everything
+  /// buffers, forces the files to disk, closes them and renames them into place (notices.jsonl
+  /// last) and, if any of that or any detail line failed, records the REPORT_WRITE failure
+  /// "detail files incomplete: {}" (in the report only when notices.jsonl itself could not
+  /// land); picks the status; and moves everything
   /// into the report. The ledger is consumed.
   [[nodiscard]] ExportReport finish() &&;
 

@@ -29,8 +29,10 @@ namespace service {
 ///
 /// The final path for `destination` (the canonical folder joined with the chosen name), or
 /// `destination_error` with the reason: blank or relative, no file name, the folder missing,
-/// the name an existing folder, the folder unusable, or the final path or its partial path is
-/// the archive at `archive_path`. Reads only file metadata.
+/// the name an existing folder, the folder unusable, the final path or its partial path is
+/// the archive at `archive_path`, or the name held by something that is not a regular file (a
+/// device, FIFO, socket or symbolic link, which is never opened for writing nor replaced).
+/// Reads only file metadata.
 [[nodiscard]] std::expected<std::filesystem::path, ApiError> validate_save_destination(
     std::string_view destination, const std::filesystem::path& archive_path);
 
