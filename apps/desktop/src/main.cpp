@@ -1,9 +1,10 @@
 // main.cpp - the desktop application's entry point and life cycle.
 //
-// Order of start-up: the process start instant first; the application configuration, built on
-// a thread with an 8 MiB stack; the display; then the setup proper, all on the main thread: the
-// private folders, the progress listeners and usage handle, the one archive service, the command
-// dispatcher, and only then the window, so that the page's first call always finds the service.
+// Order of start-up: the process start instant first; closed standard descriptors opened on
+// /dev/null; the application configuration, built on a thread with an 8 MiB stack; the display;
+// then the setup proper, all on the main thread: the private folders, the progress listeners and
+// usage handle, the one archive service, the command dispatcher, and only then the window, so
+// that the page's first call always finds the service.
 // When the window has closed and the loop has ended, pending pickers answer as cancelled, the
 // dispatcher waits for its running calls, and the archive is closed: a running export is
 // cancelled and joined and the session's cache files are deleted before the process ends.
@@ -28,6 +29,7 @@
 #include "shell/gtk/page_window.hpp"
 #include "shell/host/app_context.hpp"
 #include "shell/host/launch_options.hpp"
+#include "shell/host/standard_descriptors.hpp"
 
 namespace {
 
@@ -57,6 +59,9 @@ std::shared_ptr<service::Service> make_service(shell::Platform& platform) {
 
 int main(int argc, char** argv) {
   const shell::ProcessStart PROCESS_START = shell::ProcessStart::now();
+  // Before any file, socket or display connection can take a closed standard descriptor's number.
+  // Should /dev/null be missing, there is nowhere to say so, and the start goes on as before.
+  shell::open_closed_standard_descriptors();
   shell::Trace trace = shell::Trace::from_environment(PROCESS_START);
 
   const std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -142,22 +142,43 @@ TEST_F(ArchiveCommandsTest, FailedOpensTraceTheCodeAndLeaveTheTitle) {
       {(scratch.path() / "gone.pst").string(), "gone.pst", "NOT_FOUND"},
       {"/", "(no file name)", "NOT_A_PST"},
       {(scratch.path() / "..").string(), "(no file name)", "NOT_A_PST"},
+      // Only "/" separates: the trace names the file as the service's error does.
+      {(scratch.path() / "Mail\\2021.pst").string(), "Mail\\2021.pst", "NOT_A_PST"},
+      {"/" + (scratch.path() / "gone.pst").string(), "gone.pst", "NOT_FOUND"},
   };
+  std::ofstream(scratch.path() / "Mail\\2021.pst") << "no signature either";
   for (const auto& failed : cases) {
     SCOPED_TRACE(failed.path);
     const auto before = captured.lines().size();
     const json error = call("open_archive", json_args({{"path", failed.path}}))->rejection();
     EXPECT_EQ(error["code"], failed.code);
+    if (failed.name != "(no file name)") {
+      EXPECT_NE(error["message"].get<std::string>().find("“" + failed.name + "”"), std::string::npos)
+          << error["message"];
+    }
     const auto messages = trace_messages();
     ASSERT_EQ(messages.size(), before + 2);
     EXPECT_EQ(messages[before], "open_archive: start “" + failed.name + "”");
-    const std::regex failed_line("open_archive: “" + std::regex_replace(failed.name, std::regex(R"([()])"), R"(\$&)") +
+    const std::regex failed_line("open_archive: “" +
+                                 std::regex_replace(failed.name, std::regex(R"([()\\])"), R"(\$&)") +
                                  "” failed after [0-9]+ ms with \"" + failed.code + "\"");
     EXPECT_TRUE(std::regex_match(messages[before + 1], failed_line)) << messages[before + 1];
   }
   // The first open set the title; no failure changed it, though each closed the archive before.
   EXPECT_EQ(platform.titles().size(), 1U);
   EXPECT_EQ(call("index_status")->result()["state"], "idle");
+}
+
+TEST_F(ArchiveCommandsTest, TheTitleNamesTheFileAsTheServiceDoes) {
+  const fs::path copy = scratch.path() / "Mail\\2021.pst";
+  fs::copy_file(commands_test::small_archive(), copy);
+  const json opened = call("open_archive", json_args({{"path", copy.string()}}))->result();
+  EXPECT_EQ(opened["archive"]["fileName"], "Mail\\2021.pst");
+  EXPECT_EQ(platform.titles(), std::vector<std::string>{"Mail\\2021.pst — Quillmere"});
+  const auto messages = trace_messages();
+  ASSERT_EQ(messages.size(), 2U);
+  EXPECT_EQ(messages[0], "open_archive: start “Mail\\2021.pst”");
+  EXPECT_TRUE(messages[1].starts_with("open_archive: opened “Mail\\2021.pst” in ")) << messages[1];
 }
 
 TEST_F(ArchiveCommandsTest, CloseResetsTheTitleWithOrWithoutAnArchive) {

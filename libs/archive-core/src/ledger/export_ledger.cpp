@@ -267,6 +267,7 @@ ExportReport ExportLedger::finish() && {
     report.status = ExportStatus::Complete;
   }
 
+  report.cancelled = cancelled;
   report.format = std::move(state.format);
   report.source_archive = std::move(state.source_archive);
   report.source_items = state.registered_ids.size();

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "text/utf8.hpp"
@@ -25,14 +27,19 @@ bool names_something(const std::filesystem::path& component) {
 
 }  // namespace
 
-std::string display_name(const std::filesystem::path& path) {
+std::optional<std::string> last_name_component(const std::filesystem::path& path) {
   // The last element that is not a trailing separator or "." decides: a name, or nothing when
   // it is a root or "..".
   const std::filesystem::path* last = nullptr;
   for (const std::filesystem::path& component : path) {
     if (!component.empty() && component != ".") last = &component;
   }
-  if (last != nullptr && names_something(*last)) return text::utf8::to_valid_utf8(last->native());
+  if (last == nullptr || !names_something(*last)) return std::nullopt;
+  return text::utf8::to_valid_utf8(last->native());
+}
+
+std::string display_name(const std::filesystem::path& path) {
+  if (auto name = last_name_component(path)) return std::move(*name);
   return text::utf8::to_valid_utf8(path.native());
 }
 

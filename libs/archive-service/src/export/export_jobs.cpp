@@ -33,7 +33,7 @@ std::expected<ExportJob, ApiError> ExportJobs::start_export_job(ExportRequest re
                                           "Wait for the current export to finish, or cancel it first.",
                                           "You can keep browsing while it runs."));
   }
-  stop_running_job();
+  stop_held_job();
 
   ExportJob job;
   job.id = next_id_.fetch_add(1);
@@ -63,6 +63,7 @@ std::expected<ExportJob, ApiError> ExportJobs::start_export_job(ExportRequest re
   }
   try {
     std::thread thread(run_export_job, std::move(request), link, cancel);
+    if (thread_started_hook_) thread_started_hook_();
     std::lock_guard lock(running_mutex_);
     running_.emplace(RunningJob{std::move(cancel), std::move(thread)});
     return job;
@@ -98,6 +99,18 @@ std::expected<void, ApiError> ExportJobs::cancel_export_job() {
 }
 
 void ExportJobs::stop_running_job() {
+  // A start under way holds this lock until its thread is in the running slot: waiting for it
+  // lets the stop reach that job too, whatever point its start had reached.
+  std::lock_guard start_lock(start_mutex_);
+  stop_held_job();
+}
+
+void ExportJobs::set_thread_started_hook(std::function<void()> hook) {
+  std::lock_guard start_lock(start_mutex_);
+  thread_started_hook_ = std::move(hook);
+}
+
+void ExportJobs::stop_held_job() {
   std::optional<RunningJob> running;
   {
     std::lock_guard lock(running_mutex_);

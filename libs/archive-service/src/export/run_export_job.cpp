@@ -69,7 +69,10 @@ void run_job(const ExportRequest& request, const JobLink& link, const std::share
 
   ExportSummary summary = summarize_export(*report, request.destination);
   emit_finish_event(request, summary, elapsed_ms_since(link.started));
-  const bool cancelled = report->status == archive::ExportStatus::Cancelled;
+  // A run the user stopped ends cancelled even when its report reads Incomplete (something was
+  // lost before the cancel): the page must not say that it completed. The summary keeps the
+  // report's status, counts and notices.
+  const bool cancelled = report->cancelled;
   tell_listener(link.listener, update_job(link, [&](ExportJob& job) {
                   job.state = cancelled ? ExportJobState::Cancelled : ExportJobState::Completed;
                   job.done = report->exported_items + report->failed_items + report->skipped_items;

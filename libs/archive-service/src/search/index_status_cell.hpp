@@ -9,6 +9,11 @@
 
 namespace service {
 
+/// Complete, cancelled and failed: once the status is in one of them it keeps that state.
+[[nodiscard]] constexpr bool is_final_index_state(IndexState state) noexcept {
+  return state == IndexState::Complete || state == IndexState::Cancelled || state == IndexState::Failed;
+}
+
 /// The status behind its mutex. The mutex is held only to copy or update the record.
 struct IndexStatusCell {
   explicit IndexStatusCell(IndexStatus initial) : status(std::move(initial)) {}
@@ -18,6 +23,9 @@ struct IndexStatusCell {
     return status;
   }
 
+  /// Held by whoever changes the state from the change until the listener has been told of it,
+  /// so the listener hears the changes in the order they were made. Taken before `mutex`.
+  std::mutex announce_mutex;
   std::mutex mutex;
   IndexStatus status;
 };

@@ -116,23 +116,27 @@ bool IndexWorker::write_batch() {
 
 void IndexWorker::report(IndexState state, std::uint64_t indexed, std::optional<std::string> error) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
+  const std::lock_guard announcing(in_.cell->announce_mutex);
   IndexStatus snapshot;
-  bool announced = false;
+  bool ended_already = false;
   {
     const std::lock_guard lock(in_.cell->mutex);
     IndexStatus& status = in_.cell->status;
-    // A close that found the index still being built has announced the cancel already; the
-    // page hears of it once.
-    announced = state == IndexState::Cancelled && status.state == IndexState::Cancelled;
-    status.error = std::move(error);
+    // A close that found the index still being built has marked it cancelled and told the page
+    // so. That state stays, whatever the thread was doing then (a write after which progress
+    // was due, the final write): the thread records its counts, and the page hears no more.
+    ended_already = is_final_index_state(status.state);
+    if (!ended_already) {
+      status.state = state;
+      status.error = std::move(error);
+    }
     status.indexed = indexed;
     status.total = in_.items.size();
     status.attachments = attachments_;
     status.elapsed_ms = static_cast<std::uint64_t>(elapsed.count());
-    status.state = state;
     snapshot = status;
   }
-  if (!announced) tell_listener(in_.listener, snapshot);
+  if (!ended_already) tell_listener(in_.listener, snapshot);
 }
 
 void IndexWorker::stop_with(std::string_view what) noexcept {

@@ -15,12 +15,19 @@ IndexStatus IndexerHandle::status() const { return state_->cell->snapshot(); }
 
 void IndexerHandle::raise_cancel() noexcept { state_->cancel->exchange(true); }
 
-std::optional<IndexStatus> IndexerHandle::cancel_for_close() {
+void IndexerHandle::cancel_for_close(const IndexProgressListener& listener) {
   state_->cancel->store(true);
-  const std::lock_guard lock(state_->cell->mutex);
-  if (state_->cell->status.state != IndexState::Indexing) return std::nullopt;
-  state_->cell->status.state = IndexState::Cancelled;
-  return state_->cell->status;
+  // Held until the listener has heard the cancel, so a report the thread is making at the same
+  // moment reaches the listener either before it or not at all.
+  const std::lock_guard announcing(state_->cell->announce_mutex);
+  IndexStatus cancelled;
+  {
+    const std::lock_guard lock(state_->cell->mutex);
+    if (state_->cell->status.state != IndexState::Indexing) return;
+    state_->cell->status.state = IndexState::Cancelled;
+    cancelled = state_->cell->status;
+  }
+  tell_listener(listener, cancelled);
 }
 
 bool IndexerHandle::cancel_raised() const noexcept { return state_->cancel->load(); }

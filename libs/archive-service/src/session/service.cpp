@@ -162,11 +162,9 @@ void Service::close_archive() {
   if (archive) config_.analytics.store_attachments_indexed(archive->indexer.status().attachments);
   config_.analytics.end_session();
   if (!archive) return;
-  // The cancel is announced by whichever of the close and the indexer thread sees it first, so
-  // the page hears of it exactly once.
-  if (const auto cancelled = archive->indexer.cancel_for_close(); cancelled && index_listener_) {
-    index_listener_(*cancelled);
-  }
+  // Announced here when the index was still being built; the thread then announces nothing
+  // more, so the page hears of the cancel exactly once.
+  archive->indexer.cancel_for_close(index_listener_);
   archive.reset();
 }
 

@@ -184,6 +184,52 @@ TEST_F(CancelTest, ClosingTheArchiveStopsTheJob) {
   EXPECT_EQ(fingerprint(archive), before);
 }
 
+// A run the user cancels after an item was lost: the report reads Incomplete and keeps the
+// failure and the counts, and the job, which is what the page reads, ends cancelled.
+TEST(CancelAfterALoss, TheJobEndsCancelledAndTheReportKeepsTheLoss) {
+  // No item of the synthetic archives has this node id: reading it fails.
+  constexpr std::uint32_t kNoSuchItem = 0x7FFFFFE4;
+  const fs::path& archive = synthetic_archive(kItems);
+  auto source = archive::ArchiveSource::open(archive);
+  ASSERT_TRUE(source.has_value());
+  std::vector<std::uint32_t> ids = source->item_ids();
+  ids.insert(ids.begin(), kNoSuchItem);
+  for (const ExportFormat format : {ExportFormat::Eml, ExportFormat::Mbox, ExportFormat::Attachments}) {
+    SCOPED_TRACE(std::string(service::export_format_text(format)));
+    archive::testing::ScratchFolder scratch;
+    // The gate and the log outlive the jobs, whose end joins the job thread.
+    Gate gate;
+    JobLog log;
+    service::ExportJobs jobs;
+    log.set_hook([&](const service::ExportJob& job) {
+      if (job.state != ExportJobState::Running) return;
+      // Waiting out the throttle here lets the report of the lost first item through.
+      if (job.done == 0) std::this_thread::sleep_for(210ms);
+      if (job.done >= 1 && job.done < job.total) gate.hold();
+    });
+    jobs.set_progress_listener(log.listener());
+    service::ExportRequest request;
+    request.source_path = archive;
+    request.destination = scratch.path() / "out";
+    request.format = format;
+    request.scope_kind = service::ExportScopeKind::Selection;
+    request.item_ids = ids;
+    ASSERT_TRUE(jobs.start_export_job(std::move(request)).has_value());
+    ASSERT_TRUE(gate.wait_reached());
+    EXPECT_TRUE(jobs.cancel_export_job().has_value());
+    gate.release();
+
+    const auto job = wait_finished([&] { return jobs.export_job_status(); });
+    ASSERT_TRUE(job.has_value());
+    expect_finished_run(*job, log.finished_snapshots(), true);
+    EXPECT_EQ(job->summary->status, archive::ExportStatus::Incomplete);
+    EXPECT_EQ(job->summary->failed_items, 1U);
+    EXPECT_GE(job->summary->failures_total, 1U);
+    EXPECT_GE(job->summary->skipped_items, 1U);
+    EXPECT_FALSE(job->summary->lossless);
+  }
+}
+
 /// The real samples, each exported whole in every format.
 class SampleExportTest : public ServiceFixture,
                          public ::testing::WithParamInterface<std::tuple<std::string, ExportFormat>> {};

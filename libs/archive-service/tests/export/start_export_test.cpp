@@ -298,4 +298,43 @@ TEST(ExportJobsStart, OverlappingStartsAcceptOneJob) {
   }
 }
 
+// A stop that comes while a start is between starting the job's thread and holding it in the
+// running slot still stops that job: the close, open or exit behind it leaves nothing running.
+TEST(ExportJobsStart, AStopDuringAStartStopsTheJobItBegan) {
+  using namespace std::chrono_literals;
+  archive::testing::ScratchFolder scratch;
+  // The gates and the log outlive the jobs, whose end joins the job thread.
+  Gate started;
+  Gate running;
+  JobLog log;
+  service::ExportJobs jobs;
+  log.set_hook([&](const service::ExportJob& job) {
+    if (job.state == ExportJobState::Running) running.hold();
+  });
+  jobs.set_progress_listener(log.listener());
+  jobs.set_thread_started_hook([&] { started.hold(); });
+
+  std::thread starter([&] {
+    service::ExportRequest request;
+    request.source_path = synthetic_archive(40);
+    request.destination = scratch.path() / "out";
+    EXPECT_TRUE(jobs.start_export_job(std::move(request)).has_value());
+  });
+  ASSERT_TRUE(started.wait_reached());
+  std::thread stopper([&] { jobs.stop_running_job(); });
+  std::this_thread::sleep_for(100ms);
+  started.release();
+  // The stop raises the job's cancel flag and waits for its thread, held before its first item.
+  std::this_thread::sleep_for(100ms);
+  running.release();
+  stopper.join();
+  starter.join();
+
+  const auto job = jobs.export_job_status();
+  ASSERT_TRUE(job.has_value());
+  EXPECT_EQ(job->state, ExportJobState::Cancelled);
+  ASSERT_TRUE(job->summary.has_value());
+  EXPECT_EQ(job->summary->exported_items, 0U);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// indexer_cancel_test.cpp - the cancel flag seen by the indexer thread: one cancelled report
-// with the items written so far, and nothing after it.
+// indexer_cancel_test.cpp - the cancel flag seen by the indexer thread, and a close marking the
+// index cancelled: one cancelled report with the items written so far, and nothing after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +69,50 @@ TEST(IndexerCancel, BeforeTheFirstWriteNothingIsWrittenButAttachmentsAreCounted)
   EXPECT_EQ(reports[0].indexed, 0U);
   EXPECT_EQ(reports[0].attachments, standard_archive().expected.at(p.ids[0]).attachments);
   EXPECT_EQ(p.store->log()->call_count(), 0U);
+}
+
+// A close that lands while a write is held: the page hears one cancelled status, from the
+// close, and the state stays cancelled after the thread has ended.
+TEST(IndexerCancel, CloseDuringAWriteIsAnnouncedOnceAndStaysCancelled) {
+  struct Case {
+    const char* name;
+    // Items indexed: the whole archive, so the held write is followed by more items, or a
+    // few, so the held write is the final one.
+    std::size_t items;
+    // How long the write is held before the close: past 250 ms a progress report is due
+    // once it returns.
+    std::chrono::milliseconds held;
+  };
+  const Case cases[] = {
+      {"a write after which progress is due", 0, 300ms},
+      {"the final write", 3, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    Prepared p(WriterScript{.on_enter = [&gate](std::size_t call) {
+      if (call == 0) gate.wait();
+    }});
+    if (c.items != 0) p.ids.resize(c.items);
+    service::IndexerHandle handle = p.start();
+    gate.wait_until_reached();
+    std::this_thread::sleep_for(c.held);
+    handle.cancel_for_close(p.log.listener());
+    gate.open();
+    handle.shutdown();
+
+    const std::vector<service::IndexStatus> reports = p.log.reports();
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_EQ(reports[0].state, IndexState::Cancelled);
+    EXPECT_EQ(reports[0].error, std::nullopt);
+    const std::vector<WriteCall> calls = p.store->log()->calls();
+    ASSERT_EQ(calls.size(), 1U);
+    const service::IndexStatus last = handle.status();
+    EXPECT_EQ(last.state, IndexState::Cancelled);
+    EXPECT_EQ(last.indexed, calls[0].documents.size());
+    EXPECT_EQ(last.total, p.ids.size());
+    EXPECT_EQ(last.error, std::nullopt);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // window_title.hpp - the short name shown for a path, and the main window's title.
 //
-// Paths come from the page exactly as the user chose or dropped them, so the name is taken the
-// way the desktop's file dialogs would show it: back slash and forward slash both separate
-// components, a drive ("C:") or a share ("\\server\share", "\\?\C:") is no name, a trailing
-// separator and a trailing "." are ignored.
+// The name is the service's own last component of the path (`service::last_name_component`),
+// so the title, the trace lines and the service's errors name a file alike: only "/" separates
+// components ("/home/u/Mail\2021.pst" is "Mail\2021.pst"), a trailing separator and a trailing
+// "." are ignored.
 //
 //   window.set_title(shell::window_title(shell::display_file_name(path)));
 #pragma once
@@ -21,9 +21,9 @@ inline constexpr std::string_view kNoFileName = "(no file name)";
 
 /// shell::display_file_name
 ///
-/// The last component of `path`, as valid UTF-8 (each ill-formed unit replaced by U+FFFD);
-/// `kNoFileName` when the last component is ".." or the path has no ordinary component (empty,
-/// ".", or only a root, drive or share).
+/// The last component of `path` by `service::last_name_component`, as valid UTF-8 (each
+/// ill-formed unit replaced by U+FFFD); `kNoFileName` when the last component is ".." or the
+/// path has no ordinary component (empty, ".", or only a root).
 [[nodiscard]] std::string display_file_name(std::string_view path);
 
 /// shell::window_title

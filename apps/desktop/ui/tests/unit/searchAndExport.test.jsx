@@ -168,4 +168,15 @@ describe("export dialog", () => {
     screen.getByText("disk full");
     expect(screen.getAllByRole("button").filter((b) => b.closest("[role=dialog]")).map((b) => b.textContent)).toEqual(["Close"]);
   });
+
+  test("a job cancelled after a loss reads cancelled and keeps its counts and failures", () => {
+    const { emit } = mountOpen();
+    const lost = { status: "Incomplete", lossless: false, exportedItems: 2, failedItems: 1, skippedItems: 5, attachments: { exact: 1, converted: 0, preservedRaw: 0 }, warningsTotal: 0, failuresTotal: 1, warnings: [], failures: [{ code: "ITEM_FAILED", count: 1, example: "item 7 could not be read" }], outputDir: "/out", reportPath: "/out/export-report.json" };
+    emit("export", job(2, "cancelled", { done: 8, total: 8, summary: lost }));
+    screen.getByRole("heading", { name: "Export cancelled" });
+    expect(screen.queryByText("Export complete")).toBeNull();
+    expect(within(screen.getByTestId("export-summary")).getAllByRole("listitem").map((li) => li.textContent)).toEqual(["2 emails exported", "1 attachment", "5 not exported", "1 failed"]);
+    screen.getByText("1 failure");
+    screen.getByText("Full details: /out/export-report.json");
+  });
 });

@@ -72,6 +72,9 @@ struct ExportReport {
   CountsByText failures_by_code;
   std::uint64_t source_problems = 0;
   ExportStatus status = ExportStatus::Complete;
+  // Not written to export-report.json: the run stopped at a cancel check. The status is then
+  // Cancelled, or Incomplete when something was lost before the cancel.
+  bool cancelled = false;
   std::vector<Notice> warnings;                      // the first 2000, in recording order
   std::vector<Notice> failures;                      // the first 2000, in recording order
   std::vector<AttachmentRecord> attachment_records;  // the first 2000, in recording order

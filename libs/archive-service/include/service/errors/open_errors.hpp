@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,20 @@ inline constexpr std::string_view kNotPstPhrase = "is not a PST file";
 /// The phrase of `not_a_pst_error` for a path that names a folder.
 inline constexpr std::string_view kFolderPhrase = "is a folder, not a file";
 
+/// service::last_name_component
+///
+/// The last component of `path` that names something, as valid UTF-8 (bytes that are not UTF-8
+/// become U+FFFD): a trailing separator or "." is no component, and there is none when the last
+/// one is a root or "..". Only "/" separates components, so "/home/u/Mail\2021.pst" gives
+/// "Mail\2021.pst" and "//srv/x.pst" gives "x.pst". The one rule by which every layer names a
+/// file. Never fails.
+[[nodiscard]] std::optional<std::string> last_name_component(const std::filesystem::path& path);
+
 /// service::display_name
 ///
-/// The text by which messages name `path`: its last component, or the whole path when it has
-/// none (a root, or a path ending in ".."). A trailing separator or "." is no component, so
-/// "mail/" and "mail/." are named "mail", as the user would. Bytes that are not UTF-8 become
-/// U+FFFD. Never fails.
+/// The text by which messages name `path`: its `last_name_component`, or the whole path when it
+/// has none (a root, or a path ending in ".."). So "mail/" and "mail/." are named "mail", as the
+/// user would. Bytes that are not UTF-8 become U+FFFD. Never fails.
 [[nodiscard]] std::string display_name(const std::filesystem::path& path);
 
 /// service::not_a_pst_error

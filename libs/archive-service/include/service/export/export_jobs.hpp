@@ -6,7 +6,8 @@
 // one at a time, except that cancelling reads the status while it holds the running lock
 // (running, then status, never the other way round), a start tells the listener of the new job
 // while it holds the listener lock, and a start holds its own lock from the busy check until the
-// new thread is in the running slot (the other locks are taken inside it).
+// new thread is in the running slot (the other locks are taken inside it). A stop takes the start
+// lock too, so it waits for a start under way and then stops the job that start began.
 //
 //   service::ExportJobs jobs;
 //   jobs.set_progress_listener([](const service::ExportJob& job) { emit(job); });
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,12 +59,22 @@ class ExportJobs {
   [[nodiscard]] std::optional<ExportJob> export_job_status() const;
   /// Raises the running job's cancel flag when that job is unfinished.
   [[nodiscard]] std::expected<void, ApiError> cancel_export_job();
-  /// Cancels the running job, if one is held, and waits for its thread to end.
+  /// Cancels the running job, if one is held, and waits for its thread to end. A start under
+  /// way on another thread is waited for first, so the job it starts is stopped too.
   void stop_running_job();
 
+  /// Test seam: `hook` runs on the starting thread after a job's thread has started and before
+  /// that thread is held in the running slot. It must not throw.
+  void set_thread_started_hook(std::function<void()> hook);
+
  private:
+  // `stop_running_job` for a caller that holds the start lock.
+  void stop_held_job();
+
   // Held from the busy check until the new job's thread is in the running slot.
   std::mutex start_mutex_;
+  // Guarded by the start lock.
+  std::function<void()> thread_started_hook_;
   std::shared_ptr<ExportStatusSlot> status_;
   std::atomic<std::uint64_t> next_id_{1};
   std::mutex running_mutex_;

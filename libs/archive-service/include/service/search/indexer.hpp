@@ -25,15 +25,19 @@
 //                                      --list done, last write-----> complete (indexed == total)
 //   (none) --failed_indexer-----------------------------------------> failed  (listener before the handle)
 //
-// Complete, cancelled and failed are final: the thread has ended or never ran. What may be
+//   indexing --cancel_for_close (a close)------------------------> cancelled (told at once)
+//
+// Complete, cancelled and failed are final: the thread has ended, never ran, or (after a close)
+// ends without changing the state or telling the listener again. What may be
 // trusted: `indexed` counts the items up to the last successful write (the complete report
 // counts every item); `attachments` counts every item read so far, written or not.
 //
 // Locks: the status mutex guards only the status record and is held only to copy or update it;
 // the listener is called after it is released, except for the two start failures, which happen
-// before any thread exists. The searcher mutex is held from the check of the searcher slot to
-// the end of a search, so searches of one archive run one at a time on the one read connection.
-// The two are never held together. The thread takes the shared source's mutex for one item at a
+// before any thread exists. The announce mutex is held from a change of the state to the end of
+// the listener's call (the status mutex inside it), so the listener hears the changes in order. The searcher mutex is
+// held from the check of the searcher slot to the end of a search, so searches of one archive run one at a time on the
+// one read connection. The two are never held together. The thread takes the shared source's mutex for one item at a
 // time, and only once no foreground reader is waiting for it.
 #pragma once
 
@@ -80,10 +84,11 @@ class IndexerHandle {
   void raise_cancel() noexcept;
 
   /// Raises the cancel flag and, when the index is still being built, marks it cancelled at
-  /// once and returns that status for the caller to announce; the thread then records its final
-  /// counts without announcing the cancel a second time. Nothing when the index had already
-  /// ended. Any thread.
-  [[nodiscard]] std::optional<IndexStatus> cancel_for_close();
+  /// once and tells `listener` of that status (an empty listener is skipped). The state then
+  /// stays cancelled: the thread records its final counts and tells the listener nothing more,
+  /// whatever it was doing at the time. Tells nothing when the index had already ended. Any
+  /// thread.
+  void cancel_for_close(const IndexProgressListener& listener);
   /// Whether the cancel flag is raised (by `raise_cancel`, `shutdown`, or from the start for a
   /// handle made by `failed_indexer`).
   [[nodiscard]] bool cancel_raised() const noexcept;
