@@ -83,10 +83,26 @@ export function createActions({ api, dispatch, getState }) {
     if (jobs.accept(job)) dispatch({ type: "exportJobUpdated", job });
   };
 
+  // The item on display, which every action of the reading pane acts on. While the next item
+  // loads the previous view stays shown, so the id and the path are the view's own, not the
+  // selection's; without a view on display (its error block) they are the selection's.
   const currentItem = () => {
-    const state = getState();
-    if (state.selectedId === null) return null;
-    return { id: state.selectedId, path: state.embeddedPath, view: state.view.data };
+    const { selectedId, embeddedPath, view } = getState();
+    if (selectedId === null) return null;
+    const shown = view.data;
+    if (shown === null || shown === undefined) return { id: selectedId, path: embeddedPath, view: null };
+    if (typeof shown.id !== "string") return null;
+    return { id: shown.id, path: Array.isArray(shown.embeddedPath) ? shown.embeddedPath : [], view: shown };
+  };
+
+  const openEmbedded = (index) => {
+    const item = currentItem();
+    if (item !== null) dispatch({ type: "embeddedOpened", id: item.id, path: item.path, index });
+  };
+
+  const embeddedBack = () => {
+    const item = currentItem();
+    if (item !== null) dispatch({ type: "embeddedBack", id: item.id, path: item.path });
   };
 
   const openPath = async (path) => {
@@ -297,8 +313,8 @@ export function createActions({ api, dispatch, getState }) {
     selectFolder,
     ensureRange,
     selectMessage: (id) => dispatch({ type: "messageSelected", id }),
-    openEmbedded: (index) => dispatch({ type: "embeddedOpened", index }),
-    embeddedBack: () => dispatch({ type: "embeddedBack" }),
+    openEmbedded,
+    embeddedBack,
     runSearch,
     clearSearch: () => dispatch({ type: "searchCleared" }),
     saveAttachment,
