@@ -4,6 +4,7 @@ import { Fragment, useEffect, useRef } from "react";
 import { formatCount } from "../format/index.js";
 import { useArchive } from "../state/ArchiveProvider.jsx";
 import { Icon } from "../ui/icons.jsx";
+import { useModalFocus } from "../ui/modalFocus.js";
 import {
   barPercent,
   isBusyJob,
@@ -205,6 +206,8 @@ export function ExportDialog() {
   const { state, actions } = useArchive();
   const slice = state.export;
   const chooseRef = useRef(null);
+  const panelRef = useRef(null);
+  useModalFocus(panelRef, slice.open);
   const { job } = slice;
   const busy = isBusyJob(job) || slice.starting;
   const showForm = job === null;
@@ -221,6 +224,7 @@ export function ExportDialog() {
   return (
     <div className="export-backdrop" onClick={close}>
       <div
+        ref={panelRef}
         className="export-panel"
         role="dialog"
         aria-modal="true"

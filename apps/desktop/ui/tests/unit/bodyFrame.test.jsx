@@ -98,6 +98,19 @@ describe("links and forms in the frame", () => {
     screen.getByRole("alertdialog");
   });
 
+  test("Tab and Shift+Tab stay between the dialog's two buttons", () => {
+    const { doc } = mountFrame('<a href="https://x.example/">x</a>');
+    act(() => {
+      doc.querySelector("a").dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    });
+    const names = [];
+    for (const shiftKey of [false, false, true, true]) {
+      fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey });
+      names.push(document.activeElement.textContent);
+    }
+    expect(names).toEqual(["Open in browser", "Stay here", "Open in browser", "Stay here"]);
+  });
+
   test("Esc and Stay here close the dialog; Esc reaches nothing else; a click beside the box keeps it", () => {
     const { doc, onOpenExternal } = mountFrame('<a href="https://x.example/">x</a>');
     const others = vi.fn();

@@ -212,6 +212,9 @@ describe("open screen", () => {
     within(dialog).getByText("Problems found while opening");
     within(dialog).getByText(archive.warnings[0]);
     within(dialog).getByText("Your archive stays on this computer. The file is opened read-only and is never changed.");
+    fireEvent.keyDown(document.activeElement, { key: "Tab" });
+    fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Close" }));
     fireEvent.click(dialog);
     expect(fake.state().infoOpen).toBe(true);
     fireEvent.click(dialog.parentElement);

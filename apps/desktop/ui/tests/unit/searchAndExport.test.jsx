@@ -149,6 +149,38 @@ describe("export dialog", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  test("Tab and Shift+Tab cycle inside the dialog; a Tab from behind it comes in", () => {
+    const { actions } = mountOpen();
+    act(() => actions().openExport());
+    const dialog = screen.getByRole("dialog", { name: "Export archive" });
+    const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey });
+    const focusedName = () => document.activeElement.getAttribute("aria-label") ?? document.activeElement.closest("label, button")?.textContent;
+    // The folder scope is chosen; a radio group is one stop; the disabled Export is none.
+    const stops = ["the current folder (450 items)", "Include subfolders", "EML — One .eml file per email, in folders", "Choose folder…", "Cancel"];
+    const forwards = [];
+    for (let i = 0; i < stops.length + 1; i += 1) {
+      tab();
+      forwards.push(focusedName());
+    }
+    expect(forwards).toEqual([...stops.slice(4), ...stops]);
+    tab(true);
+    expect(focusedName()).toBe("Choose folder…");
+    tab();
+    tab();
+    expect(focusedName()).toBe(stops[0]);
+    tab(true);
+    expect(focusedName()).toBe("Cancel");
+    expect(dialog.contains(document.activeElement)).toBe(true);
+
+    const field = screen.getByRole("searchbox", { name: "Search the archive" });
+    field.focus();
+    tab();
+    expect(focusedName()).toBe(stops[0]);
+    field.focus();
+    tab(true);
+    expect(focusedName()).toBe("Cancel");
+  });
+
   test("a failed job shows its error and only Close", () => {
     const { emit } = mountOpen();
     emit("export", job(2, "failed", { error: { code: "INTERNAL", title: "Something went wrong", message: "disk full", hint: "", sourceUnchanged: true } }));
