@@ -1,7 +1,7 @@
 // The modal export dialog: the form that chooses what, how and where to export, then the job view
 // that follows the export through its snapshots to its outcome.
 import { Fragment, useEffect, useRef } from "react";
-import { formatCount } from "../format/index.js";
+import { countText, formatCount } from "../format/index.js";
 import { useArchive } from "../state/ArchiveProvider.jsx";
 import { Icon } from "../ui/icons.jsx";
 import { useModalFocus } from "../ui/modalFocus.js";
@@ -163,7 +163,7 @@ function JobView({ job, busy, actions }) {
           {failures.length > 0 && (
             <details className="export-issues" open>
               <summary>
-                {summary.failuresTotal === 1 ? "1 failure" : `${formatCount(summary.failuresTotal)} failures`}
+                {countText(summary.failuresTotal, "failure", "failures")}
               </summary>
               <IssueList issues={failures} />
             </details>

@@ -99,6 +99,8 @@ describe("export dialog", () => {
     [{ state: "running", done: 0, total: 0 }, null, 0],
     [{ state: "running", done: 3, total: 8 }, 38, 38],
     [{ state: "running", done: 8, total: 8 }, 100, 100],
+    [{ state: "running", done: 29, total: 200 }, 15, 15],
+    [{ state: "running", done: 23, total: 40 }, 58, 58],
     [{ state: "preparing", done: 0, total: 5 }, null, 0],
   ])("progress of %j: %j beside the text, bar at %d", (figures, pct, bar) => {
     expect(runningPercent(figures)).toBe(pct);
