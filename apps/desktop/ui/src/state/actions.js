@@ -21,7 +21,7 @@ import { normalizeError } from "../api/errors.js";
 import { findFolder, sanitizeFileName } from "../format/index.js";
 import { createJobTracker } from "./exportJobs.js";
 import { kPageSize, missingPageStarts } from "./paging.js";
-import { emlSaveToast, errorToastRecord, savedFileDetail } from "./toasts.js";
+import { emlSaveToast, endedJobToast, errorToastRecord, savedFileDetail } from "./toasts.js";
 
 export const kSearchLimit = 1000;
 export const emlSaveFilters = Object.freeze([
@@ -81,6 +81,7 @@ export function createActions({ api, dispatch, getState }) {
 
   const applyJob = (job) => {
     if (jobs.accept(job)) dispatch({ type: "exportJobUpdated", job });
+    else if (jobs.endedUnseen(job)) toast(endedJobToast(job));
   };
 
   // The item on display, which every action of the reading pane acts on. While the next item
@@ -298,7 +299,9 @@ export function createActions({ api, dispatch, getState }) {
   const openOutputFolder = async () => {
     const { job } = getState().export;
     if (job === null) return;
-    const path = job.summary ? job.summary.outputDir : job.destination;
+    const nonEmpty = (text) => (typeof text === "string" && text !== "" ? text : null);
+    const path = nonEmpty(job.summary ? job.summary.outputDir : null) ?? nonEmpty(job.destination);
+    if (path === null) return;
     try {
       await api.openOutputFolder(path);
     } catch (failure) {

@@ -103,7 +103,8 @@ describe("opening", () => {
     fake.emit("export", job(4, "cancelled"));
     expect(state().export.open).toBe(false);
     expect(state().export.job).toBeNull();
-    expect(state().toasts.map((t) => t.title)).toEqual(["kept"]);
+    // Its dialog went with the old archive; how it ended is told once.
+    expect(state().toasts.map((t) => t.title)).toEqual(["kept", "Export cancelled"]);
     fake.emit("export", job(5, "preparing"));
     expect(state().export.job.id).toBe(5);
   });
@@ -509,6 +510,12 @@ describe("export", () => {
     emit("export", job(2, "completed", { summary: { outputDir: "C:\\real" } }));
     await act(() => actions().openOutputFolder());
     expect(api.openOutputFolder).toHaveBeenLastCalledWith("C:\\real");
+    emit("export", job(3, "completed", { summary: { outputDir: "" } }));
+    await act(() => actions().openOutputFolder());
+    expect(api.openOutputFolder).toHaveBeenLastCalledWith("C:\\out");
+    emit("export", job(4, "completed", { destination: "", summary: { outputDir: "" } }));
+    await act(() => actions().openOutputFolder());
+    expect(api.openOutputFolder).toHaveBeenCalledTimes(3);
   });
 });
 
