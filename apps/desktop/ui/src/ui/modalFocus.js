@@ -46,13 +46,18 @@ export function nextTabStop(stops, active, backwards) {
   return stops[(at + step + stops.length) % stops.length];
 }
 
+// WebKitGTK reports Shift+Tab as the key "Unidentified" on the Tab key's code.
+export function isTabKey(event) {
+  return event.key === "Tab" || event.code === "Tab" || event.keyCode === 9;
+}
+
 // While `active`, every Tab in the window that the focus would take behind or out of the modal
 // in `ref` is kept inside it. A Tab inside another modal (one opened over this one) is left to it.
 export function useModalFocus(ref, active = true) {
   useEffect(() => {
     if (!active) return undefined;
     const onKeyDown = (event) => {
-      if (event.key !== "Tab" || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
+      if (!isTabKey(event) || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
       const container = ref.current;
       if (!container) return;
       const target = event.target instanceof Element ? event.target : null;

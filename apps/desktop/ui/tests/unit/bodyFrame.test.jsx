@@ -110,7 +110,10 @@ describe("links and forms in the frame", () => {
       fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey });
       names.push(document.activeElement.textContent);
     }
-    expect(names).toEqual(["Open in browser", "Stay here", "Open in browser", "Stay here"]);
+    // Shift+Tab as WebKitGTK reports it.
+    fireEvent.keyDown(document.activeElement, { key: "Unidentified", code: "Tab", keyCode: 9, shiftKey: true });
+    names.push(document.activeElement.textContent);
+    expect(names).toEqual(["Open in browser", "Stay here", "Open in browser", "Stay here", "Open in browser"]);
   });
 
   test("Esc and Stay here close the dialog; Esc reaches nothing else; a click beside the box keeps it", () => {
