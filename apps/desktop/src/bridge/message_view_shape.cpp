@@ -89,9 +89,8 @@ struct DetailsWriter {
     out.optional_string(details.end);
     out.key("location");
     out.optional_string(details.location);
-    // The service always knows the all-day flag (a missing one reads as false).
     out.key("allDay");
-    out.boolean(details.all_day);
+    out.optional_boolean(details.all_day);
     out.key("recurring");
     out.optional_boolean(details.recurring);
   }

@@ -7,6 +7,7 @@
 // call's argument object; the first that cannot be taken refuses the call with a plain string.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ struct CommandContext {
   Platform& platform;
   const Trace& trace;
   Runtime& runtime;
+  /// Automation only: how long each item view is held back before the service reads it.
+  std::chrono::milliseconds view_delay{0};
 };
 
 /// One page call on its way through a body: its name (one of the table's), its arguments and

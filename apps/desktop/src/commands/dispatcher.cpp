@@ -19,16 +19,18 @@ std::string closing_refusal(std::string_view command) {
 }  // namespace
 
 struct Dispatcher::Impl {
-  Impl(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace)
+  Impl(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace,
+       std::chrono::milliseconds view_delay)
       : runtime(kWorkerThreads, kBlockingThreads, kMaxTasksInFlight),
-        context{std::move(service), platform, trace, runtime} {}
+        context{std::move(service), platform, trace, runtime, view_delay} {}
 
   Runtime runtime;
   CommandContext context;
 };
 
-Dispatcher::Dispatcher(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace)
-    : impl_(std::make_unique<Impl>(std::move(service), platform, trace)) {}
+Dispatcher::Dispatcher(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace,
+                       std::chrono::milliseconds view_delay)
+    : impl_(std::make_unique<Impl>(std::move(service), platform, trace, view_delay)) {}
 
 Dispatcher::~Dispatcher() { shutdown(); }
 

@@ -1,9 +1,28 @@
 // launch_options.cpp - reads the shell's few command-line words.
 #include "shell/host/launch_options.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "text/utf8.hpp"
 
 namespace shell {
+
+namespace {
+
+constexpr std::chrono::milliseconds kMaxViewDelay{60'000};
+
+std::chrono::milliseconds view_delay(const char* value) {
+  if (value == nullptr || *value == '\0') return std::chrono::milliseconds{0};
+  std::int64_t ms = 0;
+  for (const char* at = value; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return std::chrono::milliseconds{0};
+    ms = std::min<std::int64_t>(ms * 10 + (*at - '0'), kMaxViewDelay.count());
+  }
+  return std::chrono::milliseconds{ms};
+}
+
+}  // namespace
 
 std::expected<LaunchOptions, std::string> parse_launch_options(std::span<const std::string_view> arguments) {
   LaunchOptions options;
@@ -37,6 +56,7 @@ void read_scripted_answers(LaunchOptions& options, const std::function<const cha
   options.scripted_save_path = answer("QUILLMERE_E2E_SAVE_PATH");
   options.scripted_archive_path = answer("QUILLMERE_E2E_ARCHIVE_PATH");
   options.scripted_folder_path = answer("QUILLMERE_E2E_FOLDER_PATH");
+  options.scripted_view_delay = view_delay(variable("QUILLMERE_E2E_VIEW_DELAY_MS"));
 }
 
 }  // namespace shell

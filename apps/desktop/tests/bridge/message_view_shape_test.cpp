@@ -121,6 +121,8 @@ TEST_F(MessageViewShape, DetailVariantsOpenWithTheirType) {
        R"("recurring":null})"},
       {service::AppointmentDetails{.all_day = true, .recurring = true},
        R"({"type":"appointment","start":null,"end":null,"location":null,"allDay":true,"recurring":true})"},
+      {service::AppointmentDetails{},
+       R"({"type":"appointment","start":null,"end":null,"location":null,"allDay":null,"recurring":null})"},
       {service::TaskDetails{
            .start = std::nullopt, .due = "2024-02-01T00:00:00Z", .complete = false, .percent_complete = 0.5},
        R"({"type":"task","start":null,"due":"2024-02-01T00:00:00Z","complete":false,"percentComplete":50.0})"},

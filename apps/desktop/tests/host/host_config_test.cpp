@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "shell/host/app_context.hpp"
@@ -76,6 +77,26 @@ TEST(LaunchOptions, ScriptedDialogAnswersOnlyUnderAutomation) {
   EXPECT_FALSE(plain.scripted_save_path);
   EXPECT_FALSE(plain.scripted_archive_path);
   EXPECT_FALSE(plain.scripted_folder_path);
+}
+
+TEST(LaunchOptions, ViewDelayIsDecimalMillisecondsUpToAMinuteUnderAutomationOnly) {
+  struct Case {
+    const char* value;
+    std::int64_t ms;
+  };
+  const std::array<Case, 6> cases{
+      {{nullptr, 0}, {"", 0}, {"1500", 1500}, {"-5", 0}, {"12x", 0}, {"99999999999999999999999", 60'000}}};
+  for (const Case& c : cases) {
+    const auto variable = [&](const char* name) -> const char* {
+      return std::string_view(name) == "QUILLMERE_E2E_VIEW_DELAY_MS" ? c.value : nullptr;
+    };
+    LaunchOptions driven{.automation = true};
+    read_scripted_answers(driven, variable);
+    EXPECT_EQ(driven.scripted_view_delay.count(), c.ms) << (c.value ? c.value : "(unset)");
+    LaunchOptions plain;
+    read_scripted_answers(plain, variable);
+    EXPECT_EQ(plain.scripted_view_delay.count(), 0);
+  }
 }
 
 TEST(LaunchOptions, RefusalsSayWhy) {

@@ -82,8 +82,8 @@ ItemDetails view_details(const archive::KindDetails& details) {
       [](const auto& stored) -> ItemDetails {
         using Stored = std::decay_t<decltype(stored)>;
         if constexpr (std::is_same_v<Stored, archive::details::Appointment>) {
-          return AppointmentDetails{view_time(stored.start), view_time(stored.end), stored.location,
-                                    stored.all_day.value_or(false), stored.recurring};
+          return AppointmentDetails{view_time(stored.start), view_time(stored.end), stored.location, stored.all_day,
+                                    stored.recurring};
         } else if constexpr (std::is_same_v<Stored, archive::details::Task>) {
           return TaskDetails{view_time(stored.start), view_time(stored.due), stored.complete, stored.percent_complete};
         } else if constexpr (std::is_same_v<Stored, archive::details::DistributionList>) {

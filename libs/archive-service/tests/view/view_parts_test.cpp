@@ -70,4 +70,18 @@ TEST(ViewParts, TimesOfZeroAreAbsent) {
   EXPECT_EQ(service::view_time(116444736000000000ULL), "1970-01-01T00:00:00Z");
 }
 
+TEST(ViewParts, AllDayFlagIsCarriedOnlyWhenStored) {
+  const std::optional<bool> flags[] = {std::nullopt, false, true};
+  for (const auto& flag : flags) {
+    archive::details::Appointment stored;
+    stored.all_day = flag;
+    stored.recurring = true;
+    const auto view = service::view_details(stored);
+    const auto* appointment = std::get_if<service::AppointmentDetails>(&view);
+    ASSERT_NE(appointment, nullptr);
+    EXPECT_EQ(appointment->all_day, flag) << (flag ? (*flag ? "true" : "false") : "not stored");
+    EXPECT_EQ(appointment->recurring, true);
+  }
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 //   if (!dispatcher.dispatch(std::move(call))) call.reply->reject(not_found(call.command));
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "service/session/service.hpp"
@@ -36,7 +37,9 @@ namespace shell {
 
 class Dispatcher {
  public:
-  Dispatcher(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace);
+  /// `view_delay` holds every item view back by that long (end-to-end tests only; 0 otherwise).
+  Dispatcher(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace,
+             std::chrono::milliseconds view_delay = std::chrono::milliseconds{0});
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
   /// Shuts down (see `shutdown`) and joins the runtime's threads.

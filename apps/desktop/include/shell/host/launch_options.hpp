@@ -4,12 +4,15 @@
 // Under automation only, a test may name what the native dialogs would answer, since a WebDriver
 // session cannot drive them: QUILLMERE_E2E_SAVE_PATH is the path the save dialog returns,
 // QUILLMERE_E2E_ARCHIVE_PATH the file the archive picker returns, and QUILLMERE_E2E_FOLDER_PATH the
-// folder the export folder picker returns, each at once and without showing a dialog. Without
-// --automation all three are ignored.
+// folder the export folder picker returns, each at once and without showing a dialog.
+// QUILLMERE_E2E_VIEW_DELAY_MS holds every item view back by that many milliseconds (at most a
+// minute), so that a test can act while the next view loads. Without --automation all four are
+// ignored.
 //
 //   quillmere [--automation] [FILE.pst]
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -29,6 +32,8 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> scripted_save_path;
   std::optional<std::filesystem::path> scripted_archive_path;
   std::optional<std::filesystem::path> scripted_folder_path;
+  /// Automation only: how long every item view is held back before it is read.
+  std::chrono::milliseconds scripted_view_delay{0};
 };
 
 /// shell::parse_launch_options
@@ -41,7 +46,8 @@ struct LaunchOptions {
 /// shell::read_scripted_answers
 ///
 /// Fills the scripted dialog answers from `variable` (a name to its value, or null) when
-/// `options.automation` is set; otherwise leaves them empty. An empty value is no answer.
+/// `options.automation` is set; otherwise leaves them empty. An empty value is no answer; a
+/// view delay that is not plain decimal digits is none, and one above a minute is a minute.
 void read_scripted_answers(LaunchOptions& options, const std::function<const char*(const char*)>& variable);
 
 }  // namespace shell

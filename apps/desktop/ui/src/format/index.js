@@ -1,5 +1,5 @@
 // The formatting helpers that the store and every view share.
-export { formatBytes, formatCount } from "./numbers.js";
+export { countText, formatBytes, formatCount, wholePercent } from "./numbers.js";
 export { formatDateTime, formatListDate, parseDateTime } from "./dates.js";
 export { baseName, sanitizeFileName } from "./names.js";
 export { kindLabel, kindLabels } from "./kinds.js";

@@ -21,7 +21,7 @@ import { normalizeError } from "../api/errors.js";
 import { findFolder, sanitizeFileName } from "../format/index.js";
 import { createJobTracker } from "./exportJobs.js";
 import { kPageSize, missingPageStarts } from "./paging.js";
-import { emlSaveToast, errorToastRecord, savedFileDetail } from "./toasts.js";
+import { emlSaveToast, endedJobToast, errorToastRecord, savedFileDetail } from "./toasts.js";
 
 export const kSearchLimit = 1000;
 export const emlSaveFilters = Object.freeze([
@@ -81,12 +81,29 @@ export function createActions({ api, dispatch, getState }) {
 
   const applyJob = (job) => {
     if (jobs.accept(job)) dispatch({ type: "exportJobUpdated", job });
+    else if (jobs.endedUnseen(job)) toast(endedJobToast(job));
   };
 
+  // The item on display, which every action of the reading pane acts on. While the next item
+  // loads the previous view stays shown, so the id and the path are the view's own, not the
+  // selection's; without a view on display (its error block) they are the selection's.
   const currentItem = () => {
-    const state = getState();
-    if (state.selectedId === null) return null;
-    return { id: state.selectedId, path: state.embeddedPath, view: state.view.data };
+    const { selectedId, embeddedPath, view } = getState();
+    if (selectedId === null) return null;
+    const shown = view.data;
+    if (shown === null || shown === undefined) return { id: selectedId, path: embeddedPath, view: null };
+    if (typeof shown.id !== "string") return null;
+    return { id: shown.id, path: Array.isArray(shown.embeddedPath) ? shown.embeddedPath : [], view: shown };
+  };
+
+  const openEmbedded = (index) => {
+    const item = currentItem();
+    if (item !== null) dispatch({ type: "embeddedOpened", id: item.id, path: item.path, index });
+  };
+
+  const embeddedBack = () => {
+    const item = currentItem();
+    if (item !== null) dispatch({ type: "embeddedBack", id: item.id, path: item.path });
   };
 
   const openPath = async (path) => {
@@ -282,7 +299,9 @@ export function createActions({ api, dispatch, getState }) {
   const openOutputFolder = async () => {
     const { job } = getState().export;
     if (job === null) return;
-    const path = job.summary ? job.summary.outputDir : job.destination;
+    const nonEmpty = (text) => (typeof text === "string" && text !== "" ? text : null);
+    const path = nonEmpty(job.summary ? job.summary.outputDir : null) ?? nonEmpty(job.destination);
+    if (path === null) return;
     try {
       await api.openOutputFolder(path);
     } catch (failure) {
@@ -297,8 +316,8 @@ export function createActions({ api, dispatch, getState }) {
     selectFolder,
     ensureRange,
     selectMessage: (id) => dispatch({ type: "messageSelected", id }),
-    openEmbedded: (index) => dispatch({ type: "embeddedOpened", index }),
-    embeddedBack: () => dispatch({ type: "embeddedBack" }),
+    openEmbedded,
+    embeddedBack,
     runSearch,
     clearSearch: () => dispatch({ type: "searchCleared" }),
     saveAttachment,

@@ -1,9 +1,11 @@
 // Which export-job snapshots the page shows. Snapshots of one job pass through its states in one
 // order, but the answer of start_export may reach the page after later snapshots of the same job,
 // and a job started for an archive that has since been replaced keeps reporting: neither may take
-// the export dialog back, or open it over another archive.
+// the export dialog back, or open it over another archive. Such a job, still under way when its
+// archive was replaced, is stopped by the shell: how it ended is told once, apart from the dialog.
 
 const kStateRank = Object.freeze({ preparing: 0, running: 1, completed: 2, cancelled: 2, failed: 2 });
+const kFinalRank = 2;
 
 function rankOf(job) {
   return Object.hasOwn(kStateRank, job.state) ? kStateRank[job.state] : -1;
@@ -31,6 +33,8 @@ export function createJobTracker() {
   const startsOut = new Map();
   // The last snapshot shown of the newest job.
   let last = null;
+  // Jobs of archives since replaced whose end the page has not seen.
+  const unfinished = new Set();
 
   const startsOutIn = (which) => startsOut.get(which) ?? 0;
   const staleStartsOut = () => {
@@ -40,6 +44,11 @@ export function createJobTracker() {
   };
   const retire = (id) => {
     retiredUpTo = Math.max(retiredUpTo, id);
+  };
+  // A job of an archive no longer open that had not ended when it was retired.
+  const retireUnfinished = (id) => {
+    if (id > retiredUpTo) unfinished.add(id);
+    retire(id);
   };
 
   const accept = (job) => {
@@ -52,7 +61,7 @@ export function createJobTracker() {
       // A job the page has not seen while only a start of an earlier archive is out is that
       // start's job: the shell reports a job before it answers its start.
       if (staleStartsOut() > 0 && startsOutIn(era) === 0) {
-        retire(id);
+        retireUnfinished(id);
         return false;
       }
       newestId = id;
@@ -76,7 +85,14 @@ export function createJobTracker() {
     accept,
     archiveReplaced() {
       era += 1;
-      retire(newestId);
+      if (last !== null && last.rank < kFinalRank) retireUnfinished(newestId);
+      else retire(newestId);
+    },
+    // Whether `job` is the end of a job whose archive was replaced while it ran; true once a job.
+    endedUnseen(job) {
+      if (job === null || typeof job !== "object" || !unfinished.has(job.id) || rankOf(job) !== kFinalRank) return false;
+      unfinished.delete(job.id);
+      return true;
     },
     // Returns the ticket that `startAnswered` and `startFailed` take back.
     startSent() {
@@ -88,7 +104,7 @@ export function createJobTracker() {
     // Whether the answer of a start is to be shown.
     startAnswered(ticket, job) {
       if (!endStart(ticket)) {
-        if (job !== null && typeof job === "object" && Number.isSafeInteger(job.id)) retire(job.id);
+        if (job !== null && typeof job === "object" && Number.isSafeInteger(job.id)) retireUnfinished(job.id);
         return false;
       }
       return accept(job);

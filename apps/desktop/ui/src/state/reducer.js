@@ -74,9 +74,11 @@ const handlers = {
     view: id !== null ? state.view : initialView,
   }),
 
-  embeddedOpened: (state, { index }) => ({ ...state, embeddedPath: [...state.embeddedPath, index] }),
+  // Both name the item and the path of the view they start from, which may be the view still on
+  // display while another item loads.
+  embeddedOpened: (state, { id, path, index }) => ({ ...state, selectedId: id, embeddedPath: [...path, index] }),
 
-  embeddedBack: (state) => ({ ...state, embeddedPath: state.embeddedPath.slice(0, -1) }),
+  embeddedBack: (state, { id, path }) => ({ ...state, selectedId: id, embeddedPath: path.slice(0, -1) }),
 
   viewLoading: (state, { key }) => ({
     ...state,

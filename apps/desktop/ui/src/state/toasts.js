@@ -1,4 +1,5 @@
-// The toasts' fixed values and the toasts the actions build from failures and EML saves.
+// The toasts' fixed values and the toasts the actions build from failures, EML saves and exports
+// that ended after their archive was replaced.
 import { normalizeError } from "../api/errors.js";
 import { baseName, formatBytes } from "../format/index.js";
 
@@ -39,4 +40,16 @@ export function emlSaveToast(saved) {
     : kEmlSaveToasts.Incomplete;
   const notes = Array.isArray(saved.notes) ? saved.notes : [];
   return { ...look, detail: [savedFileDetail(saved), ...notes].join("\n") };
+}
+
+const kEndedJobToasts = Object.freeze({
+  cancelled: { tone: "warning", title: "Export cancelled" },
+  completed: { tone: "success", title: "Export complete" },
+  failed: { tone: "error", title: "Export failed" },
+});
+
+// The end of an export whose dialog went with its archive: the dialog's title and its where-to line.
+export function endedJobToast(job) {
+  const look = Object.hasOwn(kEndedJobToasts, job.state) ? kEndedJobToasts[job.state] : kEndedJobToasts.cancelled;
+  return { ...look, detail: `${job.scopeLabel ?? ""} → ${job.destination ?? ""}` };
 }

@@ -1,6 +1,6 @@
 // The words and the progress figure that the status bar, the summary bar and the info panel show
 // for the search index.
-import { formatCount } from "../format/index.js";
+import { countText, formatCount, wholePercent } from "../format/index.js";
 
 export function indexStatusText(status) {
   if (!status || status.state === "idle") return null;
@@ -10,7 +10,7 @@ export function indexStatusText(status) {
     case "indexing":
       return `Indexing ${indexed} / ${total} — search works on indexed items`;
     case "complete":
-      return `Search index ready · ${indexed} items`;
+      return `Search index ready · ${countText(status.indexed, "item", "items")}`;
     case "cancelled":
       return `Indexing stopped at ${indexed} / ${total} — search covers indexed items only`;
     case "failed": {
@@ -22,18 +22,16 @@ export function indexStatusText(status) {
   }
 }
 
-// Whole percent, halves upward, never above 100; 0 while the total is not known. The product comes
-// before the quotient: 29 / 200 * 100 is 14.499… in binary floating point, where 2900 / 200 is 14.5.
+// Whole percent, halves upward, never above 100; 0 while the total is not known.
 export function indexPercent(status) {
-  if (!status || !(status.total > 0) || !(status.indexed >= 0)) return 0;
-  return Math.min(100, Math.round((status.indexed * 100) / status.total));
+  return status ? wholePercent(status.indexed, status.total) : 0;
 }
 
 export function attachmentSummary(status) {
   if (!status || status.state === "idle") return { text: "attachments: counting…", final: false };
   const n = formatCount(status.attachments);
   if (status.state === "indexing") return { text: `${n} attachments so far`, final: false };
-  const counted = `${n} ${status.attachments === 1 ? "attachment" : "attachments"}`;
+  const counted = countText(status.attachments, "attachment", "attachments");
   if (status.state === "complete") return { text: counted, final: true };
   return { text: `${counted} (counted so far)`, final: false };
 }

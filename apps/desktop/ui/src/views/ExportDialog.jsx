@@ -1,9 +1,10 @@
 // The modal export dialog: the form that chooses what, how and where to export, then the job view
 // that follows the export through its snapshots to its outcome.
 import { Fragment, useEffect, useRef } from "react";
-import { formatCount } from "../format/index.js";
+import { countText, formatCount } from "../format/index.js";
 import { useArchive } from "../state/ArchiveProvider.jsx";
 import { Icon } from "../ui/icons.jsx";
+import { useModalFocus } from "../ui/modalFocus.js";
 import {
   barPercent,
   isBusyJob,
@@ -162,7 +163,7 @@ function JobView({ job, busy, actions }) {
           {failures.length > 0 && (
             <details className="export-issues" open>
               <summary>
-                {summary.failuresTotal === 1 ? "1 failure" : `${formatCount(summary.failuresTotal)} failures`}
+                {countText(summary.failuresTotal, "failure", "failures")}
               </summary>
               <IssueList issues={failures} />
             </details>
@@ -205,6 +206,8 @@ export function ExportDialog() {
   const { state, actions } = useArchive();
   const slice = state.export;
   const chooseRef = useRef(null);
+  const panelRef = useRef(null);
+  useModalFocus(panelRef, slice.open);
   const { job } = slice;
   const busy = isBusyJob(job) || slice.starting;
   const showForm = job === null;
@@ -221,6 +224,7 @@ export function ExportDialog() {
   return (
     <div className="export-backdrop" onClick={close}>
       <div
+        ref={panelRef}
         className="export-panel"
         role="dialog"
         aria-modal="true"

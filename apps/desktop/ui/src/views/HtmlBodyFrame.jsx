@@ -1,8 +1,9 @@
 // An HTML body inside a sandboxed frame that runs no script, fetches nothing and follows no link.
 // The page wires the frame's document from outside: link clicks ask first, forms never submit,
-// and the frame grows to its content so the reading pane scrolls as one.
+// and the frame grows to its content so the reading pane scrolls as one: down its height, and
+// sideways (inside the body's own scroller) when the content is wider than the pane.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { frameDocument, frameHeight, kStartHeight, leavingLink } from "./frameDocument.js";
+import { frameDocument, frameHeight, frameWidth, kStartHeight, leavingLink } from "./frameDocument.js";
 import { LeaveAppDialog } from "./LeaveAppDialog.jsx";
 import "../styles/views.css";
 
@@ -17,7 +18,7 @@ function linkElement(target) {
 }
 
 // Attaches the listeners to a loaded document and returns the function that removes them all.
-function wireDocument(frame, { onLink, onHeight }) {
+function wireDocument(frame, { onLink, onSize }) {
   const doc = frame.contentDocument;
   if (!doc) return () => {};
   const undo = [];
@@ -38,9 +39,10 @@ function wireDocument(frame, { onLink, onHeight }) {
   listen(doc, "submit", (event) => event.preventDefault(), true);
 
   const measure = () => {
-    const root = doc.documentElement ? doc.documentElement.scrollHeight || 0 : 0;
-    const body = doc.body ? doc.body.scrollHeight || 0 : 0;
-    onHeight(Math.max(root, body));
+    const root = doc.documentElement;
+    const body = doc.body;
+    const extent = (key) => Math.max(root ? root[key] || 0 : 0, body ? body[key] || 0 : 0);
+    onSize({ height: extent("scrollHeight"), width: extent("scrollWidth"), viewport: root ? root.clientWidth || 0 : 0 });
   };
   measure();
   const body = doc.body;
@@ -62,6 +64,7 @@ export function HtmlBodyFrame({ html, onOpenExternal, title = "Message body" }) 
   const frameRef = useRef(null);
   const unwire = useRef(null);
   const [height, setHeight] = useState(kStartHeight);
+  const [width, setWidth] = useState(null);
   const [pendingUrl, setPendingUrl] = useState(null);
 
   const onLoad = useCallback(() => {
@@ -71,7 +74,10 @@ export function HtmlBodyFrame({ html, onOpenExternal, title = "Message body" }) 
     if (!frame) return;
     unwire.current = wireDocument(frame, {
       onLink: (url) => setPendingUrl(url),
-      onHeight: (measure) => setHeight((current) => frameHeight(measure, current)),
+      onSize: (measure) => {
+        setHeight((current) => frameHeight(measure.height, current));
+        setWidth((current) => frameWidth(measure.width, measure.viewport, current));
+      },
     });
   }, []);
 
@@ -85,16 +91,18 @@ export function HtmlBodyFrame({ html, onOpenExternal, title = "Message body" }) 
 
   return (
     <>
-      <iframe
-        ref={frameRef}
-        className="body-frame"
-        title={title}
-        sandbox="allow-same-origin"
-        referrerPolicy="no-referrer"
-        srcDoc={frameDocument(html)}
-        style={{ height: `${height}px` }}
-        onLoad={onLoad}
-      />
+      <div className="body-frame-scroll" data-testid="body-frame-scroll">
+        <iframe
+          ref={frameRef}
+          className="body-frame"
+          title={title}
+          sandbox="allow-same-origin"
+          referrerPolicy="no-referrer"
+          srcDoc={frameDocument(html)}
+          style={width === null ? { height: `${height}px` } : { height: `${height}px`, width: `${width}px` }}
+          onLoad={onLoad}
+        />
+      </div>
       {pendingUrl !== null && (
         <LeaveAppDialog
           url={pendingUrl}

@@ -1,10 +1,13 @@
 // The question before a link leaves the application: it names the link and waits for the user.
 import { useEffect, useRef } from "react";
+import { useModalFocus } from "../ui/modalFocus.js";
 import { isMailLink } from "./frameDocument.js";
 import "../styles/views.css";
 
 export function LeaveAppDialog({ url, onOpen, onStay }) {
   const stayRef = useRef(null);
+  const boxRef = useRef(null);
+  useModalFocus(boxRef);
   const latest = useRef(onStay);
   latest.current = onStay;
 
@@ -25,6 +28,7 @@ export function LeaveAppDialog({ url, onOpen, onStay }) {
   return (
     <div className="leave-backdrop">
       <div
+        ref={boxRef}
         className="leave-box"
         role="alertdialog"
         aria-modal="true"

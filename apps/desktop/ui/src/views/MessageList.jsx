@@ -2,9 +2,11 @@
 // the viewport and ten on either side exist in the document; the list asks for the rendered rows
 // plus a look-ahead through `onRangeChange`, and placeholders stand in until their rows arrive.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { formatCount } from "../format/index.js";
 import {
   clampIndex,
   keyTarget,
+  kMaxListRows,
   kRowHeight,
   listCount,
   pageStep,
@@ -16,6 +18,11 @@ import { RowContent, RowPlaceholder } from "./MessageRow.jsx";
 import "../styles/views.css";
 
 export const kFolderEmptyText = "This folder is empty.";
+
+// Said under a list cut at its row limit, since its End is not the folder's last item.
+export function listLimitText(total) {
+  return `The list shows the first ${formatCount(kMaxListRows)} of ${formatCount(total)} items.`;
+}
 
 function useViewport(ref) {
   const [viewport, setViewport] = useState({ top: 0, height: 0 });
@@ -54,16 +61,23 @@ export function MessageList({
   const count = listCount(rawCount);
   if (count === 0) return <div className="list-empty">{emptyText}</div>;
   return (
-    <VirtualRows
-      count={count}
-      getRow={getRow}
-      selectedId={selectedId}
-      onSelect={onSelect}
-      onRangeChange={onRangeChange}
-      label={label}
-      selectedIds={selectedIds}
-      onToggleSelect={onToggleSelect}
-    />
+    <>
+      <VirtualRows
+        count={count}
+        getRow={getRow}
+        selectedId={selectedId}
+        onSelect={onSelect}
+        onRangeChange={onRangeChange}
+        label={label}
+        selectedIds={selectedIds}
+        onToggleSelect={onToggleSelect}
+      />
+      {rawCount > count && (
+        <p className="list-limit" data-testid="list-limit">
+          {listLimitText(rawCount)}
+        </p>
+      )}
+    </>
   );
 }
 

@@ -1,5 +1,5 @@
 // The texts and figures of the export dialog: choices, job states, progress and summary lines.
-import { formatCount } from "../format/index.js";
+import { countText, formatCount, wholePercent } from "../format/index.js";
 
 export const kFormatChoices = Object.freeze([
   ["eml", "EML", "One .eml file per email, in folders"],
@@ -7,16 +7,14 @@ export const kFormatChoices = Object.freeze([
   ["attachments", "Attachments", "Every attachment as a file"],
 ]);
 
-const plural = (n, one, many) => `${formatCount(n)} ${n === 1 ? one : many}`;
-
 export function scopeLabel(scope, n) {
   switch (scope) {
     case "selection":
-      return plural(n, "selected email", "selected emails");
+      return countText(n, "selected email", "selected emails");
     case "folder":
-      return `the current folder (${formatCount(n)} items)`;
+      return `the current folder (${countText(n, "item", "items")})`;
     default:
-      return `the whole archive (${formatCount(n)} items)`;
+      return `the whole archive (${countText(n, "item", "items")})`;
   }
 }
 
@@ -41,16 +39,14 @@ export const isBusyJob = (job) => job !== null && (job.state === "preparing" || 
 export const isFinishedJob = (job) =>
   job !== null && (job.state === "completed" || job.state === "cancelled" || job.state === "failed");
 
-const roundPercent = (value) => Math.min(100, Math.floor(value + 0.5));
-
 // The percentage beside the running text, or null when it is not shown.
 export function runningPercent(job) {
   if (job.state !== "running" || !(job.total > 0)) return null;
-  return roundPercent((job.done / Math.max(1, job.total)) * 100);
+  return wholePercent(job.done, job.total);
 }
 
 export function barPercent(job) {
-  return job.total > 0 ? roundPercent((job.done / job.total) * 100) : 0;
+  return wholePercent(job.done, job.total);
 }
 
 const count = (value) => (Number.isFinite(value) ? value : 0);
@@ -62,14 +58,14 @@ export function summaryLines(summary, format) {
       ? count(counts.exact) + count(counts.preservedRaw)
       : count(counts.exact) + count(counts.converted) + count(counts.preservedRaw);
   const lines = [
-    plural(count(summary.exportedItems), "email exported", "emails exported"),
-    plural(attachments, "attachment", "attachments"),
+    countText(count(summary.exportedItems), "email exported", "emails exported"),
+    countText(attachments, "attachment", "attachments"),
   ];
   const skipped = count(summary.skippedItems);
   if (skipped > 0) {
     lines.push(
       format === "attachments"
-        ? plural(skipped, "email has no attachments", "emails have no attachments")
+        ? countText(skipped, "email has no attachments", "emails have no attachments")
         : `${formatCount(skipped)} not exported`,
     );
   }

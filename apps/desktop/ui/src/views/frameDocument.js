@@ -15,6 +15,7 @@ export const kFrameStyle = [
 
 export const kStartHeight = 200;
 export const kMaxHeight = 200_000;
+export const kMaxWidth = 20_000;
 
 function escapeAttribute(text) {
   return text.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
@@ -51,4 +52,13 @@ export function isMailLink(url) {
 export function frameHeight(measure, current) {
   if (!(measure > 0)) return current;
   return Math.min(measure + 2, kMaxHeight);
+}
+
+// The frame's width in px, or null for the width of its container. Content wider than the frame's
+// viewport widens the frame to the content and its border, so that the reading pane scrolls
+// sideways to it; the frame never narrows again while it shows the same body, so a width that
+// changes the content's layout cannot make it swing.
+export function frameWidth(measure, viewport, current) {
+  if (!(measure > 0) || !(viewport > 0) || measure <= viewport) return current;
+  return Math.min(Math.max(measure + 2, current ?? 0), kMaxWidth);
 }

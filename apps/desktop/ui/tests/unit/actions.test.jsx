@@ -103,7 +103,8 @@ describe("opening", () => {
     fake.emit("export", job(4, "cancelled"));
     expect(state().export.open).toBe(false);
     expect(state().export.job).toBeNull();
-    expect(state().toasts.map((t) => t.title)).toEqual(["kept"]);
+    // Its dialog went with the old archive; how it ended is told once.
+    expect(state().toasts.map((t) => t.title)).toEqual(["kept", "Export cancelled"]);
     fake.emit("export", job(5, "preparing"));
     expect(state().export.job.id).toBe(5);
   });
@@ -370,6 +371,39 @@ describe("saving", () => {
     expect(fake.api.pickSavePath).toHaveBeenCalledWith("message.eml", expect.any(Array));
   });
 
+  test("while the next item loads, every action of the view shown takes that view's own id and path", async () => {
+    const shown = { id: "1.5", embeddedPath: [2], subject: "Shown", attachments: [file, message] };
+    const { fn: getMessage, pending } = queuedAnswers();
+    const { state, actions, api } = await openedStore({
+      getMessage,
+      pickSavePath: vi.fn(() => Promise.resolve("C:\\out\\x")),
+      saveAttachment: vi.fn(() => Promise.resolve({ path: "C:\\out\\x", bytes: 1, sha256: "0" })),
+      exportMessageEml: vi.fn(() => Promise.resolve({ path: "C:\\out\\x", bytes: 1, status: "Complete", attachments: {}, notes: [] })),
+    });
+    act(() => actions().selectMessage("1.5"));
+    pending[0].resolve(shown);
+    await settle();
+    act(() => actions().selectMessage("1.6"));
+    expect(state().view).toMatchObject({ status: "loading", data: shown });
+
+    await act(() => actions().saveAttachment(file));
+    expect(api.saveAttachment).toHaveBeenLastCalledWith("1.5", [2], 3, "C:\\out\\x");
+    await act(() => actions().saveEmbeddedAsEml(message));
+    expect(api.exportMessageEml).toHaveBeenLastCalledWith("1.5", [2, 1], "C:\\out\\x");
+    await act(() => actions().exportCurrentEml());
+    expect(api.exportMessageEml).toHaveBeenLastCalledWith("1.5", [2], "C:\\out\\x");
+    expect(api.pickSavePath).toHaveBeenLastCalledWith("Shown.eml", expect.any(Array));
+
+    act(() => actions().openEmbedded(1));
+    expect(api.getMessage).toHaveBeenLastCalledWith("1.5", [2, 1]);
+    expect(state()).toMatchObject({ selectedId: "1.5", embeddedPath: [2, 1] });
+
+    act(() => actions().selectMessage("1.6"));
+    act(() => actions().embeddedBack());
+    expect(api.getMessage).toHaveBeenLastCalledWith("1.5", []);
+    expect(state()).toMatchObject({ selectedId: "1.5", embeddedPath: [] });
+  });
+
   test("a failed link raises an error toast", async () => {
     const { state, actions } = await openedStore({ openExternalLink: vi.fn(() => Promise.reject({ code: "DESTINATION_INVALID", title: "Link not opened", message: "Only web links.", hint: "Copy it." })) });
     await act(() => actions().openExternalLink("javascript:x"));
@@ -476,6 +510,12 @@ describe("export", () => {
     emit("export", job(2, "completed", { summary: { outputDir: "C:\\real" } }));
     await act(() => actions().openOutputFolder());
     expect(api.openOutputFolder).toHaveBeenLastCalledWith("C:\\real");
+    emit("export", job(3, "completed", { summary: { outputDir: "" } }));
+    await act(() => actions().openOutputFolder());
+    expect(api.openOutputFolder).toHaveBeenLastCalledWith("C:\\out");
+    emit("export", job(4, "completed", { destination: "", summary: { outputDir: "" } }));
+    await act(() => actions().openOutputFolder());
+    expect(api.openOutputFolder).toHaveBeenCalledTimes(3);
   });
 });
 

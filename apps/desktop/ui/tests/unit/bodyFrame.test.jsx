@@ -1,17 +1,19 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { HtmlBodyFrame } from "../../src/views/HtmlBodyFrame.jsx";
-import { frameDocument, kFramePolicy } from "../../src/views/frameDocument.js";
+import { frameDocument, frameWidth, kFramePolicy } from "../../src/views/frameDocument.js";
 
 // jsdom does not load srcdoc documents: the test writes the body into the frame's document and
 // sends the load event the browser would send.
-function mountFrame(html, { scrollHeight = 0 } = {}) {
+function mountFrame(html, { scrollHeight = 0, scrollWidth = 0, clientWidth = 0 } = {}) {
   const onOpenExternal = vi.fn();
   render(<HtmlBodyFrame html={html} onOpenExternal={onOpenExternal} />);
   const frame = screen.getByTitle("Message body");
   const doc = frame.contentDocument;
   doc.body.innerHTML = html;
   vi.spyOn(doc.body, "scrollHeight", "get").mockImplementation(() => scrollHeight);
+  vi.spyOn(doc.body, "scrollWidth", "get").mockImplementation(() => scrollWidth);
+  vi.spyOn(doc.documentElement, "clientWidth", "get").mockImplementation(() => clientWidth);
   fireEvent.load(frame);
   return { frame, doc, onOpenExternal };
 }
@@ -101,6 +103,22 @@ describe("links and forms in the frame", () => {
     screen.getByRole("alertdialog");
   });
 
+  test("Tab and Shift+Tab stay between the dialog's two buttons", () => {
+    const { doc } = mountFrame('<a href="https://x.example/">x</a>');
+    act(() => {
+      doc.querySelector("a").dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    });
+    const names = [];
+    for (const shiftKey of [false, false, true, true]) {
+      fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey });
+      names.push(document.activeElement.textContent);
+    }
+    // Shift+Tab as WebKitGTK reports it.
+    fireEvent.keyDown(document.activeElement, { key: "Unidentified", code: "Tab", keyCode: 9, shiftKey: true });
+    names.push(document.activeElement.textContent);
+    expect(names).toEqual(["Open in browser", "Stay here", "Open in browser", "Stay here", "Open in browser"]);
+  });
+
   test("Esc and Stay here close the dialog; Esc reaches nothing else; a click beside the box keeps it", () => {
     const { doc, onOpenExternal } = mountFrame('<a href="https://x.example/">x</a>');
     const others = vi.fn();
@@ -131,6 +149,29 @@ describe("frame height", () => {
   ])("a body measuring %d px gives %s", (measure, height) => {
     const { frame } = mountFrame("<p>x</p>", { scrollHeight: measure });
     expect(frame.style.height).toBe(height);
+  });
+
+  // The frame's viewport is 243 px wide, as in the reading pane at the window's smallest size.
+  test.each([
+    ["no wider than the frame", 243, ""],
+    ["unknown", 0, ""],
+    ["632 px wide", 632, "634px"],
+    ["wider than any screen", 1_000_000, "20000px"],
+  ])("content %s: the frame's width is %j", (_name, scrollWidth, width) => {
+    const { frame } = mountFrame("<p>x</p>", { scrollHeight: 100, scrollWidth, clientWidth: 243 });
+    expect(frame.style.width).toBe(width);
+    expect(frame.style.height).toBe("102px");
+    expect(frame.parentElement.className).toBe("body-frame-scroll");
+  });
+
+  test.each([
+    [600, 240, null, 602],
+    [600, 600, null, null],
+    [500, 240, 602, 602],
+    [0, 240, 602, 602],
+    [700, 0, null, null],
+  ])("frameWidth(%d, %d, %j) is %j", (measure, viewport, current, width) => {
+    expect(frameWidth(measure, viewport, current)).toBe(width);
   });
 
   test("an image that loads after the first measure makes the frame grow; wiring is undone on reload", () => {

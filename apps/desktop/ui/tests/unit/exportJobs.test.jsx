@@ -100,6 +100,45 @@ describe("jobs of an archive no longer open", () => {
     expect(state().export.error).toBeNull();
   });
 
+  test.each([
+    ["a drop opens another archive", "open", "cancelled", "warning", "Export cancelled"],
+    ["the archive is closed", "close", "cancelled", "warning", "Export cancelled"],
+    ["an open, and the job had just finished", "open", "completed", "success", "Export complete"],
+  ])("a job under way when %s tells how it ended once, and only its end", async (_name, how, end, tone, title) => {
+    const { state, actions, emit, start, open } = await storeWithPendingStart();
+    start.resolve(job(3, "preparing"));
+    await settle();
+    emit("export", job(3, "running", { done: 4 }));
+    if (how === "open") await open("C:\\b.pst");
+    else await act(() => actions().close());
+    emit("export", job(3, "running", { done: 5 }));
+    expect(state().toasts).toEqual([]);
+    emit("export", job(3, end));
+    emit("export", job(3, end));
+    expect(state().toasts).toEqual([{ id: 1, tone, title, detail: "the whole archive → C:\\out" }]);
+    expect(state().export.open).toBe(false);
+  });
+
+  test("a start still out when another archive opens tells how its job ended", async () => {
+    const { state, emit, start, open } = await storeWithPendingStart();
+    await open("C:\\b.pst");
+    start.resolve(job(3, "preparing"));
+    await settle();
+    emit("export", job(3, "cancelled"));
+    expect(state().toasts.map((t) => t.title)).toEqual(["Export cancelled"]);
+    expect(state().export.open).toBe(false);
+  });
+
+  test("a job that ended before the open tells nothing afterwards", async () => {
+    const { state, emit, start, open } = await storeWithPendingStart();
+    start.resolve(job(3, "preparing"));
+    await settle();
+    emit("export", job(3, "completed"));
+    await open("C:\\b.pst");
+    emit("export", job(3, "completed"));
+    expect(state().toasts).toEqual([]);
+  });
+
   test("after a close, snapshots of the old job leave the dialog shut", async () => {
     const { state, actions, emit, start } = await storeWithPendingStart();
     emit("export", job(3, "running"));

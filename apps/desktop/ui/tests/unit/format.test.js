@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import {
   baseName,
+  countText,
   findFolder,
   formatBytes,
   formatCount,
@@ -9,7 +10,9 @@ import {
   kindLabel,
   kindLabels,
   sanitizeFileName,
+  wholePercent,
 } from "../../src/format/index.js";
+import { countLocale } from "../../src/format/numbers.js";
 
 describe("formatBytes", () => {
   test.each([
@@ -34,6 +37,46 @@ describe("formatBytes", () => {
 test("formatCount groups digits", () => {
   expect(formatCount(1234)).toBe("1,234");
   expect(formatCount(0)).toBe("0");
+});
+
+describe("counts and percentages", () => {
+  test.each([
+    [0, "0 items"],
+    [1, "1 item"],
+    [2, "2 items"],
+    [30000, "30,000 items"],
+  ])("countText(%d) is %j", (n, text) => {
+    expect(countText(n, "item", "items")).toBe(text);
+  });
+
+  // A C or POSIX default groups no digits; every other locale keeps its own grouping.
+  test.each([
+    ["en-US-u-va-posix", "en-US"],
+    ["en-US-POSIX", "en-US"],
+    ["C", "en-US"],
+    ["c.UTF-8", "en-US"],
+    ["POSIX", "en-US"],
+    ["en-US", undefined],
+    ["de-DE", undefined],
+    ["ca", undefined],
+    ["cs-CZ", undefined],
+    [undefined, undefined],
+  ])("countLocale(%j) is %j", (locale, chosen) => {
+    expect(countLocale(locale)).toBe(chosen);
+  });
+
+  test.each([
+    [29, 200, 15],
+    [23, 40, 58],
+    [3, 8, 38],
+    [1, 3, 33],
+    [8, 8, 100],
+    [9, 8, 100],
+    [5, 0, 0],
+    [-1, 8, 0],
+  ])("wholePercent(%d, %d) is %d: halves round up, never above 100", (part, total, percent) => {
+    expect(wholePercent(part, total)).toBe(percent);
+  });
 });
 
 describe("dates", () => {

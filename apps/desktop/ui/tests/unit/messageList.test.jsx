@@ -86,6 +86,16 @@ describe("list arithmetic", () => {
 });
 
 describe("message list", () => {
+  test.each([
+    [600_000, null],
+    [612_345, "The list shows the first 600,000 of 612,345 items."],
+  ])("a list of %d items says whether it is cut: %j", (count, note) => {
+    viewportOf(520);
+    mountList({ count, rows: [row(0)] });
+    expect(screen.queryByTestId("list-limit")?.textContent ?? null).toBe(note);
+    expect(screen.getByTestId("message-list").querySelector(".list-spacer").style.height).toBe(`${600_000 * 52}px`);
+  });
+
   test("an empty list shows its text only and asks for nothing", () => {
     const { onRangeChange, list } = mountList({ count: 0, onRangeChange: vi.fn() });
     screen.getByText("This folder is empty.");

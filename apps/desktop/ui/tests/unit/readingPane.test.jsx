@@ -62,6 +62,8 @@ describe("reading pane texts", () => {
     ["contact group", { type: "distribution-list", memberNames: ["A", "B"] }, [["Members", "A; B"]]],
     ["contact with two addresses", { type: "contact", displayName: "Anna", company: "", jobTitle: null, emails: ["a@x", "b@x"], phones: [{ label: "Mobile", number: "123" }] }, [["Name", "Anna"], ["Email", "a@x"], ["", "b@x"], ["Mobile", "123"]]],
     ["appointment", { type: "appointment", start: null, end: null, location: "Room 1", allDay: true, recurring: false }, [["Location", "Room 1"], ["All day", "Yes"], ["Recurring", "No"]]],
+    ["appointment without a stored all-day flag", { type: "appointment", start: null, end: null, location: null, allDay: null, recurring: true }, [["Recurring", "Yes"]]],
+    ["appointment that is not all day", { type: "appointment", start: null, end: null, location: null, allDay: false, recurring: null }, [["All day", "No"]]],
   ])("details rows: %s", (_name, details, rows) => {
     expect(detailRows(details)).toEqual(rows);
   });

@@ -156,10 +156,10 @@ describe("open screen", () => {
     within(summary).getByText("1 item");
     within(summary).getByText("1 folder");
     expect(screen.getByTestId("summary-attachments").textContent).toBe("1 attachment");
-    screen.getByRole("button", { name: "Export all 1 emails" });
-    screen.getByRole("button", { name: "Extract all 1 attachments" });
-    within(document.querySelector("footer")).getByText("1 items");
-    screen.getByText("Search index ready · 1 items");
+    screen.getByRole("button", { name: "Export all 1 email" });
+    screen.getByRole("button", { name: "Extract all 1 attachment" });
+    within(document.querySelector("footer")).getByText("1 item");
+    screen.getByText("Search index ready · 1 item");
   });
 
   test("an idle index shows no index part and no Search index row", () => {
@@ -173,6 +173,15 @@ describe("open screen", () => {
     const result = { query: "x", rows: [], total: 1, tookMs: 1500, index: indexStatus("complete") };
     mountScreens(openInitial({ search: { query: "x", active: true, status: "ready", result, error: null } }));
     expect(screen.getByTestId("search-timing").textContent).toBe("1 result in 1,500 ms");
+  });
+
+  test.each([
+    ["a refused query", { query: "y", status: "error", error: { code: "INVALID_QUERY", title: "t", message: "m", hint: "" } }],
+    ["a query still under way", { query: "y", status: "loading", error: null }],
+  ])("no search timing after %s: the last answer was another query's", (_name, search) => {
+    const result = { query: "x", rows: [], total: 1, tookMs: 0, index: indexStatus("complete") };
+    mountScreens(openInitial({ search: { active: true, result, ...search } }));
+    expect(screen.queryByTestId("search-timing")).toBeNull();
   });
 
   test("the buttons call their actions", async () => {
@@ -212,6 +221,9 @@ describe("open screen", () => {
     within(dialog).getByText("Problems found while opening");
     within(dialog).getByText(archive.warnings[0]);
     within(dialog).getByText("Your archive stays on this computer. The file is opened read-only and is never changed.");
+    fireEvent.keyDown(document.activeElement, { key: "Tab" });
+    fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Close" }));
     fireEvent.click(dialog);
     expect(fake.state().infoOpen).toBe(true);
     fireEvent.click(dialog.parentElement);

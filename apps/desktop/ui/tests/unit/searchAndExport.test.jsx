@@ -111,6 +111,8 @@ describe("export dialog", () => {
     [{ state: "running", done: 0, total: 0 }, null, 0],
     [{ state: "running", done: 3, total: 8 }, 38, 38],
     [{ state: "running", done: 8, total: 8 }, 100, 100],
+    [{ state: "running", done: 29, total: 200 }, 15, 15],
+    [{ state: "running", done: 23, total: 40 }, 58, 58],
     [{ state: "preparing", done: 0, total: 5 }, null, 0],
   ])("progress of %j: %j beside the text, bar at %d", (figures, pct, bar) => {
     expect(runningPercent(figures)).toBe(pct);
@@ -159,6 +161,38 @@ describe("export dialog", () => {
     expect(api.openOutputFolder).toHaveBeenCalledWith("C:\\out");
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  test("Tab and Shift+Tab cycle inside the dialog; a Tab from behind it comes in", () => {
+    const { actions } = mountOpen();
+    act(() => actions().openExport());
+    const dialog = screen.getByRole("dialog", { name: "Export archive" });
+    const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey });
+    const focusedName = () => document.activeElement.getAttribute("aria-label") ?? document.activeElement.closest("label, button")?.textContent;
+    // The folder scope is chosen; a radio group is one stop; the disabled Export is none.
+    const stops = ["the current folder (450 items)", "Include subfolders", "EML — One .eml file per email, in folders", "Choose folder…", "Cancel"];
+    const forwards = [];
+    for (let i = 0; i < stops.length + 1; i += 1) {
+      tab();
+      forwards.push(focusedName());
+    }
+    expect(forwards).toEqual([...stops.slice(4), ...stops]);
+    tab(true);
+    expect(focusedName()).toBe("Choose folder…");
+    tab();
+    tab();
+    expect(focusedName()).toBe(stops[0]);
+    tab(true);
+    expect(focusedName()).toBe("Cancel");
+    expect(dialog.contains(document.activeElement)).toBe(true);
+
+    const field = screen.getByRole("searchbox", { name: "Search the archive" });
+    field.focus();
+    tab();
+    expect(focusedName()).toBe(stops[0]);
+    field.focus();
+    tab(true);
+    expect(focusedName()).toBe("Cancel");
   });
 
   test("a failed job shows its error and only Close", () => {

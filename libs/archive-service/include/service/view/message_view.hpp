@@ -48,7 +48,8 @@ struct AppointmentDetails {
   std::optional<std::string> start;
   std::optional<std::string> end;
   std::optional<std::string> location;
-  bool all_day = false;
+  /// Absent when the item does not store the flag.
+  std::optional<bool> all_day;
   std::optional<bool> recurring;
   friend bool operator==(const AppointmentDetails&, const AppointmentDetails&) = default;
 };

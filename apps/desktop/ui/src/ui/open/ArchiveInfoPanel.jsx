@@ -2,6 +2,7 @@
 import { useEffect, useRef } from "react";
 import { formatBytes, formatCount } from "../../format/index.js";
 import { indexStatusText } from "../indexStatus.js";
+import { useModalFocus } from "../modalFocus.js";
 
 function infoRows(archive, index) {
   const rows = [
@@ -21,6 +22,8 @@ function infoRows(archive, index) {
 
 export function ArchiveInfoPanel({ archive, index, onClose }) {
   const closeRef = useRef(null);
+  const panelRef = useRef(null);
+  useModalFocus(panelRef);
   useEffect(() => {
     closeRef.current?.focus();
   }, []);
@@ -28,6 +31,7 @@ export function ArchiveInfoPanel({ archive, index, onClose }) {
   return (
     <div className="info-backdrop" onClick={onClose}>
       <div
+        ref={panelRef}
         className="info-panel"
         role="dialog"
         aria-modal="true"

@@ -1,13 +1,18 @@
 // The footer of the open screen: item count, search index progress and search timing.
-import { formatCount } from "../../format/index.js";
+import { countText, formatCount } from "../../format/index.js";
 import { indexPercent, indexStatusText } from "../indexStatus.js";
 
 export function StatusBar({ index, search, itemCount }) {
   const text = indexStatusText(index);
-  const result = search && search.active ? search.result : null;
+  // Only the answer of the query held: after a refused or a new query the last answer's figures
+  // would read as this query's.
+  const result =
+    search && search.active && search.status !== "error" && search.result && search.result.query === search.query
+      ? search.result
+      : null;
   return (
     <footer className="status-bar">
-      <span>{formatCount(itemCount)} items</span>
+      <span>{countText(itemCount, "item", "items")}</span>
       {text !== null && (
         <span className="index-status" data-testid="index-status">
           {index.state === "indexing" && <IndexProgress percent={indexPercent(index)} />}
@@ -16,7 +21,7 @@ export function StatusBar({ index, search, itemCount }) {
       )}
       {result && (
         <span className="search-timing" data-testid="search-timing">
-          {formatCount(result.total)} {result.total === 1 ? "result" : "results"} in {formatCount(result.tookMs)} ms
+          {countText(result.total, "result", "results")} in {formatCount(result.tookMs)} ms
         </span>
       )}
     </footer>

@@ -1,23 +1,21 @@
 // The line of archive facts under the header, with the two archive-wide export buttons.
-import { formatBytes, formatCount } from "../../format/index.js";
+import { countText, formatBytes } from "../../format/index.js";
 import { useArchive } from "../../state/ArchiveProvider.jsx";
 import { attachmentSummary } from "../indexStatus.js";
-
-const plural = (n, one, many) => `${formatCount(n)} ${n === 1 ? one : many}`;
 
 export function SummaryBar({ archive, index }) {
   const { actions } = useArchive();
   const attachments = attachmentSummary(index);
   const extractLabel = attachments.final
-    ? `Extract all ${formatCount(index.attachments)} attachments`
+    ? `Extract all ${countText(index.attachments, "attachment", "attachments")}`
     : "Extract all attachments";
   return (
     <section className="summary-bar" aria-label="Archive summary" data-testid="archive-summary">
-      <span className="summary-items tabular">{plural(archive.itemCount, "item", "items")}</span>
+      <span className="summary-items tabular">{countText(archive.itemCount, "item", "items")}</span>
       <span className="summary-muted tabular" data-testid="summary-attachments">
         {attachments.text}
       </span>
-      <span className="summary-muted tabular">{plural(archive.folderCount, "folder", "folders")}</span>
+      <span className="summary-muted tabular">{countText(archive.folderCount, "folder", "folders")}</span>
       <span className="summary-muted tabular">{formatBytes(archive.sizeBytes)}</span>
       <span className="summary-buttons">
         <button
@@ -25,7 +23,7 @@ export function SummaryBar({ archive, index }) {
           className="button-primary button-small focus-outline"
           onClick={() => actions.openExport("archive", "eml")}
         >
-          Export all {formatCount(archive.itemCount)} emails
+          Export all {countText(archive.itemCount, "email", "emails")}
         </button>
         <button type="button" className="button-outline" onClick={() => actions.openExport("archive", "attachments")}>
           {extractLabel}
