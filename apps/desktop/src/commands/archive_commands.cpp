@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -51,8 +52,13 @@ void open_archive_command(CommandContext& context, CommandCall& call, TaskTicket
   context.trace.point([&] { return fmt::format("open_archive: start “{}”", name); });
   const TraceClock::time_point started = TraceClock::now();
 
+  const bool held = context.seams.slow_open_path == path;
   context.runtime.run_blocking<service::OpenedArchive>(
-      std::move(ticket), [svc = std::move(svc), path = std::move(path)] { return svc->open_archive(path); },
+      std::move(ticket),
+      [svc = std::move(svc), path = std::move(path), held] {
+        if (held) std::this_thread::sleep_for(kHeldOpen);
+        return svc->open_archive(path);
+      },
       [&context, answer = std::move(call.answer), name = std::move(name),
        started](Outcome<service::OpenedArchive> opened) mutable {
         if (opened) context.platform.set_title(window_title(name));

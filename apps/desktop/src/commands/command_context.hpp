@@ -18,6 +18,7 @@
 #include "commands/runtime.hpp"
 #include "service/session/service.hpp"
 #include "shell/bridge/command_args.hpp"
+#include "shell/commands/dispatcher.hpp"
 #include "shell/commands/platform.hpp"
 #include "shell/commands/trace.hpp"
 
@@ -29,6 +30,7 @@ struct CommandContext {
   Platform& platform;
   const Trace& trace;
   Runtime& runtime;
+  CommandSeams seams;
 };
 
 /// One page call on its way through a body: its name (one of the table's), its arguments and

@@ -4,8 +4,9 @@
 // Under automation only, a test may name what the native dialogs would answer, since a WebDriver
 // session cannot drive them: QUILLMERE_E2E_SAVE_PATH is the path the save dialog returns,
 // QUILLMERE_E2E_ARCHIVE_PATH the file the archive picker returns, and QUILLMERE_E2E_FOLDER_PATH the
-// folder the export folder picker returns, each at once and without showing a dialog. Without
-// --automation all three are ignored.
+// folder the export folder picker returns, each at once and without showing a dialog; and
+// QUILLMERE_E2E_SLOW_OPEN names an archive path whose open is held a few seconds, so a test can
+// overtake it. Without --automation all four are ignored.
 //
 //   quillmere [--automation] [FILE.pst]
 #pragma once
@@ -29,6 +30,8 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> scripted_save_path;
   std::optional<std::filesystem::path> scripted_archive_path;
   std::optional<std::filesystem::path> scripted_folder_path;
+  /// Automation only: the archive path, as the page sends it, whose open is held.
+  std::optional<std::string> slow_open_path;
 };
 
 /// shell::parse_launch_options
@@ -40,7 +43,7 @@ struct LaunchOptions {
 
 /// shell::read_scripted_answers
 ///
-/// Fills the scripted dialog answers from `variable` (a name to its value, or null) when
+/// Fills the scripted dialog answers and the held open from `variable` (a name to its value, or null) when
 /// `options.automation` is set; otherwise leaves them empty. An empty value is no answer.
 void read_scripted_answers(LaunchOptions& options, const std::function<const char*(const char*)>& variable);
 
