@@ -2,6 +2,7 @@
 import { formatBytes, formatCount } from "../../format/index.js";
 import { useArchive } from "../../state/ArchiveProvider.jsx";
 import { attachmentSummary } from "../indexStatus.js";
+import { OpenWarning } from "./OpenWarning.jsx";
 
 const plural = (n, one, many) => `${formatCount(n)} ${n === 1 ? one : many}`;
 
@@ -19,6 +20,7 @@ export function SummaryBar({ archive, index }) {
       </span>
       <span className="summary-muted tabular">{plural(archive.folderCount, "folder", "folders")}</span>
       <span className="summary-muted tabular">{formatBytes(archive.sizeBytes)}</span>
+      <OpenWarning warnings={archive.warnings} onInfo={() => actions.setInfoOpen(true)} />
       <span className="summary-buttons">
         <button
           type="button"
