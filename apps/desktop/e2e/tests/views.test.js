@@ -11,7 +11,8 @@ import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { surveyArchive } from '../support/archive_survey.js';
 import { loadProbeBrowser, probeScripts } from '../support/script_probe.js';
-import { eventually, fixturesDir, outputDir, shellBinary, startHarness } from '../support/harness.js';
+import { eventually, fixturesDir, shellBinary, startHarness } from '../support/harness.js';
+import { keepScreenshot, withSession as withSessionOf } from '../support/sessions.js';
 
 const large = path.join(fixturesDir, 'sample-large.pst');
 const builtPage = path.join(path.dirname(new URL(import.meta.url).pathname), '../../ui/dist/index.html');
@@ -39,18 +40,7 @@ after(async () => {
   await harness?.stop();
 });
 
-async function withSession(args, body, env = null) {
-  const session = await harness.launch(args, env);
-  try {
-    return await body(session);
-  } finally {
-    await session.quit();
-  }
-}
-
-async function keepScreenshot(session, name) {
-  fs.writeFileSync(path.join(outputDir, `${name}.png`), await session.takeScreenshot(), 'base64');
-}
+const withSession = (args, body, env = null) => withSessionOf(harness, args, body, env);
 
 function runTool(args) {
   const run = spawnSync(archiveTool, args, { encoding: 'utf8' });
