@@ -1,5 +1,6 @@
 // The summary bar's line for an archive that opened with problems: the service's first warning,
 // on one line, and the way to Archive info, which lists them all.
+import { formatCount } from "../../format/index.js";
 import "../../styles/openWarning.css";
 
 export function OpenWarning({ warnings, onInfo }) {
@@ -12,7 +13,7 @@ export function OpenWarning({ warnings, onInfo }) {
         {texts[0]}
       </span>
       <button type="button" className="open-warning-info" onClick={onInfo}>
-        {more > 0 ? `Archive info (${more} more)` : "Archive info"}
+        {more > 0 ? `${formatCount(more)} more in Archive info` : "Details in Archive info"}
       </button>
     </span>
   );
