@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   shell::GtkPlatform platform(context->version.to_string(), {.archive_file = options->scripted_archive_path,
                                                              .export_folder = options->scripted_folder_path});
   const std::shared_ptr<service::Service> svc = make_service(platform);
-  shell::Dispatcher dispatcher(svc, platform, trace, options->scripted_view_delay);
+  shell::Dispatcher dispatcher(svc, platform, trace,
+                               {.slow_open_path = options->slow_open_path, .view_delay = options->scripted_view_delay});
 
   auto window =
       shell::PageWindow::create(*context, *options,

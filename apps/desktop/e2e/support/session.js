@@ -15,5 +15,6 @@ export async function withSession(harness, args, body, env = null) {
 }
 
 export async function keepScreenshot(session, name) {
+  fs.mkdirSync(outputDir, { recursive: true });
   fs.writeFileSync(path.join(outputDir, `${name}.png`), await session.takeScreenshot(), 'base64');
 }

@@ -52,8 +52,13 @@ void open_archive_command(CommandContext& context, CommandCall& call, TaskTicket
   context.trace.point([&] { return fmt::format("open_archive: start “{}”", name); });
   const TraceClock::time_point started = TraceClock::now();
 
+  const bool held = context.seams.slow_open_path == path;
   context.runtime.run_blocking<service::OpenedArchive>(
-      std::move(ticket), [svc = std::move(svc), path = std::move(path)] { return svc->open_archive(path); },
+      std::move(ticket),
+      [svc = std::move(svc), path = std::move(path), held] {
+        if (held) std::this_thread::sleep_for(kHeldOpen);
+        return svc->open_archive(path);
+      },
       [&context, answer = std::move(call.answer), name = std::move(name),
        started](Outcome<service::OpenedArchive> opened) mutable {
         if (opened) context.platform.set_title(window_title(name));
@@ -107,7 +112,7 @@ void get_message_command(CommandContext& context, CommandCall& call, TaskTicket&
   auto& [svc, id, embedded_path] = *args;
   answer_from_blocking<service::MessageView>(
       context, call, ticket,
-      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path), delay = context.view_delay] {
+      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path), delay = context.seams.view_delay] {
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
         return svc->get_message(id, embedded_path);
       },

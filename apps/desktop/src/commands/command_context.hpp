@@ -19,6 +19,7 @@
 #include "commands/runtime.hpp"
 #include "service/session/service.hpp"
 #include "shell/bridge/command_args.hpp"
+#include "shell/commands/dispatcher.hpp"
 #include "shell/commands/platform.hpp"
 #include "shell/commands/trace.hpp"
 
@@ -30,8 +31,7 @@ struct CommandContext {
   Platform& platform;
   const Trace& trace;
   Runtime& runtime;
-  /// Automation only: how long each item view is held back before the service reads it.
-  std::chrono::milliseconds view_delay{0};
+  CommandSeams seams;
 };
 
 /// One page call on its way through a body: its name (one of the table's), its arguments and

@@ -15,14 +15,19 @@ constexpr CommandEntry async_command(std::string_view name, void (*body)(Command
   return CommandEntry{name, CommandMode::Async, nullptr, body};
 }
 
+constexpr CommandEntry in_turn_command(std::string_view name,
+                                       void (*body)(CommandContext&, CommandCall&, TaskTicket&)) {
+  return CommandEntry{name, CommandMode::Async, nullptr, body, CommandOrder::InTurn};
+}
+
 constexpr CommandEntry sync_command(std::string_view name, void (*body)(CommandContext&, CommandCall&)) {
   return CommandEntry{name, CommandMode::Sync, body, nullptr};
 }
 
 constexpr std::array kCommands{
     async_command("pick_archive_file", pick_archive_file_command),
-    async_command("open_archive", open_archive_command),
-    async_command("close_archive", close_archive_command),
+    in_turn_command("open_archive", open_archive_command),
+    in_turn_command("close_archive", close_archive_command),
     async_command("list_messages", list_messages_command),
     async_command("get_message", get_message_command),
     async_command("save_attachment", save_attachment_command),

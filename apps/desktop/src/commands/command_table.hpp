@@ -14,6 +14,10 @@ namespace shell {
 
 enum class CommandMode { Sync, Async };
 
+/// Whether a call may run beside the others, or takes effect only after every call of its kind
+/// sent before it (the calls that replace the open archive).
+enum class CommandOrder { Free, InTurn };
+
 struct CommandEntry {
   std::string_view name;
   CommandMode mode;
@@ -21,6 +25,7 @@ struct CommandEntry {
   void (*sync_body)(CommandContext&, CommandCall&);
   /// Set for an asynchronous command; runs on a worker thread.
   void (*async_body)(CommandContext&, CommandCall&, TaskTicket&);
+  CommandOrder order = CommandOrder::Free;
 };
 
 /// Every command, in the order the page's interface lists them.

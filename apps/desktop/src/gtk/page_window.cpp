@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "shell/bridge/json_writer.hpp"
 #include "shell/host/bridge_script.hpp"
 #include "shell/host/dropped_paths.hpp"
+#include "shell/host/page_navigation.hpp"
 #include "shell/host/page_permissions.hpp"
 
 namespace shell {
@@ -37,11 +39,17 @@ std::string value_text(JSCValue* value) {
   return copy;
 }
 
-/// The [command, arguments] pair the bridge script posts, both strings.
-std::expected<std::pair<std::string, std::string>, std::string> read_message(JSCValue* message) {
-  if (!jsc_value_is_array(message)) return std::unexpected(std::string("a page call must be [command, arguments]"));
-  Ref<JSCValue> command(jsc_value_object_get_property_at_index(message, 0));
-  Ref<JSCValue> arguments(jsc_value_object_get_property_at_index(message, 1));
+/// The [key, command, arguments] triple the bridge script posts, all strings. A message without
+/// the window's key comes from no bridge script of ours: from another frame of the view.
+std::expected<std::pair<std::string, std::string>, std::string> read_message(JSCValue* message, std::string_view key) {
+  constexpr std::string_view kNotOurs = "this frame may not call the application";
+  if (!jsc_value_is_array(message)) return std::unexpected(std::string(kNotOurs));
+  Ref<JSCValue> sent_key(jsc_value_object_get_property_at_index(message, 0));
+  if (!jsc_value_is_string(sent_key.get()) || value_text(sent_key.get()) != key) {
+    return std::unexpected(std::string(kNotOurs));
+  }
+  Ref<JSCValue> command(jsc_value_object_get_property_at_index(message, 1));
+  Ref<JSCValue> arguments(jsc_value_object_get_property_at_index(message, 2));
   if (!jsc_value_is_string(command.get()) || !jsc_value_is_string(arguments.get())) {
     return std::unexpected(std::string("a page call must be [command, arguments]"));
   }
@@ -52,9 +60,34 @@ std::expected<std::pair<std::string, std::string>, std::string> read_message(JSC
   return std::pair{std::move(name), std::move(text)};
 }
 
-bool is_app_location(std::string_view uri) {
-  const std::string origin = std::string(kAppScheme) + "://" + std::string(kAppHost);
-  return uri == origin || uri.starts_with(origin + "/") || uri == "about:blank" || uri == "about:srcdoc";
+NavigationKind navigation_kind(WebKitNavigationAction* action) {
+  switch (webkit_navigation_action_get_navigation_type(action)) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationKind::LinkFollowed;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationKind::FormSent;
+    default:
+      return NavigationKind::Other;
+  }
+}
+
+/// The key as the page's key events name it, or none for a key the page has no name for here.
+std::optional<KeyPress> key_press(const GdkEventKey& event) {
+  KeyPress press;
+  if (event.keyval == GDK_KEY_Escape) {
+    press.key = "Escape";
+  } else {
+    const gunichar typed = gdk_keyval_to_unicode(event.keyval);
+    if (typed < 0x20 || typed == 0x7F || g_unichar_validate(typed) == FALSE) return std::nullopt;
+    std::array<gchar, 8> utf8{};
+    press.key.assign(utf8.data(), static_cast<std::size_t>(g_unichar_to_utf8(typed, utf8.data())));
+  }
+  press.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
+  press.alt = (event.state & GDK_MOD1_MASK) != 0;
+  press.shift = (event.state & GDK_SHIFT_MASK) != 0;
+  press.meta = (event.state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0;
+  return press;
 }
 
 }  // namespace
@@ -63,6 +96,7 @@ struct PageWindow::Impl {
   const AppContext& context;
   LaunchOptions options;
   Hooks hooks;
+  std::string bridge_key;
   Ref<WebKitWebContext> web_context;
   Ref<WebKitUserContentManager> content;
   GtkWidget* window = nullptr;    // owned by GTK as a toplevel until destroyed
@@ -143,7 +177,7 @@ using Impl = PageWindow::Impl;
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer self) {
   auto* impl = static_cast<Impl*>(self);
   auto answer = std::make_unique<gtk::ScriptReply>(reply, jsc_value_get_context(message));
-  auto call = read_message(message);
+  auto call = read_message(message, impl->bridge_key);
   if (!call) {
     answer->reject(json_string(call.error()));
     return TRUE;
@@ -152,26 +186,36 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(as<WebKitNavigationPolicyDecision>(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri != nullptr && is_app_location(uri)) {
+    NavigationVerdict verdict = navigation_verdict(navigation_kind(action), uri != nullptr ? uri : "");
+    // A new window is never made, whatever the verdict on the location.
+    if (verdict.allowed && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
     }
+    if (verdict.link) static_cast<Impl*>(self)->deliver(kBodyLinkEvent, body_link_payload(*verdict.link));
     return TRUE;
   }
   auto* response = as<WebKitResponsePolicyDecision>(decision);
   if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
     webkit_policy_decision_ignore(decision);  // never a download
     return TRUE;
+  }
+  return FALSE;
+}
+
+/// Runs after the window's own handling, so only for a key press that the web content did not
+/// take (the view hands such a press back to the window once the page has seen it).
+gboolean on_unhandled_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  if (event == nullptr) return FALSE;
+  if (const auto press = key_press(*event)) {
+    static_cast<Impl*>(self)->deliver(kUnhandledKeyEvent, unhandled_key_payload(*press));
   }
   return FALSE;
 }
@@ -253,7 +297,10 @@ std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(const
   impl->content = Ref<WebKitUserContentManager>(webkit_user_content_manager_new());
   WebKitUserContentManager* content = impl->content.get();
   if (context.freeze_prototype) add_script(content, kFreezePrototypeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-  add_script(content, bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  auto key = new_bridge_key();
+  if (!key) return std::unexpected(key.error());
+  impl->bridge_key = std::move(*key);
+  add_script(content, bridge_script(impl->bridge_key), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   const std::string handler(kBridgeHandlerName);
   if (webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr) ==
       FALSE) {
@@ -289,11 +336,13 @@ std::expected<std::unique_ptr<PageWindow>, std::string> PageWindow::create(const
   }
   gtk_container_add(as<GtkContainer>(window), as<GtkWidget>(view));
 
-  connect(view, "decide-policy", &on_decide_policy, nullptr);
+  connect(view, "decide-policy", &on_decide_policy, impl.get());
   connect(view, "create", &on_create, nullptr);
   connect(view, "load-changed", &on_load_changed, impl.get());
   connect(view, "close", &on_view_close, impl.get());
   connect(window, "destroy", &on_window_destroy, impl.get());
+  g_signal_connect_data(window, "key-press-event", reinterpret_cast<GCallback>(&on_unhandled_key), impl.get(), nullptr,
+                        G_CONNECT_AFTER);
   if (description.file_drops) {
     impl->drop = std::make_unique<gtk::FileDrop>(
         view, [raw = impl.get()](std::string_view name, const std::string& payload) { raw->deliver(name, payload); });

@@ -57,6 +57,7 @@ void read_scripted_answers(LaunchOptions& options, const std::function<const cha
   options.scripted_archive_path = answer("QUILLMERE_E2E_ARCHIVE_PATH");
   options.scripted_folder_path = answer("QUILLMERE_E2E_FOLDER_PATH");
   options.scripted_view_delay = view_delay(variable("QUILLMERE_E2E_VIEW_DELAY_MS"));
+  if (const auto held = answer("QUILLMERE_E2E_SLOW_OPEN")) options.slow_open_path = held->string();
 }
 
 }  // namespace shell

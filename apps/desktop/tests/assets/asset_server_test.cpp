@@ -103,10 +103,11 @@ TEST(AssetServer, HtmlCarriesThePolicyAndOtherFilesDoNot) {
 TEST(PagePolicy, EveryDirectiveOnceStylesAsConfiguredScriptsWithHashes) {
   const std::array<std::string_view, 2> hashes{"'sha256-one'", "'sha256-two'"};
   const std::string policy = compose_policy(kPagePolicy, hashes);
-  EXPECT_EQ(policy,
-            "base-uri 'none'; connect-src 'none'; default-src 'self'; font-src 'self' data:; form-action 'none'; "
-            "frame-src 'self'; img-src 'self' data:; object-src 'none'; script-src 'self' 'sha256-one' "
-            "'sha256-two'; style-src 'self' 'unsafe-inline'");
+  EXPECT_EQ(
+      policy,
+      "base-uri 'none'; connect-src 'none'; default-src 'self'; font-src 'self' data:; form-action 'none'; "
+      "frame-src 'self' http: https: mailto:; img-src 'self' data:; object-src 'none'; script-src 'self' 'sha256-one' "
+      "'sha256-two'; style-src 'self' 'unsafe-inline'");
   EXPECT_EQ(compose_policy(kPagePolicy, {}).find("script-src 'self';"),
             compose_policy(kPagePolicy, {}).find("script-src"));
 }

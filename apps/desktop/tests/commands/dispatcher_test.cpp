@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "command_harness.hpp"
+#include "shell/commands/dispatcher.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using commands_test::CommandTest;
 using commands_test::json_args;
 using nlohmann::json;
@@ -175,6 +177,50 @@ TEST_F(DispatcherTest, AfterShutdownKnownNamesAreRefusedAtOnceAndUnknownOnesStil
   shell::PageCall unknown{"Index_status", "{}", nullptr};
   EXPECT_FALSE(dispatcher->dispatch(std::move(unknown)));
   EXPECT_TRUE(platform.picks().empty());
+}
+
+struct OverlapCase {
+  const char* name;
+  const char* second;  // the call sent while the first, held, open is under way
+  bool small_open_after;
+};
+
+// An open held on its way (a large file on a slow disk) and a second call sent meanwhile: the
+// second takes effect after the first, so what the page was told last is what the service holds.
+TEST_F(DispatcherTest, AnOpenOvertakenByALaterCallNeverTakesEffectAfterIt) {
+  const std::vector<OverlapCase> cases = {
+      {"a small open", "open_archive", true},
+      {"a close", "close_archive", false},
+  };
+  const fs::path slow = commands_test::synthetic_archive(40);
+  const fs::path small = commands_test::small_archive();
+  for (const auto& overlap : cases) {
+    SCOPED_TRACE(overlap.name);
+    svc->close_archive();
+    dispatcher = std::make_unique<shell::Dispatcher>(svc, platform, *trace,
+                                                     shell::CommandSeams{.slow_open_path = slow.string()});
+    const std::size_t titles_before = platform.titles().size();
+    auto first = call("open_archive", json_args({{"path", slow.string()}}));
+    auto second = call(overlap.second, json_args({{"path", small.string()}}));
+    const json second_answer = second->result();
+    EXPECT_TRUE(first->answered()) << "the earlier open answers first";
+    EXPECT_TRUE(first->resolved());
+
+    const auto archive = svc->current_archive();
+    const std::vector<std::string> titles = platform.titles();
+    ASSERT_GT(titles.size(), titles_before);
+    if (overlap.small_open_after) {
+      ASSERT_TRUE(archive);
+      EXPECT_EQ((*archive)->path, small);
+      EXPECT_EQ(titles.back(), small.filename().string() + " — Quillmere");
+      const auto listed = call_and_wait(
+          "list_messages", json_args({{"folderId", second_answer["initialFolderId"]}, {"offset", 0}, {"limit", 5}}));
+      EXPECT_EQ(listed->result()["total"], 2U);
+    } else {
+      EXPECT_FALSE(archive) << "the close came last";
+      EXPECT_EQ(titles.back(), "Quillmere");
+    }
+  }
 }
 
 }  // namespace

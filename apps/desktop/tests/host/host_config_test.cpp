@@ -64,6 +64,7 @@ TEST(LaunchOptions, ScriptedDialogAnswersOnlyUnderAutomation) {
     if (wanted == "QUILLMERE_E2E_SAVE_PATH") return "/tmp/out/saved.eml";
     if (wanted == "QUILLMERE_E2E_FOLDER_PATH") return "";
     if (wanted == "QUILLMERE_E2E_ARCHIVE_PATH") return "/tmp/in/a.pst";
+    if (wanted == "QUILLMERE_E2E_SLOW_OPEN") return "/tmp/in/big.pst";
     return nullptr;
   };
   LaunchOptions driven{.automation = true};
@@ -71,12 +72,14 @@ TEST(LaunchOptions, ScriptedDialogAnswersOnlyUnderAutomation) {
   EXPECT_EQ(driven.scripted_save_path, std::filesystem::path("/tmp/out/saved.eml"));
   EXPECT_EQ(driven.scripted_archive_path, std::filesystem::path("/tmp/in/a.pst"));
   EXPECT_FALSE(driven.scripted_folder_path) << "an empty value is no answer";
+  EXPECT_EQ(driven.slow_open_path, "/tmp/in/big.pst");
 
   LaunchOptions plain;
   read_scripted_answers(plain, variable);
   EXPECT_FALSE(plain.scripted_save_path);
   EXPECT_FALSE(plain.scripted_archive_path);
   EXPECT_FALSE(plain.scripted_folder_path);
+  EXPECT_FALSE(plain.slow_open_path);
 }
 
 TEST(LaunchOptions, ViewDelayIsDecimalMillisecondsUpToAMinuteUnderAutomationOnly) {

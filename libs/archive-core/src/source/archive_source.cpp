@@ -239,6 +239,7 @@ SourceInfo ArchiveSource::info() const {
   SourceInfo info;
   info.path = path_;
   info.file_size = pst.file_size();
+  info.recorded_end = pst.header_file_eof();
   info.format_label = std::string(pff::format_label(pst.format()));
   info.crypt = pst.crypt_method() == pff::CryptMethod::Unknown
                    ? fmt::format("Unknown({})", pst.raw_crypt_byte())

@@ -51,6 +51,13 @@ std::string problems_warning(std::size_t count) {
       count);
 }
 
+std::string cut_short_warning(std::uint64_t recorded_end, std::uint64_t file_size) {
+  return fmt::format(
+      "The file is cut short: its header says it ends at {} bytes, but only {} bytes are present. Items stored "
+      "past the end cannot be read. If the file was copied or downloaded, copy it again. The file was not changed.",
+      recorded_end, file_size);
+}
+
 }  // namespace
 
 std::string_view support_level_text(SupportLevel level) noexcept {
@@ -134,6 +141,8 @@ std::expected<OpenedArchive, ApiError> Service::open_checked(const std::filesyst
   summary.folder_count = info.folder_count;
   summary.item_count = info.item_count;
   summary.hidden_item_count = info.associated_count;
+  if (info.recorded_end > info.file_size)
+    summary.warnings.push_back(cut_short_warning(info.recorded_end, info.file_size));
   if (!info.problems.empty()) summary.warnings.push_back(problems_warning(info.problems.size()));
   summary.opened_in_ms = whole_ms_since(started);
 

@@ -182,6 +182,37 @@ TEST_F(ServiceTest, SummaryDescribesTheArchive) {
   EXPECT_EQ(svc.app_info("1.2.3").version, "1.2.3");
 }
 
+// A copy cut short (an interrupted download): it still opens, and the first warning says the
+// file is incomplete with both sizes; whatever the reader could not find is counted after it.
+TEST_F(ServiceTest, AFileShorterThanItsHeaderSaysOpensWithTheCutShortWarningFirst) {
+  const fs::path whole = synthetic_archive(40);
+  const std::uint64_t size = fs::file_size(whole);
+  struct Cut {
+    const char* name;
+    std::uint64_t kept;
+  };
+  const std::vector<Cut> cuts = {{"one byte", size - 1}, {"half", size / 2}, {"the header and a little", 20000}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    const fs::path copy = cache.path / "cut.pst";
+    fs::copy_file(whole, copy, fs::copy_options::overwrite_existing);
+    fs::resize_file(copy, cut.kept);
+    auto svc = make_service();
+    const auto opened = svc.open_archive(copy.string());
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    const auto& warnings = opened->archive.warnings;
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings[0], fmt::format("The file is cut short: its header says it ends at {} bytes, but only {} bytes "
+                                       "are present. Items stored past the end cannot be read. If the file was copied "
+                                       "or downloaded, copy it again. The file was not changed.",
+                                       size, cut.kept));
+    for (std::size_t i = 1; i < warnings.size(); ++i) {
+      EXPECT_TRUE(warnings[i].starts_with("Part of the archive's internal index could not be read (")) << warnings[i];
+    }
+    svc.close_archive();
+  }
+}
+
 TEST_F(ServiceTest, IndexCompletesAndClosingAfterwardsTellsTheListenerNothing) {
   auto svc = make_service();
   ASSERT_TRUE(svc.open_archive(synthetic_archive(40).string()).has_value());

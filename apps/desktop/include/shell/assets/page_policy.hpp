@@ -23,14 +23,17 @@ struct PolicyDirective {
 };
 
 /// The page's policy, by directive name. The bridge reaches the shell through the webview's
-/// script messages, which have no network origin, so the page may connect nowhere.
+/// script messages, which have no network origin, so the page may connect nowhere. A frame may
+/// be sent to a web or mail location so that the attempt reaches the window's navigation policy,
+/// which refuses it and hands a followed link to the page: the message body frame runs no script
+/// of its own to ask first, and a navigation stopped here would never be seen.
 inline constexpr std::array<PolicyDirective, 10> kPagePolicy = {{
     {"base-uri", "'none'"},
     {"connect-src", "'none'"},
     {"default-src", "'self'"},
     {"font-src", "'self' data:"},
     {"form-action", "'none'"},
-    {"frame-src", "'self'"},
+    {"frame-src", "'self' http: https: mailto:"},
     {"img-src", "'self' data:"},
     {"object-src", "'none'"},
     {"script-src", "'self'"},

@@ -9,7 +9,9 @@
 // bounded blocking pool runs each task's one service call, so that no archive operation runs on
 // the main thread or holds a worker while it runs. Every exception is caught at the top of the
 // task or call that raised it and answered as an internal error; every call gets exactly one
-// reply.
+// reply. Opening and closing the archive take effect one at a time, in the order the page sent
+// them: each waits until the one before it has answered, so the archive the page was last told
+// of is the one open, and the window title agrees.
 //
 // Ownership: the service is shared (`std::shared_ptr`): the shell holds one reference for the
 // life of the process, and every running call takes another for the length of its service call.
@@ -27,6 +29,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "service/session/service.hpp"
 #include "shell/commands/page_call.hpp"
@@ -35,11 +39,21 @@
 
 namespace shell {
 
+struct CommandEntry;
+
+/// What a test under automation may ask of the commands: the open of this one archive path is held
+/// for `kHeldOpen` before it starts, as a slow disk would hold it.
+inline constexpr std::chrono::seconds kHeldOpen{3};
+
+struct CommandSeams {
+  std::optional<std::string> slow_open_path;
+  /// Every item view is held back by this long, so that a test can act while the next loads.
+  std::chrono::milliseconds view_delay{0};
+};
+
 class Dispatcher {
  public:
-  /// `view_delay` holds every item view back by that long (end-to-end tests only; 0 otherwise).
-  Dispatcher(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace,
-             std::chrono::milliseconds view_delay = std::chrono::milliseconds{0});
+  Dispatcher(std::shared_ptr<service::Service> service, Platform& platform, Trace& trace, CommandSeams seams = {});
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
   /// Shuts down (see `shutdown`) and joins the runtime's threads.
@@ -60,6 +74,9 @@ class Dispatcher {
   void shutdown();
 
  private:
+  /// Queues an open or a close behind those sent before it (see TurnQueue).
+  void dispatch_in_turn(const CommandEntry& entry, PageCall&& call);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

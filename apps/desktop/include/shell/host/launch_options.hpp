@@ -6,8 +6,9 @@
 // QUILLMERE_E2E_ARCHIVE_PATH the file the archive picker returns, and QUILLMERE_E2E_FOLDER_PATH the
 // folder the export folder picker returns, each at once and without showing a dialog.
 // QUILLMERE_E2E_VIEW_DELAY_MS holds every item view back by that many milliseconds (at most a
-// minute), so that a test can act while the next view loads. Without --automation all four are
-// ignored.
+// minute), so that a test can act while the next view loads, and QUILLMERE_E2E_SLOW_OPEN names an
+// archive path whose open is held a few seconds, so a test can overtake it. Without --automation
+// all five are ignored.
 //
 //   quillmere [--automation] [FILE.pst]
 #pragma once
@@ -34,6 +35,8 @@ struct LaunchOptions {
   std::optional<std::filesystem::path> scripted_folder_path;
   /// Automation only: how long every item view is held back before it is read.
   std::chrono::milliseconds scripted_view_delay{0};
+  /// Automation only: the archive path, as the page sends it, whose open is held.
+  std::optional<std::string> slow_open_path;
 };
 
 /// shell::parse_launch_options
@@ -45,9 +48,10 @@ struct LaunchOptions {
 
 /// shell::read_scripted_answers
 ///
-/// Fills the scripted dialog answers from `variable` (a name to its value, or null) when
-/// `options.automation` is set; otherwise leaves them empty. An empty value is no answer; a
-/// view delay that is not plain decimal digits is none, and one above a minute is a minute.
+/// Fills the scripted dialog answers, the view delay and the held open from `variable` (a name to
+/// its value, or null) when `options.automation` is set; otherwise leaves them empty. An empty
+/// value is no answer; a view delay that is not plain decimal digits is none, and one above a
+/// minute is a minute.
 void read_scripted_answers(LaunchOptions& options, const std::function<const char*(const char*)>& variable);
 
 }  // namespace shell

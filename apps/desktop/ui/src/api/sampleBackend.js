@@ -437,5 +437,8 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     pickArchiveFile: () => later(kSampleArchivePath),
     pickSavePath: (defaultPath) => later(`${kSampleSaveFolder}${typeof defaultPath === "string" ? defaultPath : "file"}`),
     onFileDrop: (handler) => windowFileDrops(win, handler),
+    // In a plain browser the body frame's own listeners see its links and keys: nothing to hand on.
+    onBodyLink: () => () => {},
+    onUnhandledKey: () => () => {},
   });
 }

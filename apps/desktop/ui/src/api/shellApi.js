@@ -3,7 +3,7 @@
 //
 // Loaded on demand only when that object is present, so a plain browser never runs it.
 import { normalizeError } from "./errors.js";
-import { dragDropEvents, progressEvents } from "./events.js";
+import { bodyFrameEvents, dragDropEvents, progressEvents } from "./events.js";
 
 const kSaveDialogCommand = "plugin:dialog|save";
 // A drop names files the user chose; more than this is not a real drop and is cut.
@@ -129,5 +129,13 @@ export function createPageApi(ipc) {
     pickArchiveFile: () => call("pick_archive_file"),
     pickSavePath: (defaultPath, filters) => pickSavePath(ipc, defaultPath, filters),
     onFileDrop: (handler) => onFileDrop(ipc, handler),
+    onBodyLink: (handler) =>
+      subscribeEvent(ipc, bodyFrameEvents.link, (payload) => {
+        if (payload !== null && typeof payload === "object" && typeof payload.url === "string") handler(payload.url);
+      }),
+    onUnhandledKey: (handler) =>
+      subscribeEvent(ipc, bodyFrameEvents.unhandledKey, (payload) => {
+        if (payload !== null && typeof payload === "object" && typeof payload.key === "string") handler(payload);
+      }),
   });
 }

@@ -1,11 +1,13 @@
 // The bodies of the item on display: a tab strip when there is more than one, the notices of the
 // body shown, and the body itself (HTML in the sealed frame, text as it is).
 import { useState } from "react";
+import { useArchive } from "../state/ArchiveProvider.jsx";
 import { Icon } from "../ui/icons.jsx";
 import { HtmlBodyFrame } from "./HtmlBodyFrame.jsx";
 import { blockedImagesText, firstBodyIndex, formattingNoteText } from "./readingText.js";
 
 export function BodySection({ view, onOpenExternal }) {
+  const { api } = useArchive();
   const bodies = Array.isArray(view.bodies) ? view.bodies : [];
   const [wanted, setWanted] = useState(() => firstBodyIndex(view));
   if (bodies.length === 0) {
@@ -66,7 +68,12 @@ export function BodySection({ view, onOpenExternal }) {
         )}
         {body.kind === "html" ? (
           // Each body put on display gets a frame of its own, starting afresh.
-          <HtmlBodyFrame key={shown} html={body.content} onOpenExternal={onOpenExternal} />
+          <HtmlBodyFrame
+            key={shown}
+            html={body.content}
+            onOpenExternal={onOpenExternal}
+            subscribeLinks={api.onBodyLink}
+          />
         ) : (
           <pre className="body-text" data-testid="body-text">
             {typeof body.content === "string" ? body.content : ""}

@@ -1,7 +1,10 @@
 // An HTML body inside a sandboxed frame that runs no script, fetches nothing and follows no link.
 // The page wires the frame's document from outside: link clicks ask first, forms never submit,
 // and the frame grows to its content so the reading pane scrolls as one: down its height, and
-// sideways (inside the body's own scroller) when the content is wider than the pane.
+// sideways (inside the body's own scroller) when the content is wider than the pane. An engine
+// that runs no listener inside a frame without script (the window's) refuses the frame's
+// navigations itself and hands a followed link back through `subscribeLinks`, which asks the same
+// question.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { frameDocument, frameHeight, frameWidth, kStartHeight, leavingLink } from "./frameDocument.js";
 import { LeaveAppDialog } from "./LeaveAppDialog.jsx";
@@ -60,7 +63,16 @@ function wireDocument(frame, { onLink, onSize }) {
   };
 }
 
-export function HtmlBodyFrame({ html, onOpenExternal, title = "Message body" }) {
+// The frame a link handed back by the window came from: the one holding focus (a click puts it
+// there), else the first body frame on the page.
+function isAskedFrame(frame) {
+  const doc = frame.ownerDocument;
+  if (doc.activeElement === frame) return true;
+  if (doc.activeElement instanceof HTMLIFrameElement && doc.activeElement.classList.contains("body-frame")) return false;
+  return doc.querySelector("iframe.body-frame") === frame;
+}
+
+export function HtmlBodyFrame({ html, onOpenExternal, subscribeLinks, title = "Message body" }) {
   const frameRef = useRef(null);
   const unwire = useRef(null);
   const [height, setHeight] = useState(kStartHeight);
@@ -88,6 +100,16 @@ export function HtmlBodyFrame({ html, onOpenExternal, title = "Message body" }) 
     },
     [],
   );
+
+  useEffect(() => {
+    if (typeof subscribeLinks !== "function") return undefined;
+    return subscribeLinks((href) => {
+      const frame = frameRef.current;
+      if (!frame || !isAskedFrame(frame)) return;
+      const url = leavingLink(href);
+      if (url !== null) setPendingUrl(url);
+    });
+  }, [subscribeLinks]);
 
   return (
     <>

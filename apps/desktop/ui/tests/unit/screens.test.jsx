@@ -198,6 +198,27 @@ describe("open screen", () => {
     expect(fake.api.closeArchive).not.toHaveBeenCalled();
   });
 
+  test.each([
+    ["no warning", [], null, null],
+    ["one warning", ["The file is cut short: its header says it ends at 9 bytes, but only 4 bytes are present."],
+      "The file is cut short: its header says it ends at 9 bytes, but only 4 bytes are present.", "Details in Archive info"],
+    ["three warnings", ["First problem.", "Second problem.", "Third problem."], "First problem.", "2 more in Archive info"],
+  ])("the summary bar with %s shows the first on one line and leads to Archive info", (_name, warnings, first, button) => {
+    const fake = mountScreens(openInitial({ archive: { ...sampleArchive, warnings } }));
+    const bar = screen.getByTestId("archive-summary");
+    const line = within(bar).queryByTestId("open-warning");
+    if (first === null) {
+      expect(line).toBeNull();
+      return;
+    }
+    expect(line.querySelector(".open-warning-text").textContent).toBe(first);
+    expect(line.querySelector(".open-warning-text").getAttribute("title")).toBe(first);
+    fireEvent.click(within(line).getByRole("button", { name: button }));
+    expect(fake.state().infoOpen).toBe(true);
+    const dialog = screen.getByRole("dialog", { name: "Archive info" });
+    for (const text of warnings) within(dialog).getByText(text);
+  });
+
   test("the info panel: rows, warnings, focus, backdrop and Close", () => {
     const archive = { ...sampleArchive, supportLevel: "experimental", warnings: ["Part of the archive's internal index could not be read (2 problem(s))."] };
     const fake = mountScreens(openInitial({ archive, index: indexStatus("failed", 1, 2, 0, "disk full") }));

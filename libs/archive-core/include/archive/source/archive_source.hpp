@@ -57,6 +57,8 @@ struct FolderEntry {
 struct SourceInfo {
   std::filesystem::path path;
   std::uint64_t file_size = 0;
+  /// Where the file's header says the file ends; beyond `file_size` when the file was cut short.
+  std::uint64_t recorded_end = 0;
   std::string format_label;
   std::string crypt;
   std::uint16_t version = 0;

@@ -2,6 +2,7 @@
 import { countText, formatBytes } from "../../format/index.js";
 import { useArchive } from "../../state/ArchiveProvider.jsx";
 import { attachmentSummary } from "../indexStatus.js";
+import { OpenWarning } from "./OpenWarning.jsx";
 
 export function SummaryBar({ archive, index }) {
   const { actions } = useArchive();
@@ -17,6 +18,7 @@ export function SummaryBar({ archive, index }) {
       </span>
       <span className="summary-muted tabular">{countText(archive.folderCount, "folder", "folders")}</span>
       <span className="summary-muted tabular">{formatBytes(archive.sizeBytes)}</span>
+      <OpenWarning warnings={archive.warnings} onInfo={() => actions.setInfoOpen(true)} />
       <span className="summary-buttons">
         <button
           type="button"

@@ -1,7 +1,14 @@
 // The open screen's window keys: Ctrl+F (Cmd+F) to the search field, Esc to close or clear.
+// Keys pressed inside a message body reach no listener of this document; where the window hands
+// them back (`subscribeKeys`), those pressed while a body frame holds the focus count too.
 import { useEffect, useRef } from "react";
 
-export function useWindowKeys({ searchRef, infoOpen, searchActive, setInfoOpen, clearSearch }) {
+function focusInBodyFrame() {
+  const active = document.activeElement;
+  return active instanceof HTMLIFrameElement && active.classList.contains("body-frame");
+}
+
+export function useWindowKeys({ searchRef, infoOpen, searchActive, setInfoOpen, clearSearch, subscribeKeys }) {
   // The listener stays for as long as the screen does and reads the latest values through here.
   const latest = useRef(null);
   latest.current = { searchRef, infoOpen, searchActive, setInfoOpen, clearSearch };
@@ -24,6 +31,16 @@ export function useWindowKeys({ searchRef, infoOpen, searchActive, setInfoOpen, 
       }
     };
     window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+    const stopHanded =
+      typeof subscribeKeys === "function"
+        ? subscribeKeys((press) => {
+            if (!focusInBodyFrame()) return;
+            onKeyDown({ ...press, preventDefault: () => {} });
+          })
+        : () => {};
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      stopHanded();
+    };
+  }, [subscribeKeys]);
 }
