@@ -1,7 +1,7 @@
 // service_bench.cpp - the service over a large archive: opening to the folder tree, the
 // background index, the first page of the largest folder, and search latency.
 //
-// One synthetic archive (100,000 items in 20 folders; 200 under --smoke). `BM_Open` times
+// One synthetic archive (100,000 items in 20 folders, or `--items=N`; 200 under --smoke). `BM_Open` times
 // `Service::open_archive` (source, folder tree, cache session, indexer started) beside
 // `ArchiveSource::open` alone, and the first page of the largest folder right after. `BM_Index`
 // times the indexer from open to complete, in items per second, beside a bare loop on one
@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
   auto line = bench_support::take_smoke_flag(argc, argv);
   pst_writer::SyntheticArchiveOptions options;
   options.crypt_byte = 1;
+  options.item_count = bench_support::take_items_flag(line, options.item_count);
   auto written = bench_support::BenchArchive::write("service-bench", line.smoke, options);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().c_str());
