@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,8 +103,8 @@ void BM_Open(benchmark::State& state) {
   report_peak_memory(state);
 }
 
-/// Reads, documents and writes every item on this thread, in batches of 200: the indexer's work
-/// without its thread, waits and reports.
+/// Reads, documents and writes every item on this thread, in batches of 200, and finishes the
+/// index: the indexer's work without its thread, waits and reports.
 std::uint64_t bare_index_loop(const std::filesystem::path& db) {
   auto source = archive::ArchiveSource::open(archive_path());
   service::SqliteIndexStore store(db, true);
@@ -123,6 +124,8 @@ std::uint64_t bare_index_loop(const std::filesystem::path& db) {
     }
   }
   (void)(*writer)->write_batch(batch);
+  const std::atomic<bool> never{false};
+  (void)(*writer)->finish(never);
   writer->reset();
   store.remove();
   return count;

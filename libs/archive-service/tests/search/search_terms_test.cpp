@@ -103,6 +103,10 @@ TEST(SearchPlan, AQueryWithTermsFiltersAndAFolderGivesTheJoinedStatement) {
   EXPECT_EQ((*plan)->count_sql(),
             "SELECT count(*) FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH ? AND d.date >= ? AND "
             "d.folder_path LIKE ? ESCAPE '\\'");
+  EXPECT_EQ((*plan)->walk_page_sql(),
+            "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
+            "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) AND d.date >= ? AND d.folder_path LIKE ? "
+            "ESCAPE '\\' ORDER BY d.date DESC, d.nid DESC LIMIT ? OFFSET ?");
   const std::vector<sqlite::SqlValue> expected{std::string(R"("report"* AND sender : "anna"*)"),
                                                std::int64_t{1640995200000}, std::string("%inbox%")};
   EXPECT_EQ((*plan)->parameters, expected);
@@ -120,6 +124,50 @@ TEST(SearchPlan, MatchClausesComeInFieldOrderWithDroppedTermsLeftOut) {
   query.text = {"x", "?"};
   EXPECT_EQ(fts_match_expression(query, true),
             R"("x"* AND sender : "anna"* AND recipients : "carl"* AND subject : "budget"*)");
+}
+
+TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDates) {
+  auto plan = build_search_plan(ParsedQuery{.text = {"report"}, .to = {"carl"}}, true);
+  ASSERT_TRUE(plan && *plan);
+  EXPECT_EQ((*plan)->count_sql(), "SELECT count(*) FROM fts WHERE fts MATCH ?");
+  EXPECT_EQ(
+      (*plan)->walk_page_sql(),
+      "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
+      "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) ORDER BY d.date DESC, d.nid DESC LIMIT ? OFFSET ?");
+  for (const auto& [total, walks] :
+       std::vector<std::pair<std::uint64_t, bool>>{{0, false}, {2047, false}, {2048, true}}) {
+    EXPECT_EQ((*plan)->walks_dates(total), walks) << total;
+  }
+  // Without terms there is nothing to walk beside: the date filter uses the index anyway.
+  auto dates = build_search_plan(ParsedQuery{.after = "2022-01-01"}, true);
+  ASSERT_TRUE(dates && *dates);
+  EXPECT_FALSE((*dates)->walks_dates(1'000'000));
+}
+
+TEST(SearchPlan, PlainAsciiTermsNeedTheirTokensListedTheLastAsAPrefix) {
+  struct Case {
+    std::string_view term;
+    std::vector<ListedTerm> needed;
+  };
+  using namespace std::literals;
+  const std::vector<Case> cases{
+      {"Budget", {{"budget", true}}},
+      {"Sender 7", {{"sender", false}, {"7", true}}},
+      {"--say \"Hi\"!", {{"say", false}, {"hi", true}}},
+      {"carl@example.com", {{"carl", false}, {"example", false}, {"com", true}}},
+      {"a\tb\0c"sv, {{"a", false}, {"b", false}, {"c", true}}},
+      {"Zürich", {}},
+      {"...", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listed_terms_needed(c.term), c.needed) << c.term;
+  EXPECT_EQ(listed_terms_needed(std::string(256, 'a')).size(), 1u);
+  EXPECT_TRUE(listed_terms_needed(std::string(257, 'a')).empty());
+
+  // The text, from, to and subject terms in turn, without those the MATCH expression drops.
+  ParsedQuery query{.text = {"x", "?"}, .from = {"anna b"}, .to = {"東京"}, .subject = {"budget"}};
+  const std::vector<ListedTerm> listed{{"x", true}, {"anna", false}, {"b", true}, {"budget", true}};
+  EXPECT_EQ(listed_terms_of(query, true), listed);
 }
 
 TEST(SearchPlan, FiltersAloneNeedNoJoinAndNoFilterNeedsNoWhere) {
