@@ -168,11 +168,15 @@ void BM_Search(benchmark::State& state) {
   }
   wait_for_index(svc);
   double seconds[4] = {0, 0, 0, 0};
+  // The search runs on this thread: its processor time is the figure a busy machine blurs least.
+  double cpu_seconds[4] = {0, 0, 0, 0};
   std::uint64_t totals[4] = {0, 0, 0, 0};
   for (auto _ : state) {
     for (std::size_t q = 0; q < 4; ++q) {
       const auto start = Clock::now();
+      const auto cpu_start = bench_support::ThreadCpuClock::now();
       auto result = svc.search(kQueries[q], 0, 50);
+      cpu_seconds[q] += std::chrono::duration<double>(bench_support::ThreadCpuClock::now() - cpu_start).count();
       seconds[q] += seconds_since(start);
       if (!result) {
         state.SkipWithError(result.error().message.c_str());
@@ -186,6 +190,10 @@ void BM_Search(benchmark::State& state) {
   state.counters["common_word_ms"] = 1000 * seconds[1] / n;
   state.counters["field_term_ms"] = 1000 * seconds[2] / n;
   state.counters["date_range_ms"] = 1000 * seconds[3] / n;
+  state.counters["cpu_no_match_ms"] = 1000 * cpu_seconds[0] / n;
+  state.counters["cpu_common_word_ms"] = 1000 * cpu_seconds[1] / n;
+  state.counters["cpu_field_term_ms"] = 1000 * cpu_seconds[2] / n;
+  state.counters["cpu_date_range_ms"] = 1000 * cpu_seconds[3] / n;
   state.counters["common_word_hits"] = static_cast<double>(totals[1]);
   state.counters["date_range_hits"] = static_cast<double>(totals[3]);
   report_peak_memory(state);
