@@ -144,10 +144,14 @@ std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const Pa
   }
   if (!conditions.empty()) plan.where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
   if (!match.empty()) {
-    conditions.front() = "d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
-    plan.walk_where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
     plan.match_only = conditions.size() == 1;
     plan.listed_terms = listed_terms_of(query, segment_cjk);
+    // A walk reads only the date index, whose range the date filters narrow; an attachment or
+    // folder filter would make it read the row of every entry it passes.
+    if (query.has_attachment != true && query.folder.empty()) {
+      conditions.front() = "d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+      plan.walk_where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
+    }
   }
   return plan;
 }

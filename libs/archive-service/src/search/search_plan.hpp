@@ -27,7 +27,8 @@ struct SearchPlan {
   /// One value per "?" of the WHERE clause, in order.
   std::vector<sqlite::SqlValue> parameters;
   /// The conditions with the MATCH as " WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)",
-  /// the others after it as in `where_clause`; empty without a MATCH expression.
+  /// the others after it as in `where_clause`; empty without a MATCH expression, and with an
+  /// attachment or folder filter.
   std::string walk_where_clause;
   /// True when the MATCH expression is the only condition.
   bool match_only = false;
@@ -47,7 +48,7 @@ struct SearchPlan {
   [[nodiscard]] std::string walk_page_sql() const;
   /// Whether `walk_page_sql` is the cheaper way to a page when `total` items match: with many
   /// matches the walk soon finds a page of them, with few the sort is short. Never without a
-  /// MATCH expression.
+  /// walk clause.
   [[nodiscard]] bool walks_dates(std::uint64_t total) const noexcept;
   /// The parameters, then `limit` and `offset`, each capped at the largest signed 64-bit value
   /// (a larger one would read as negative: no limit, or no offset at all).

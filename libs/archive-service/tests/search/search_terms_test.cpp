@@ -103,10 +103,8 @@ TEST(SearchPlan, AQueryWithTermsFiltersAndAFolderGivesTheJoinedStatement) {
   EXPECT_EQ((*plan)->count_sql(),
             "SELECT count(*) FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH ? AND d.date >= ? AND "
             "d.folder_path LIKE ? ESCAPE '\\'");
-  EXPECT_EQ((*plan)->walk_page_sql(),
-            "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
-            "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) AND d.date >= ? AND d.folder_path LIKE ? "
-            "ESCAPE '\\' ORDER BY d.date DESC, d.nid DESC LIMIT ? OFFSET ?");
+  // A folder filter makes the page a sort, however many the matches.
+  EXPECT_FALSE((*plan)->walks_dates(1'000'000));
   const std::vector<sqlite::SqlValue> expected{std::string(R"("report"* AND sender : "anna"*)"),
                                                std::int64_t{1640995200000}, std::string("%inbox%")};
   EXPECT_EQ((*plan)->parameters, expected);
@@ -138,10 +136,21 @@ TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDate
        std::vector<std::pair<std::uint64_t, bool>>{{0, false}, {2047, false}, {2048, true}}) {
     EXPECT_EQ((*plan)->walks_dates(total), walks) << total;
   }
-  // Without terms there is nothing to walk beside: the date filter uses the index anyway.
-  auto dates = build_search_plan(ParsedQuery{.after = "2022-01-01"}, true);
-  ASSERT_TRUE(dates && *dates);
-  EXPECT_FALSE((*dates)->walks_dates(1'000'000));
+  // A date filter narrows the walk.
+  auto dated = build_search_plan(ParsedQuery{.text = {"report"}, .before = "2022-01-01"}, true);
+  ASSERT_TRUE(dated && *dated);
+  EXPECT_EQ((*dated)->walk_page_sql(),
+            "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
+            "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) AND d.date < ? ORDER BY d.date DESC, d.nid DESC "
+            "LIMIT ? OFFSET ?");
+  EXPECT_TRUE((*dated)->walks_dates(2048));
+  // Without terms there is nothing to walk beside, and an attachment filter makes it a sort.
+  for (const ParsedQuery& query :
+       {ParsedQuery{.after = "2022-01-01"}, ParsedQuery{.text = {"report"}, .has_attachment = true}}) {
+    auto plan_of = build_search_plan(query, true);
+    ASSERT_TRUE(plan_of && *plan_of);
+    EXPECT_FALSE((*plan_of)->walks_dates(1'000'000));
+  }
 }
 
 TEST(SearchPlan, PlainAsciiTermsNeedTheirTokensListedTheLastAsAPrefix) {
