@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <filesystem>
@@ -39,6 +40,21 @@ inline CommandLine take_smoke_flag(int argc, char** argv) {
     }
   }
   return line;
+}
+
+/// Takes `--items=N` out of the command line: the item count of the synthetic archive, or
+/// `fallback` without the switch.
+inline std::uint32_t take_items_flag(CommandLine& line, std::uint32_t fallback) {
+  std::uint32_t items = fallback;
+  for (auto it = line.args.begin(); it != line.args.end();) {
+    if (std::strncmp(*it, "--items=", 8) == 0) {
+      items = static_cast<std::uint32_t>(std::strtoul(*it + 8, nullptr, 10));
+      it = line.args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return items;
 }
 
 /// Runs every registered benchmark (briefly under --smoke) and returns main's exit code.

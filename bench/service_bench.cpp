@@ -1,7 +1,7 @@
 // service_bench.cpp - the service over a large archive: opening to the folder tree, the
 // background index, the first page of the largest folder, and search latency.
 //
-// One synthetic archive (100,000 items in 20 folders; 200 under --smoke). `BM_Open` times
+// One synthetic archive (100,000 items in 20 folders, or `--items=N`; 200 under --smoke). `BM_Open` times
 // `Service::open_archive` (source, folder tree, cache session, indexer started) beside
 // `ArchiveSource::open` alone, and the first page of the largest folder right after. `BM_Index`
 // times the indexer from open to complete, in items per second, beside a bare loop on one
@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,8 +103,8 @@ void BM_Open(benchmark::State& state) {
   report_peak_memory(state);
 }
 
-/// Reads, documents and writes every item on this thread, in batches of 200: the indexer's work
-/// without its thread, waits and reports.
+/// Reads, documents and writes every item on this thread, in batches of 200, and finishes the
+/// index: the indexer's work without its thread, waits and reports.
 std::uint64_t bare_index_loop(const std::filesystem::path& db) {
   auto source = archive::ArchiveSource::open(archive_path());
   service::SqliteIndexStore store(db, true);
@@ -123,6 +124,8 @@ std::uint64_t bare_index_loop(const std::filesystem::path& db) {
     }
   }
   (void)(*writer)->write_batch(batch);
+  const std::atomic<bool> never{false};
+  (void)(*writer)->finish(never);
   writer->reset();
   store.remove();
   return count;
@@ -165,11 +168,15 @@ void BM_Search(benchmark::State& state) {
   }
   wait_for_index(svc);
   double seconds[4] = {0, 0, 0, 0};
+  // The search runs on this thread: its processor time is the figure a busy machine blurs least.
+  double cpu_seconds[4] = {0, 0, 0, 0};
   std::uint64_t totals[4] = {0, 0, 0, 0};
   for (auto _ : state) {
     for (std::size_t q = 0; q < 4; ++q) {
       const auto start = Clock::now();
+      const auto cpu_start = bench_support::ThreadCpuClock::now();
       auto result = svc.search(kQueries[q], 0, 50);
+      cpu_seconds[q] += std::chrono::duration<double>(bench_support::ThreadCpuClock::now() - cpu_start).count();
       seconds[q] += seconds_since(start);
       if (!result) {
         state.SkipWithError(result.error().message.c_str());
@@ -183,6 +190,10 @@ void BM_Search(benchmark::State& state) {
   state.counters["common_word_ms"] = 1000 * seconds[1] / n;
   state.counters["field_term_ms"] = 1000 * seconds[2] / n;
   state.counters["date_range_ms"] = 1000 * seconds[3] / n;
+  state.counters["cpu_no_match_ms"] = 1000 * cpu_seconds[0] / n;
+  state.counters["cpu_common_word_ms"] = 1000 * cpu_seconds[1] / n;
+  state.counters["cpu_field_term_ms"] = 1000 * cpu_seconds[2] / n;
+  state.counters["cpu_date_range_ms"] = 1000 * cpu_seconds[3] / n;
   state.counters["common_word_hits"] = static_cast<double>(totals[1]);
   state.counters["date_range_hits"] = static_cast<double>(totals[3]);
   report_peak_memory(state);
@@ -198,6 +209,7 @@ int main(int argc, char** argv) {
   auto line = bench_support::take_smoke_flag(argc, argv);
   pst_writer::SyntheticArchiveOptions options;
   options.crypt_byte = 1;
+  options.item_count = bench_support::take_items_flag(line, options.item_count);
   auto written = bench_support::BenchArchive::write("service-bench", line.smoke, options);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().c_str());

@@ -89,6 +89,9 @@ void IndexWorker::run() {
     }
   }
   if (!write_batch()) return;
+  // Without what the finish adds, searches find the same matches, only more slowly; a close
+  // that comes meanwhile stops it rather than waiting for it.
+  (void)in_.writer->finish(*in_.cancel);
   report(IndexState::Complete, flushed_ + pending_);
 }
 

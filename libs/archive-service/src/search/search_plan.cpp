@@ -28,6 +28,19 @@ void append_clauses(std::vector<std::string>& clauses, const std::vector<std::st
   }
 }
 
+// From this many matches on, a page is found by walking the date index. A walk over matches
+// spread evenly stops after about (page end) x (items / matches) entries; the worst one, over
+// the whole index when every match is old, costs a few milliseconds at 300,000 items, about
+// what joining and sorting a few thousand matches costs.
+constexpr std::uint64_t kWalkFromMatches = 2048;
+
+[[nodiscard]] std::string page_select(std::string_view from, std::string_view where) {
+  return fmt::format(
+      "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att{}{} ORDER BY d.date DESC, d.nid DESC "
+      "LIMIT ? OFFSET ?",
+      from, where);
+}
+
 [[nodiscard]] std::expected<std::int64_t, std::string> day_start_ms(const std::string& date) {
   const std::optional<std::int64_t> ms = date_to_epoch_ms(date);
   if (!ms) return std::unexpected(query_date_error(date));
@@ -36,13 +49,21 @@ void append_clauses(std::vector<std::string>& clauses, const std::vector<std::st
 
 }  // namespace
 
-std::string SearchPlan::count_sql() const { return fmt::format("SELECT count(*){}{}", from_clause, where_clause); }
+std::string SearchPlan::count_sql() const {
+  if (match_only) return "SELECT count(*) FROM fts WHERE fts MATCH ?";
+  return fmt::format("SELECT count(*){}{}", from_clause, where_clause);
+}
 
-std::string SearchPlan::page_sql() const {
-  return fmt::format(
-      "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att{}{} ORDER BY d.date DESC, d.nid DESC "
-      "LIMIT ? OFFSET ?",
-      from_clause, where_clause);
+std::string SearchPlan::page_sql() const { return page_select(from_clause, where_clause); }
+
+std::string SearchPlan::walk_page_sql() const {
+  // The date index holds (date, nid): walked backwards it gives the page's order itself,
+  // undated items last.
+  return page_select(" FROM docs d INDEXED BY docs_date", walk_where_clause);
+}
+
+bool SearchPlan::walks_dates(std::uint64_t total) const noexcept {
+  return !walk_where_clause.empty() && total >= kWalkFromMatches;
 }
 
 std::vector<sqlite::SqlValue> SearchPlan::page_parameters(std::uint64_t offset, std::uint64_t limit) const {
@@ -59,6 +80,19 @@ std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk) {
   append_clauses(clauses, query.to, "recipients", segment_cjk);
   append_clauses(clauses, query.subject, "subject", segment_cjk);
   return fmt::format("{}", fmt::join(clauses, " AND "));
+}
+
+std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk) {
+  std::vector<ListedTerm> listed;
+  for (const std::vector<std::string>* terms : {&query.text, &query.from, &query.to, &query.subject}) {
+    for (const std::string& term : *terms) {
+      // Only the terms that the MATCH expression holds.
+      if (!quote_fts_term(term, segment_cjk)) continue;
+      std::vector<ListedTerm> needed = listed_terms_needed(term);
+      listed.insert(listed.end(), std::make_move_iterator(needed.begin()), std::make_move_iterator(needed.end()));
+    }
+  }
+  return listed;
 }
 
 std::string folder_like_pattern(std::string_view term) {
@@ -109,6 +143,16 @@ std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const Pa
     plan.parameters.emplace_back(folder_like_pattern(folder));
   }
   if (!conditions.empty()) plan.where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
+  if (!match.empty()) {
+    plan.match_only = conditions.size() == 1;
+    plan.listed_terms = listed_terms_of(query, segment_cjk);
+    // A walk reads only the date index, whose range the date filters narrow; an attachment or
+    // folder filter would make it read the row of every entry it passes.
+    if (query.has_attachment != true && query.folder.empty()) {
+      conditions.front() = "d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+      plan.walk_where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
+    }
+  }
   return plan;
 }
 

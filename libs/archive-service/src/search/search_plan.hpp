@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/term_list.hpp"
 #include "service/query/parsed_query.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
@@ -25,11 +26,30 @@ struct SearchPlan {
   std::string where_clause;
   /// One value per "?" of the WHERE clause, in order.
   std::vector<sqlite::SqlValue> parameters;
+  /// The conditions with the MATCH as " WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)",
+  /// the others after it as in `where_clause`; empty without a MATCH expression, and with an
+  /// attachment or folder filter.
+  std::string walk_where_clause;
+  /// True when the MATCH expression is the only condition.
+  bool match_only = false;
+  /// What the list of terms must hold for the MATCH expression to match anything (see
+  /// `listed_terms_needed`), for the terms it can tell about.
+  std::vector<ListedTerm> listed_terms;
 
-  /// "SELECT count(*)" with the two clauses.
+  /// "SELECT count(*)" with the two clauses; with nothing but a MATCH expression, the count of
+  /// the full-text table alone (every one of its rows has its `docs` row).
   [[nodiscard]] std::string count_sql() const;
-  /// The page's SELECT with the two clauses, the newest-first order and "LIMIT ? OFFSET ?".
+  /// The page's SELECT with the two clauses, the newest-first order and "LIMIT ? OFFSET ?": the
+  /// matches joined to `docs` and sorted.
   [[nodiscard]] std::string page_sql() const;
+  /// The same page found by walking the date index from the newest item down and keeping the
+  /// matches, which stops at the page's end instead of sorting every match. Needs a MATCH
+  /// expression; takes the same parameters as `page_sql`.
+  [[nodiscard]] std::string walk_page_sql() const;
+  /// Whether `walk_page_sql` is the cheaper way to a page when `total` items match: with many
+  /// matches the walk soon finds a page of them, with few the sort is short. Never without a
+  /// walk clause.
+  [[nodiscard]] bool walks_dates(std::uint64_t total) const noexcept;
   /// The parameters, then `limit` and `offset`, each capped at the largest signed 64-bit value
   /// (a larger one would read as negative: no limit, or no offset at all).
   [[nodiscard]] std::vector<sqlite::SqlValue> page_parameters(std::uint64_t offset, std::uint64_t limit) const;
@@ -39,6 +59,11 @@ struct SearchPlan {
 /// on column sender, the to terms on column recipients and the subject terms on column subject.
 /// Terms that `quote_fts_term` drops are left out; empty when every term is.
 [[nodiscard]] std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk);
+
+/// What the list of terms must hold for the text, from, to and subject terms of `query` to
+/// match, in that order; terms that the MATCH expression leaves out, or that the list cannot
+/// tell about, add nothing.
+[[nodiscard]] std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk);
 
 /// The LIKE pattern of a folder term: lower-cased, backslash, percent sign and underscore each
 /// escaped with a backslash, then put between two percent signs.

@@ -12,6 +12,7 @@ std::expected<IndexPage, std::string> SqliteIndexSearcher::search(const ParsedQu
   if (!planned) return std::unexpected(planned.error());
   if (!*planned) return IndexPage{};
   const SearchPlan& plan = **planned;
+  if (term_list_rules_out(connection_, plan.listed_terms)) return IndexPage{};
 
   IndexPage page;
   {
@@ -21,8 +22,10 @@ std::expected<IndexPage, std::string> SqliteIndexSearcher::search(const ParsedQu
     if (!total) return std::unexpected(total.error());
     page.total = *total < 0 ? 0 : static_cast<std::uint64_t>(*total);
   }  // finalised before the page statement runs
+  // Nothing to read past the last match (a word that matches nothing costs one statement).
+  if (offset >= page.total) return page;
 
-  auto rows = connection_.prepare(plan.page_sql());
+  auto rows = connection_.prepare(plan.walks_dates(page.total) ? plan.walk_page_sql() : plan.page_sql());
   if (!rows) return std::unexpected(rows.error());
   const std::vector<sqlite::SqlValue> values = plan.page_parameters(offset, limit);
   if (auto bound = rows->bind_all(values); !bound) return std::unexpected(bound.error());

@@ -18,9 +18,9 @@ class SqliteIndexSearcher final : public IndexSearcher {
       : connection_(std::move(connection)), segment_cjk_(segment_cjk) {}
 
   /// The page of matches from `offset` on, at most `limit` rows, newest first, and the number
-  /// of all matches. Counts and rows are read in two read transactions, the count first. Terms
-  /// that were all dropped give an empty page without a statement. Error: SQLite's message or a
-  /// column error; no partial page.
+  /// of all matches. Counts and rows are read in two read transactions, the count first; no
+  /// rows are read when `offset` is not below the count. Terms that were all dropped give an
+  /// empty page without a statement. Error: SQLite's message or a column error; no partial page.
   [[nodiscard]] std::expected<IndexPage, std::string> search(const ParsedQuery& query, std::uint64_t offset,
                                                              std::uint64_t limit) override;
 

@@ -1,6 +1,8 @@
 // sqlite_index_writer.cpp - one transaction per batch, both inserts from the statement cache.
 #include "search/sqlite_index_writer.hpp"
 
+#include <sqlite3.h>
+
 #include "archive/source/item_kind.hpp"
 #include "service/index/space_cjk.hpp"
 #include "text/lower_case.hpp"
@@ -40,7 +42,43 @@ using Result = std::expected<void, std::string>;
   return ran;
 }
 
+// The full-text table's term list, read through a vocabulary table on this connection alone.
+constexpr const char* kListTerms =
+    "CREATE VIRTUAL TABLE temp.fts_vocabulary USING fts5vocab(main, fts, row);"
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE terms(term TEXT PRIMARY KEY) WITHOUT ROWID;"
+    "INSERT INTO terms SELECT term FROM temp.fts_vocabulary;"
+    "COMMIT";
+
+// Interrupts the connection's statements once `stop` is raised, while it lives.
+class InterruptOnStop {
+ public:
+  InterruptOnStop(sqlite3* handle, const std::atomic<bool>& stop) noexcept : handle_(handle) {
+    sqlite3_progress_handler(handle_, kInstructions, &InterruptOnStop::raised, const_cast<std::atomic<bool>*>(&stop));
+  }
+  InterruptOnStop(const InterruptOnStop&) = delete;
+  InterruptOnStop& operator=(const InterruptOnStop&) = delete;
+  ~InterruptOnStop() { sqlite3_progress_handler(handle_, 0, nullptr, nullptr); }
+
+ private:
+  static constexpr int kInstructions = 10000;
+  static int raised(void* stop) noexcept { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }
+  sqlite3* handle_;
+};
+
 }  // namespace
+
+Result SqliteIndexWriter::finish(const std::atomic<bool>& stop) {
+  if (stop.load()) return std::unexpected(std::string(sqlite3_errstr(SQLITE_INTERRUPT)));
+  Result listed;
+  {
+    const InterruptOnStop watch(connection_.handle(), stop);
+    listed = connection_.exec(kListTerms);
+    if (!listed && connection_.in_transaction()) (void)connection_.exec("ROLLBACK");
+  }
+  (void)connection_.exec("DROP TABLE IF EXISTS temp.fts_vocabulary");
+  return listed;
+}
 
 Result SqliteIndexWriter::insert_and_commit(std::span<const IndexDoc> documents) {
   {

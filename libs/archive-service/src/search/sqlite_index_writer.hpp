@@ -14,7 +14,10 @@ namespace service {
 /// thread at a time (the connection is opened without SQLite's mutex).
 class SqliteIndexWriter final : public IndexWriter {
  public:
-  static constexpr const char* kInsertDoc = "INSERT OR REPLACE INTO docs VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+  // A node id the archive lists twice reads as the same item both times, so keeping the first
+  // row is keeping the last. Unlike a replace, an ignore needs no statement savepoint, whose
+  // opening makes the full-text table flush its pending terms once per document.
+  static constexpr const char* kInsertDoc = "INSERT OR IGNORE INTO docs VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
   static constexpr const char* kInsertFts =
       "INSERT INTO fts(rowid, subject, sender, recipients, body, attachments) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 
@@ -24,6 +27,9 @@ class SqliteIndexWriter final : public IndexWriter {
   /// Nothing at all for no documents (not even a transaction). Otherwise all of the batch or,
   /// after any failure, none of it: the transaction is rolled back and SQLite's message returned.
   [[nodiscard]] std::expected<void, std::string> write_batch(std::span<const IndexDoc> documents) override;
+  /// Lists every term of the full-text table in `terms` (see `kTermsTable`), in one
+  /// transaction; interrupted, rolled back and SQLite's message returned once `stop` is raised.
+  [[nodiscard]] std::expected<void, std::string> finish(const std::atomic<bool>& stop) override;
 
   /// The connection, for tests that look at its statement cache.
   [[nodiscard]] const sqlite::Connection& connection() const noexcept { return connection_; }

@@ -46,6 +46,8 @@ TEST(IndexerCancel, MidRunGivesOneCancelledReportWithTheWrittenCount) {
   EXPECT_EQ(last.attachments, expected_attachments(calls[0].documents));
   EXPECT_EQ(last.error, std::nullopt);
   EXPECT_EQ(handle.status(), last);
+  // Only a run that reached every item is finished.
+  EXPECT_EQ(p.store->log()->finishes.load(), 0);
   // The thread has been joined: no report can follow.
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(p.log.reports().size(), reports.size());

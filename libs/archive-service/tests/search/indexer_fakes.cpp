@@ -40,6 +40,12 @@ class FakeWriter final : public service::IndexWriter {
     return {};
   }
 
+  std::expected<void, std::string> finish(const std::atomic<bool>& stop) override {
+    ++log_->finishes;
+    if (stop.load()) ++log_->stopped_finishes;
+    return {};
+  }
+
  private:
   std::shared_ptr<StoreLog> log_;
   WriterScript script_;

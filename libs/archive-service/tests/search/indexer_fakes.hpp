@@ -58,6 +58,9 @@ struct StoreLog {
   std::atomic<int> searcher_opens{0};
   std::atomic<int> searches{0};
   std::atomic<int> removes{0};
+  /// Calls of the writer's `finish`, and how many of them had their stop flag raised.
+  std::atomic<int> finishes{0};
+  std::atomic<int> stopped_finishes{0};
   /// Set when two searches ran on the searcher at the same time.
   std::atomic<bool> overlapping_search{false};
 

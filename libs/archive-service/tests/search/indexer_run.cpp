@@ -30,6 +30,7 @@ RunResult run_to_end(std::vector<std::uint32_t> items, WriterScript script, serv
   run.report_threads = prepared.log.threads();
   run.calls = prepared.store->log()->calls();
   run.events = prepared.store->log()->events();
+  run.finishes = prepared.store->log()->finishes.load();
   run.source_references_after = prepared.shared.use_count();
   return run;
 }

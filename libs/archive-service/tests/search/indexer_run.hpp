@@ -32,6 +32,8 @@ struct RunResult {
   std::vector<WriteCall> calls;
   /// The store's writer, searcher and remove events, in order.
   std::vector<std::string> events;
+  /// Calls of the writer's `finish`.
+  int finishes = 0;
   /// The handle's status after its shutdown.
   service::IndexStatus final_status;
   Clock::time_point started;

@@ -64,6 +64,8 @@ TEST(IndexerRun, CompletesWithEveryReadableItemDocumentedOnce) {
   // The thread let go of the source, and closed its writer before the files were removed.
   EXPECT_EQ(run.source_references_after, 1);
   EXPECT_EQ(run.events, (std::vector<std::string>{"writer closed", "remove"}));
+  // A complete run is finished once, after its last batch.
+  EXPECT_EQ(run.finishes, 1);
 }
 
 TEST(IndexerRun, EdgeListsEndComplete) {

@@ -1,6 +1,9 @@
 // search_store_test.cpp - searches run against an index written by the store's own writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <limits>
 
 #include "python_checker.hpp"
@@ -70,9 +73,9 @@ struct SearchCase {
   std::vector<std::uint32_t> nids;
 };
 
-TEST_F(SearchStoreTest, QueriesFindTheirItemsNewestFirst) {
+std::vector<SearchCase> newest_first_cases() {
   const auto text = [](std::vector<std::string> terms) { return ParsedQuery{.text = std::move(terms)}; };
-  const std::vector<SearchCase> cases{
+  return {
       {"nothing asked: everything, undated last, higher nid first on a tie", {}, {102, 104, 100, 101, 103}},
       {"a word in any column", text({"report"}), {100, 101, 103}},
       {"a prefix", text({"repo"}), {100, 101, 103}},
@@ -101,11 +104,46 @@ TEST_F(SearchStoreTest, QueriesFindTheirItemsNewestFirst) {
       {"every folder term must match", {.folder = {"archive", "xx"}}, {103}},
       {"dropped terms match nothing even with a folder", {.text = {":"}, .folder = {"inbox"}}, {}},
       {"a dropped term beside a kept one", {.text = {"-", "lunch"}}, {101}},
+      {"a word that matches nothing", text({"lunchbox"}), {}},
+      {"a phrase whose last word is no term", text({"the figure2"}), {}},
+      {"a phrase whose first word is only a prefix", text({"figure the"}), {}},
+      {"a prefix of the last word of a phrase", text({"the fig"}), {100}},
+      {"a digit prefix", text({"10"}), {102}},
+      {"a term of punctuation and a word", text({"--report--"}), {100, 101, 103}},
   };
-  for (const SearchCase& c : cases) {
+}
+
+TEST_F(SearchStoreTest, QueriesFindTheirItemsNewestFirst) {
+  for (const SearchCase& c : newest_first_cases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(nids(c.query), c.nids);
   }
+}
+
+TEST_F(SearchStoreTest, AFinishedIndexFindsTheSameItemsAndRulesOutTermsItLacks) {
+  const std::atomic<bool> stop{false};
+  ASSERT_TRUE(fixture_.writer()->finish(stop));
+  for (const SearchCase& c : newest_first_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nids(c.query), c.nids);
+  }
+  auto* searcher = dynamic_cast<SqliteIndexSearcher*>(searcher_.get());
+  ASSERT_NE(searcher, nullptr);
+  StatementTrace trace(searcher->connection());
+  // A word no term begins with is told by the list alone, the full-text table is never asked.
+  auto none = searcher_->search(ParsedQuery{.text = {"lunch"}, .from = {"Anna Bergman"}}, 0, 10);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->total, 0u);
+  EXPECT_TRUE(none->rows.empty());
+  const std::vector<std::string> lookups{"SELECT 1 FROM terms WHERE term >= 'lunch' AND term < 'lunci' LIMIT 1",
+                                         "SELECT 1 FROM terms WHERE term = 'anna'",
+                                         "SELECT 1 FROM terms WHERE term >= 'bergman' AND term < 'bergmao' LIMIT 1"};
+  EXPECT_EQ(trace.statements(), lookups);
+  // Terms outside ASCII are left to the full-text table.
+  trace.clear();
+  EXPECT_EQ(nids(ParsedQuery{.text = {"RÉPORT"}}), (std::vector<std::uint32_t>{100, 101, 103}));
+  ASSERT_FALSE(trace.statements().empty());
+  EXPECT_EQ(trace.statements().front(), R"(SELECT count(*) FROM fts WHERE fts MATCH '"RÉPORT"*')");
 }
 
 TEST_F(SearchStoreTest, RowsCarryTheStoredFields) {
@@ -166,9 +204,113 @@ TEST_F(SearchStoreTest, TermsThatAreAllDroppedRunNoStatement) {
   ASSERT_TRUE(searcher_->search(ParsedQuery{.text = {"lunch"}}, 0, 10));
   // The count, then the page, with the term only ever a bound value.
   const std::vector<std::string> expected{
-      R"(SELECT count(*) FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH '"lunch"*')",
+      R"(SELECT count(*) FROM fts WHERE fts MATCH '"lunch"*')",
       R"(SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH '"lunch"*' ORDER BY d.date DESC, d.nid DESC LIMIT 10 OFFSET 0)"};
   EXPECT_EQ(trace.statements(), expected);
+}
+
+TEST_F(SearchStoreTest, NoRowsAreReadPastTheLastMatch) {
+  auto* searcher = dynamic_cast<SqliteIndexSearcher*>(searcher_.get());
+  ASSERT_NE(searcher, nullptr);
+  StatementTrace trace(searcher->connection());
+  auto none = searcher_->search(ParsedQuery{.text = {"nowhere"}}, 0, 10);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->total, 0u);
+  EXPECT_TRUE(none->rows.empty());
+  EXPECT_EQ(trace.statements(), std::vector<std::string>{R"(SELECT count(*) FROM fts WHERE fts MATCH '"nowhere"*')"});
+  trace.clear();
+  auto past = searcher_->search(ParsedQuery{.has_attachment = true}, 2, 10);
+  ASSERT_TRUE(past) << past.error();
+  EXPECT_EQ(past->total, 2u);
+  EXPECT_TRUE(past->rows.empty());
+  EXPECT_EQ(trace.statements(), std::vector<std::string>{"SELECT count(*) FROM docs d WHERE d.has_att = 1"});
+}
+
+// Enough matches for a page to be found by walking the date index: dates with many ties, every
+// seventh item undated, two folders, every third item with an attachment.
+std::vector<IndexDoc> many_docs() {
+  std::vector<IndexDoc> docs;
+  for (std::uint32_t i = 0; i < 6000; ++i) {
+    const std::optional<std::int64_t> date =
+        i % 7 == 0 ? std::nullopt
+                   : std::optional<std::int64_t>(k2022 + static_cast<std::int64_t>(i * 7919 % 1500) * kDay);
+    IndexDoc doc = make_doc(1000 + (i * 4099) % 6000, "common", date);
+    doc.body = i < 5 ? "rare" : "";
+    doc.folder_path = i % 5 == 0 ? "Sent" : "Inbox";
+    doc.has_att = i % 3 == 0;
+    docs.push_back(std::move(doc));
+  }
+  return docs;
+}
+
+// The page of `docs` that `keep` selects, newest first, undated last, the higher nid first on a
+// tie: what the searcher must give, worked out without SQL.
+template <typename Keep>
+std::vector<std::uint32_t> expected_page(std::vector<IndexDoc> docs, Keep keep, std::size_t offset, std::size_t limit,
+                                         std::size_t& total) {
+  std::erase_if(docs, [&](const IndexDoc& doc) { return !keep(doc); });
+  std::sort(docs.begin(), docs.end(), [](const IndexDoc& a, const IndexDoc& b) {
+    if (a.date.has_value() != b.date.has_value()) return a.date.has_value();
+    if (a.date != b.date) return *a.date > *b.date;
+    return a.nid > b.nid;
+  });
+  total = docs.size();
+  std::vector<std::uint32_t> nids;
+  for (std::size_t i = offset; i < docs.size() && i < offset + limit; ++i) nids.push_back(docs[i].nid);
+  return nids;
+}
+
+TEST(SearchStorePaging, ManyMatchesComeInTheSameOrderAsFewWithTheirFilters) {
+  StoreFixture fixture;
+  const std::vector<IndexDoc> docs = many_docs();
+  for (std::size_t first = 0; first < docs.size(); first += 500) {
+    fixture.write(std::vector<IndexDoc>(docs.begin() + static_cast<std::ptrdiff_t>(first),
+                                        docs.begin() + static_cast<std::ptrdiff_t>(first + 500)));
+  }
+  auto searcher = fixture.store().open_searcher();
+  ASSERT_TRUE(searcher) << searcher.error();
+  const std::int64_t after = k2022 + 200 * kDay;
+  const auto any = [](const IndexDoc&) { return true; };
+  struct PagingCase {
+    const char* name;
+    ParsedQuery query;
+    std::function<bool(const IndexDoc&)> keep;
+    std::size_t offset;
+  };
+  const std::vector<PagingCase> cases{
+      {"the first page of every item", {.text = {"common"}}, any, 0},
+      {"a page inside a run of equal dates", {.text = {"comm"}}, any, 1337},
+      {"the page where the undated items begin", {.text = {"common"}}, any, 5130},
+      {"the last items", {.text = {"common"}}, any, 5990},
+      {"one past the last item", {.text = {"common"}}, any, 6000},
+      {"a date filter",
+       {.text = {"common"}, .after = "2022-07-20"},
+       [&](const IndexDoc& doc) { return doc.date && *doc.date >= after; },
+       40},
+      {"a folder filter: a sort however many the matches",
+       {.text = {"common"}, .folder = {"inbox"}},
+       [](const IndexDoc& doc) { return doc.folder_path == "Inbox"; },
+       4750},
+      {"an attachment filter: a sort",
+       {.text = {"common"}, .has_attachment = true},
+       [](const IndexDoc& doc) { return doc.has_att; },
+       100},
+      {"a word in the oldest items only",
+       {.text = {"rare"}},
+       [](const IndexDoc& doc) { return doc.body == "rare"; },
+       0},
+  };
+  for (const PagingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t total = 0;
+    const std::vector<std::uint32_t> expected = expected_page(docs, c.keep, c.offset, 50, total);
+    auto page = (*searcher)->search(c.query, c.offset, 50);
+    ASSERT_TRUE(page) << page.error();
+    std::vector<std::uint32_t> found;
+    for (const IndexRow& row : page->rows) found.push_back(row.nid);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(page->total, total);
+  }
 }
 
 TEST_F(SearchStoreTest, TheSearcherSeesBatchesCommittedAfterItOpened) {

@@ -103,6 +103,8 @@ TEST(SearchPlan, AQueryWithTermsFiltersAndAFolderGivesTheJoinedStatement) {
   EXPECT_EQ((*plan)->count_sql(),
             "SELECT count(*) FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH ? AND d.date >= ? AND "
             "d.folder_path LIKE ? ESCAPE '\\'");
+  // A folder filter makes the page a sort, however many the matches.
+  EXPECT_FALSE((*plan)->walks_dates(1'000'000));
   const std::vector<sqlite::SqlValue> expected{std::string(R"("report"* AND sender : "anna"*)"),
                                                std::int64_t{1640995200000}, std::string("%inbox%")};
   EXPECT_EQ((*plan)->parameters, expected);
@@ -120,6 +122,61 @@ TEST(SearchPlan, MatchClausesComeInFieldOrderWithDroppedTermsLeftOut) {
   query.text = {"x", "?"};
   EXPECT_EQ(fts_match_expression(query, true),
             R"("x"* AND sender : "anna"* AND recipients : "carl"* AND subject : "budget"*)");
+}
+
+TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDates) {
+  auto plan = build_search_plan(ParsedQuery{.text = {"report"}, .to = {"carl"}}, true);
+  ASSERT_TRUE(plan && *plan);
+  EXPECT_EQ((*plan)->count_sql(), "SELECT count(*) FROM fts WHERE fts MATCH ?");
+  EXPECT_EQ(
+      (*plan)->walk_page_sql(),
+      "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
+      "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) ORDER BY d.date DESC, d.nid DESC LIMIT ? OFFSET ?");
+  for (const auto& [total, walks] :
+       std::vector<std::pair<std::uint64_t, bool>>{{0, false}, {2047, false}, {2048, true}}) {
+    EXPECT_EQ((*plan)->walks_dates(total), walks) << total;
+  }
+  // A date filter narrows the walk.
+  auto dated = build_search_plan(ParsedQuery{.text = {"report"}, .before = "2022-01-01"}, true);
+  ASSERT_TRUE(dated && *dated);
+  EXPECT_EQ((*dated)->walk_page_sql(),
+            "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
+            "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) AND d.date < ? ORDER BY d.date DESC, d.nid DESC "
+            "LIMIT ? OFFSET ?");
+  EXPECT_TRUE((*dated)->walks_dates(2048));
+  // Without terms there is nothing to walk beside, and an attachment filter makes it a sort.
+  for (const ParsedQuery& query :
+       {ParsedQuery{.after = "2022-01-01"}, ParsedQuery{.text = {"report"}, .has_attachment = true}}) {
+    auto plan_of = build_search_plan(query, true);
+    ASSERT_TRUE(plan_of && *plan_of);
+    EXPECT_FALSE((*plan_of)->walks_dates(1'000'000));
+  }
+}
+
+TEST(SearchPlan, PlainAsciiTermsNeedTheirTokensListedTheLastAsAPrefix) {
+  struct Case {
+    std::string_view term;
+    std::vector<ListedTerm> needed;
+  };
+  using namespace std::literals;
+  const std::vector<Case> cases{
+      {"Budget", {{"budget", true}}},
+      {"Sender 7", {{"sender", false}, {"7", true}}},
+      {"--say \"Hi\"!", {{"say", false}, {"hi", true}}},
+      {"carl@example.com", {{"carl", false}, {"example", false}, {"com", true}}},
+      {"a\tb\0c"sv, {{"a", false}, {"b", false}, {"c", true}}},
+      {"Zürich", {}},
+      {"...", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listed_terms_needed(c.term), c.needed) << c.term;
+  EXPECT_EQ(listed_terms_needed(std::string(256, 'a')).size(), 1u);
+  EXPECT_TRUE(listed_terms_needed(std::string(257, 'a')).empty());
+
+  // The text, from, to and subject terms in turn, without those the MATCH expression drops.
+  ParsedQuery query{.text = {"x", "?"}, .from = {"anna b"}, .to = {"東京"}, .subject = {"budget"}};
+  const std::vector<ListedTerm> listed{{"x", true}, {"anna", false}, {"b", true}, {"budget", true}};
+  EXPECT_EQ(listed_terms_of(query, true), listed);
 }
 
 TEST(SearchPlan, FiltersAloneNeedNoJoinAndNoFilterNeedsNoWhere) {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "python_checker.hpp"
@@ -78,7 +79,7 @@ TEST(StoreWriter, ABatchIsOneDeferredTransactionWithBothInsertsPreparedOnce) {
   ASSERT_EQ(trace.statements().size(), 6u);
   EXPECT_EQ(trace.statements().front(), "BEGIN DEFERRED");
   EXPECT_EQ(trace.statements()[1],
-            "INSERT OR REPLACE INTO docs VALUES (1, 32802, 'inbox', 'email', 'one', '', NULL, 0)");
+            "INSERT OR IGNORE INTO docs VALUES (1, 32802, 'inbox', 'email', 'one', '', NULL, 0)");
   EXPECT_EQ(trace.statements()[2],
             "INSERT INTO fts(rowid, subject, sender, recipients, body, attachments) VALUES (1, 'one', '', '', '', '')");
   EXPECT_EQ(trace.statements().back(), "COMMIT");
@@ -103,7 +104,7 @@ TEST(StoreWriter, WithSegmentingOnlyTheFullTextGetsBlanksAroundCjk) {
     fixture.write({doc});
     ASSERT_EQ(trace.statements().size(), 4u);
     EXPECT_EQ(trace.statements()[1],
-              "INSERT OR REPLACE INTO docs VALUES (7, 32802, 'inbox', 'email', '会議', '山田', NULL, 0)");
+              "INSERT OR IGNORE INTO docs VALUES (7, 32802, 'inbox', 'email', '会議', '山田', NULL, 0)");
     EXPECT_EQ(trace.statements()[2],
               segment ? "INSERT INTO fts(rowid, subject, sender, recipients, body, attachments) VALUES (7, ' 会  議 ', "
                         "' 山  田  yamada@example.jp', ' ソ  ウ  ル ', ' 東  京 ', ' 地  図 .pdf')"
@@ -151,6 +152,57 @@ TEST(StoreWriter, AFailingDocumentLeavesNothingOfItsBatchInEitherTable) {
   // The writer goes on working after a failed batch.
   fixture.write({make_doc(8, "epsilon")});
   EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(*) AS n FROM docs"), json::parse(R"([{"n": 2}])"));
+}
+
+TEST(StoreWriter, ABatchReachesTheFullTextTableAsOneSegment) {
+  StoreFixture fixture;
+  fixture.write({make_doc(1, "one"), make_doc(2, "two"), make_doc(3, "three"), make_doc(4, "four")});
+  // Each flush of the full-text table's pending terms writes a segment of its own.
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(DISTINCT segid) AS n FROM fts_idx"),
+            json::parse(R"([{"n": 1}])"));
+}
+
+TEST(StoreWriter, ANodeIdWrittenTwiceKeepsOneRowAndFailsNothing) {
+  StoreFixture fixture;
+  fixture.write({make_doc(1, "twice"), make_doc(2, "once"), make_doc(1, "twice")});
+  fixture.write({make_doc(1, "twice")});
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT nid, subject FROM docs"),
+            json::parse(R"([{"nid": 1, "subject": "twice"}, {"nid": 2, "subject": "once"}])"));
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT rowid FROM fts WHERE fts MATCH 'twice'"),
+            json::parse(R"([{"rowid": 1}])"));
+}
+
+TEST(StoreWriter, FinishingListsEveryTermOfTheFullTextTableOnce) {
+  StoreFixture fixture;
+  IndexDoc doc = make_doc(1, "Déjà vu");
+  doc.sender_text = "Anna anna@example.com";
+  doc.body = "vu 東京";
+  fixture.write({doc, make_doc(2, "Anna")});
+  const std::atomic<bool> stop{false};
+  ASSERT_TRUE(fixture.writer()->finish(stop));
+  // Folded as the tokenizer folds them; the ideographs were spaced into one term each.
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT term FROM terms"),
+            json::parse(R"([{"term": "anna"}, {"term": "com"}, {"term": "deja"}, {"term": "example"},
+                            {"term": "vu"}, {"term": "京"}, {"term": "東"}])"));
+  // Nothing of the vocabulary table outlives the finish.
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT name FROM sqlite_master WHERE name LIKE 'fts_vocab%'"),
+            json::parse("[]"));
+}
+
+TEST(StoreWriter, AFinishThatIsStoppedLeavesNoListAndTheWriterWorking) {
+  StoreFixture fixture;
+  fixture.write({make_doc(1, "one")});
+  const std::atomic<bool> stop{true};
+  auto finished = fixture.writer()->finish(stop);
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error(), "interrupted");
+  EXPECT_FALSE(writer_connection(*fixture.writer()).in_transaction());
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(*) AS n FROM sqlite_master WHERE name = 'terms'"),
+            json::parse(R"([{"n": 0}])"));
+  fixture.write({make_doc(2, "two")});
+  const std::atomic<bool> go{false};
+  EXPECT_TRUE(fixture.writer()->finish(go));
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(*) AS n FROM terms"), json::parse(R"([{"n": 2}])"));
 }
 
 TEST(StoreWriter, CreatingTheWriterDeletesTheFilesOfAnEarlierRun) {

@@ -6,6 +6,7 @@
 // (SQLite's own messages pass through unchanged).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -45,6 +46,13 @@ class IndexWriter {
   virtual ~IndexWriter() = default;
   /// Writes the documents in one transaction; a failed batch leaves nothing of itself behind.
   [[nodiscard]] virtual std::expected<void, std::string> write_batch(std::span<const IndexDoc> documents) = 0;
+  /// Called once after the last batch of a run that reached every item: builds what only a
+  /// complete index can hold. Gives up, changing nothing, once `stop` is raised. A failure
+  /// leaves the index as searchable as it was.
+  [[nodiscard]] virtual std::expected<void, std::string> finish(const std::atomic<bool>& stop) {
+    (void)stop;
+    return {};
+  }
 };
 
 class IndexSearcher {
