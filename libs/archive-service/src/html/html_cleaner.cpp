@@ -115,6 +115,8 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
   out.reserve(html.size());
   std::vector<Frame> stack;
   stack.push_back({.children = children_of(*root)});
+  // Where the content of the last pre element written begins.
+  std::size_t pre_content = std::string::npos;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.children == nullptr || frame.next_child >= frame.children->length) {
@@ -128,8 +130,11 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
       case GUMBO_NODE_WHITESPACE:
       case GUMBO_NODE_CDATA:
         if (frame.raw_text) {
-          out += node->v.text.text;
+          html_escape::append_raw_text(out, node->v.text.text);
         } else {
+          // The parser drops a line feed right after <pre>: one more keeps the text's own, also
+          // where an element or comment before it is not written.
+          if (out.size() == pre_content && node->v.text.text[0] == '\n') out.push_back('\n');
           html_escape::append_text(out, node->v.text.text);
         }
         break;
@@ -148,6 +153,7 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
         }
         write_start_tag(out, name, element, filter);
         if (is_void_element(name)) break;
+        if (name == "pre") pre_content = out.size();
         stack.push_back({.children = children_of(*node), .end_tag = "</" + name + ">", .raw_text = name == "style"});
         break;
       }
