@@ -103,7 +103,21 @@ struct Frame {
   unsigned next_child = 0;
   std::string end_tag;    // written when the frame is left; empty for an element not kept
   bool raw_text = false;  // text inside is written as it is (the kept parent is a style element)
+  // What the parser would make of an element written here, where an element that is not kept
+  // no longer stands between: a link inside a link, with no table cell or caption between them,
+  // or a heading right inside a heading, closes the outer one.
+  bool inside_link = false;
+  bool heading = false;  // the nearest element written is a heading
 };
+
+[[nodiscard]] bool is_heading(std::string_view name) noexcept {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+// An element written inside `parent` that the parser, reading the output, would not nest there.
+[[nodiscard]] bool would_close_its_parent(std::string_view name, const Frame& parent) noexcept {
+  return (name == "a" && parent.inside_link) || (parent.heading && is_heading(name));
+}
 
 }  // namespace
 
@@ -145,16 +159,23 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
         if (element.tag_namespace != GUMBO_NAMESPACE_HTML) break;
         const std::string name = element_name(element);
         if (html_policy::is_removed_with_content(name)) break;
-        const bool raw_text = frame.raw_text;
-        if (!html_policy::is_allowed_element(name)) {
+        if (!html_policy::is_allowed_element(name) || would_close_its_parent(name, frame)) {
           // Its children, cleaned in turn, take its place.
-          stack.push_back({.children = children_of(*node), .raw_text = raw_text});
+          stack.push_back({.children = children_of(*node),
+                           .raw_text = frame.raw_text,
+                           .inside_link = frame.inside_link,
+                           .heading = frame.heading});
           break;
         }
         write_start_tag(out, name, element, filter);
         if (is_void_element(name)) break;
         if (name == "pre") pre_content = out.size();
-        stack.push_back({.children = children_of(*node), .end_tag = "</" + name + ">", .raw_text = name == "style"});
+        const bool cell = name == "td" || name == "th" || name == "caption";
+        stack.push_back({.children = children_of(*node),
+                         .end_tag = "</" + name + ">",
+                         .raw_text = name == "style",
+                         .inside_link = name == "a" || (frame.inside_link && !cell),
+                         .heading = is_heading(name)});
         break;
       }
       case GUMBO_NODE_COMMENT:

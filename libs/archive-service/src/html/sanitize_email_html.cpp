@@ -27,10 +27,11 @@ SanitizedHtml sanitize_email_html(std::string_view html, std::shared_ptr<const I
     cut_at_char_boundary(cut, kMaxDisplayHtmlBytes);
     bounded = cut;
   }
-  const std::optional<std::string> clamped = clamp_numeric_references(bounded);
-  if (clamped) bounded = *clamped;
   const ParseSafeHtml safe = make_parse_safe(bounded);
   if (safe.rewritten) bounded = *safe.rewritten;
+  // After the tags are left out, which can join a reference's pieces.
+  const std::optional<std::string> clamped = clamp_numeric_references(bounded);
+  if (clamped) bounded = *clamped;
 
   std::string cleaned = rewrite_style_elements(clean_html(bounded, filter), *images, *blocked);
   SanitizedHtml shown{.html = std::move(cleaned), .blocked_remote_images = blocked->load(), .omitted = safe.omitted};

@@ -162,6 +162,10 @@ TEST(MakeParseSafe, KeepsTheTextOfWhatGoesPastABound) {
        {.extra_attributes = true}},
       {"many attributes on an end tag", "<b>x</b" + repeat(" a", 200) + ">y", {"<b>x</b>y"}, {}},
       {"a text that ends in a tag with many attributes", "<p>x</p><p" + repeat(" a", 200), {"<p>x</p>"}, {}},
+      {"a reference joined by a tag left out",
+       repeat("<span>", 300) + "&#x<div>bbbbbbbbb;",
+       {"\uFFFD"},
+       {.deep_markup = true}},
   };
   for (const OmissionCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -85,6 +85,11 @@ TEST(SanitizeEmailHtml, KeepsFormattingAndRewritesReferences) {
        "<p title=\"a&quot;b&lt;c&gt;d&amp;e&nbsp;f\">x</p>"},
       {"void elements", "a<br>b<hr size=\"1\"><wbr>c", "a<br>b<hr size=\"1\"><wbr>c"},
       {"style raw text", "<style>p > a { color: red } /* & */</style>", "<style>p > a { color: red } /* & */</style>"},
+      {"heading inside a heading", "<h2>a<o:p><h3>b</h3>c</o:p></h2>", "<h2>abc</h2>"},
+      {"link in a cell inside a link",
+       "<a href=\"http://x\"><table><tr><td><a href=\"http://y\">c</a></td></tr></table></a>",
+       "<a href=\"http://x\" rel=\"noopener noreferrer\"><table><tbody><tr><td><a href=\"http://y\" "
+       "rel=\"noopener noreferrer\">c</a></td></tr></tbody></table></a>"},
       {"mailto asking for a file",
        "<a href=\"mailto:a@b.c?subject=Hi&amp;attach=%2Fetc%2Fpasswd\">x</a><a "
        "href=\"mailto:a@b.c?&#65;ttachment=x\">y</a>",
@@ -206,7 +211,10 @@ TEST(SanitizeEmailHtml, IsIdempotent) {
   for (const char* html :
        {"<table><tr><td style=\"color:red\">a &amp; b</td></tr></table>", "<p>a<b>b<i>c</b>d</i></p>",
         "<style>p{background:url(cid:image1.part)}</style><img src=\"cid:image1.part\">",
-        "<a href=\"http://x\">l</a><font color=red>f</font>", "<ul><li>1<li>2</ul><pre>x\n y</pre>"}) {
+        "<a href=\"http://x\">l</a><font color=red>f</font>", "<ul><li>1<li>2</ul><pre>x\n y</pre>",
+        // The parser nests these only through an element that is not kept.
+        "<a href=\"http://x\">1<table><a href=\"http://y\">2</a></table>3</a>", "<h2>a<o:p><h3>b</h3>c</o:p></h2>",
+        "<a href=\"http://x\"><table><tr><td><a href=\"http://y\">cell</a></td></tr></table></a>"}) {
     SCOPED_TRACE(html);
     const std::string once = sanitize(html).html;
     EXPECT_EQ(sanitize(once).html, once);
@@ -257,6 +265,8 @@ TEST(SanitizeEmailHtml, DecodesNumericReferencesAsHtmlDoes) {
       {"line feed first in pre", "<pre>&#10;&#10;x</pre><pre><!---->\ny</pre>", "<pre>\n\nx</pre><pre>\n\ny</pre>"},
       {"carriage return first in pre", "<pre>&#13;x</pre>", "<pre>&#13;x</pre>"},
       {"not a reference in a style sheet", "<style>a{content:\"&#xbbbbbbbb;\"}</style>",
+       "<style>a{content:\"&#x110000;\"}</style>"},
+      {"joined by a dropped backslash", "<style>a{content:\"&#x\\bbbbbbbbb;\"}</style>",
        "<style>a{content:\"&#x110000;\"}</style>"},
   };
   for (const ExactCase& c : cases) {
