@@ -86,6 +86,11 @@ TEST(SanitizeEmailHtml, KeepsFormattingAndRewritesReferences) {
       {"void elements", "a<br>b<hr size=\"1\"><wbr>c", "a<br>b<hr size=\"1\"><wbr>c"},
       {"style raw text", "<style>p > a { color: red } /* & */</style>", "<style>p > a { color: red } /* & */</style>"},
       {"heading inside a heading", "<h2>a<o:p><h3>b</h3>c</o:p></h2>", "<h2>abc</h2>"},
+      {"list item inside a list item", "<li>a<dir><li>b</li></dir></li>", "<li>ab</li>"},
+      {"definition inside a definition", "<dd>a<dir><dt>b</dt></dir></dd>", "<dd>ab</dd>"},
+      {"block inside a paragraph", "<p>a<button><div>b</div><hr>c</button></p>", "<p>abc</p>"},
+      {"paragraph in a table inside a paragraph", "<p>a<table><tr><td><p>b</p></td></tr></table>",
+       "<p>a</p><table><tbody><tr><td><p>b</p></td></tr></tbody></table>"},
       {"link in a cell inside a link",
        "<a href=\"http://x\"><table><tr><td><a href=\"http://y\">c</a></td></tr></table></a>",
        "<a href=\"http://x\" rel=\"noopener noreferrer\"><table><tbody><tr><td><a href=\"http://y\" "
