@@ -1,7 +1,8 @@
 // fuzz_sanitize_html.cpp - fuzz input: a mail HTML body. The display sanitiser must finish on
-// any bytes, its output must come back unchanged from a second pass, and nothing that could run
-// script may survive: no script element, no event handler attribute, no javascript: link or
-// source. Texts and other attribute values may mention those words: they are escaped.
+// any bytes, its output must be well-formed UTF-8 without C0 controls other than tab and line
+// feed and come back unchanged from a second pass, and nothing that could run script may
+// survive: no script element, no event handler attribute, no javascript: link or source. Texts
+// and other attribute values may mention those words: they are escaped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "service/html/inline_image_map.hpp"
 #include "service/html/sanitize_email_html.hpp"
 #include "text/ascii_case.hpp"
+#include "text/utf8.hpp"
 
 namespace {
 
@@ -29,6 +31,13 @@ std::string without_style_contents(std::string_view lower) {
   }
   if (at < lower.size()) out.append(lower.substr(at));
   return out;
+}
+
+bool holds_control(std::string_view html) {
+  for (const char c : html) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') return true;
+  }
+  return false;
 }
 
 bool holds_event_handler(std::string_view lower) {
@@ -81,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::make_shared<const service::InlineImageMap>(service::InlineImageMap{{"a@b", "data:image/png;base64,AAAA"}});
   const service::SanitizedHtml once = service::sanitize_email_html(html, images);
   const service::SanitizedHtml twice = service::sanitize_email_html(once.html, images);
+  if (!text::utf8::is_valid(once.html) || holds_control(once.html)) std::abort();
   if (twice.html != once.html) std::abort();
   const std::string lower = without_style_contents(text::to_lower_ascii(once.html));
   if (lower.find("<script") != std::string::npos) std::abort();

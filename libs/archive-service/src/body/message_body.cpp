@@ -8,6 +8,7 @@
 #include "archive/mime/content_id.hpp"
 #include "archive/source/body_selection.hpp"
 #include "service/body/inline_images.hpp"
+#include "service/html/html_nesting.hpp"
 #include "service/html/sanitize_email_html.hpp"
 #include "service/index/index_body.hpp"
 
@@ -19,6 +20,27 @@ constexpr std::string_view kRtfTextOnly =
     "This message was written in rich text (RTF). Only its text is shown; fonts, colours, tables and pictures are "
     "not.";
 constexpr std::string_view kKeptRtfPrefix = "not representable outside the kept RTF part: ";
+
+// What the sanitiser's bounds left out of the HTML body, one note for each kind.
+void add_omission_notes(const HtmlOmissions& omitted, std::vector<std::string>& notes) {
+  if (omitted.end_past_size_bound) {
+    notes.push_back(fmt::format("The end of this message's HTML is not shown here (it is longer than {} MiB).",
+                                kMaxDisplayHtmlBytes / (1024 * 1024)));
+  }
+  if (omitted.end_past_nesting_bound) {
+    notes.emplace_back("The end of this message's HTML is not shown here (its markup nests too deeply).");
+  }
+  if (omitted.deep_markup) {
+    notes.emplace_back(
+        "Some of this message's formatting is not shown here (its markup nests too deeply); the text inside it is "
+        "shown.");
+  }
+  if (omitted.extra_attributes) {
+    notes.push_back(
+        fmt::format("Some of this message's formatting is not shown here (a tag has more than {} attributes).",
+                    kMaxHtmlAttributes));
+  }
+}
 
 [[nodiscard]] MessageBody html_body(std::string_view decoded, const archive::BodySelection& selection,
                                     const archive::MessageRecord& record, const std::set<std::string>& referenced,
@@ -35,6 +57,7 @@ constexpr std::string_view kKeptRtfPrefix = "not representable outside the kept 
   SanitizedHtml shown = sanitize_email_html(decoded, map);
   body.content = std::move(shown.html);
   body.blocked_remote_images = shown.blocked_remote_images;
+  add_omission_notes(shown.omitted, body.notes);
   if (selection.html_origin == archive::HtmlOrigin::RtfEncapsulatedHtml) body.notes.emplace_back(kRecoveredFromRtf);
   return body;
 }

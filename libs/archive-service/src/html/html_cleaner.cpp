@@ -1,8 +1,10 @@
 // html_cleaner.cpp - the gumbo tree walked with an explicit stack.
 #include "html_cleaner.hpp"
 
+#include <fmt/format.h>
 #include <gumbo.h>
 
+#include <initializer_list>
 #include <variant>
 #include <vector>
 
@@ -103,7 +105,77 @@ struct Frame {
   unsigned next_child = 0;
   std::string end_tag;    // written when the frame is left; empty for an element not kept
   bool raw_text = false;  // text inside is written as it is (the kept parent is a style element)
+  // What the parser, reading the output, would close for an element written here, now that the
+  // elements not kept no longer stand between (the parser nests such elements only through
+  // them). Each is true when such an element is open and nothing between stops the parser's
+  // search for it.
+  bool inside_link = false;  // an a element, with no table cell or caption between
+  bool heading = false;      // the nearest element written is a heading
+  bool list_item = false;    // an li element
+  bool definition = false;   // a dd or dt element
+  bool paragraph = false;    // a p element in button scope
 };
+
+[[nodiscard]] bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) noexcept {
+  for (const std::string_view n : names) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
+[[nodiscard]] bool is_heading(std::string_view name) noexcept {
+  return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+}
+
+// The kept elements that stop the parser's search for an open li, dd or dt.
+[[nodiscard]] bool stops_item_search(std::string_view name) noexcept {
+  return is_heading(name) ||
+         is_one_of(name, {"article", "aside", "blockquote", "caption",    "center", "colgroup", "dd",
+                          "details", "dl",    "dt",         "figcaption", "figure", "footer",   "header",
+                          "hgroup",  "li",    "nav",        "ol",         "pre",    "style",    "summary",
+                          "table",   "tbody", "td",         "th",         "thead",  "tr",       "ul"});
+}
+
+// The kept elements whose start tag closes an open p in button scope.
+[[nodiscard]] bool closes_paragraph(std::string_view name) noexcept {
+  return is_heading(name) ||
+         is_one_of(name, {"article", "aside",      "blockquote", "center", "dd",      "details", "div", "dl",
+                          "dt",      "figcaption", "figure",     "footer", "header",  "hgroup",  "hr",  "li",
+                          "nav",     "ol",         "p",          "pre",    "summary", "table",   "ul"});
+}
+
+[[nodiscard]] bool is_table_scope(std::string_view name) noexcept {
+  return is_one_of(name, {"table", "td", "th", "caption"});
+}
+
+// An element written inside `parent` that the parser, reading the output, would not nest there.
+[[nodiscard]] bool would_close_its_parent(std::string_view name, const Frame& parent) noexcept {
+  return (name == "a" && parent.inside_link) || (parent.heading && is_heading(name)) ||
+         (name == "li" && parent.list_item) || ((name == "dd" || name == "dt") && parent.definition) ||
+         (parent.paragraph && closes_paragraph(name));
+}
+
+// The frame of kept element `name` written inside `parent`.
+[[nodiscard]] Frame kept_frame(std::string_view name, const Frame& parent, const GumboVector* children) {
+  const bool cell = name == "td" || name == "th" || name == "caption";
+  return {.children = children,
+          .end_tag = fmt::format("</{}>", name),
+          .raw_text = name == "style",
+          .inside_link = name == "a" || (parent.inside_link && !cell),
+          .heading = is_heading(name),
+          .list_item = name == "li" || (parent.list_item && !stops_item_search(name)),
+          .definition = name == "dd" || name == "dt" || (parent.definition && !stops_item_search(name)),
+          .paragraph = name == "p" || (parent.paragraph && !is_table_scope(name))};
+}
+
+// The frame of an element not kept inside `parent`: its children stand where it stood.
+[[nodiscard]] Frame unwrapped_frame(const Frame& parent, const GumboVector* children) {
+  Frame frame = parent;
+  frame.children = children;
+  frame.next_child = 0;
+  frame.end_tag.clear();
+  return frame;
+}
 
 }  // namespace
 
@@ -115,6 +187,8 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
   out.reserve(html.size());
   std::vector<Frame> stack;
   stack.push_back({.children = children_of(*root)});
+  // Where the content of the last pre element written begins.
+  std::size_t pre_content = std::string::npos;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.children == nullptr || frame.next_child >= frame.children->length) {
@@ -128,8 +202,11 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
       case GUMBO_NODE_WHITESPACE:
       case GUMBO_NODE_CDATA:
         if (frame.raw_text) {
-          out += node->v.text.text;
+          html_escape::append_raw_text(out, node->v.text.text);
         } else {
+          // The parser drops a line feed right after <pre>: one more keeps the text's own, also
+          // where an element or comment before it is not written.
+          if (out.size() == pre_content && node->v.text.text[0] == '\n') out.push_back('\n');
           html_escape::append_text(out, node->v.text.text);
         }
         break;
@@ -140,15 +217,15 @@ std::string clean_html(std::string_view html, const UrlAttributeFilter& filter) 
         if (element.tag_namespace != GUMBO_NAMESPACE_HTML) break;
         const std::string name = element_name(element);
         if (html_policy::is_removed_with_content(name)) break;
-        const bool raw_text = frame.raw_text;
-        if (!html_policy::is_allowed_element(name)) {
+        if (!html_policy::is_allowed_element(name) || would_close_its_parent(name, frame)) {
           // Its children, cleaned in turn, take its place.
-          stack.push_back({.children = children_of(*node), .raw_text = raw_text});
+          stack.push_back(unwrapped_frame(frame, children_of(*node)));
           break;
         }
         write_start_tag(out, name, element, filter);
         if (is_void_element(name)) break;
-        stack.push_back({.children = children_of(*node), .end_tag = "</" + name + ">", .raw_text = name == "style"});
+        if (name == "pre") pre_content = out.size();
+        stack.push_back(kept_frame(name, frame, children_of(*node)));
         break;
       }
       case GUMBO_NODE_COMMENT:

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "text/ascii_case.hpp"
@@ -201,10 +202,11 @@ struct FormattingEntry {
 /// A tag as the tokenizer reads it.
 struct Tag {
   std::string_view name;
-  std::string_view attributes;  // the source text between the name and the tag's end
+  std::string_view attributes;  // the source text between the name and the tag's end, up to `attributes_cut`
   bool self_closing = false;
   std::size_t attribute_count = 0;
-  std::size_t next = 0;  // offset after its ">"
+  std::size_t attributes_cut = 0;  // offset of the first attribute past the limit; 0 when there is none
+  std::size_t next = 0;            // offset after its ">"
 };
 
 class NestingModel {
@@ -215,15 +217,19 @@ class NestingModel {
   /// True while an svg or math element may be open, where the rules of HTML content do not hold.
   [[nodiscard]] bool foreign() const noexcept { return foreign_roots_ > 0; }
 
-  /// False when the start tag would go beyond the limit.
+  /// False when the start tag would go beyond the limit; the model is then as it was.
   [[nodiscard]] bool start(const Tag& tag) {
     const std::uint32_t flags = flags_of(tag.name);
     if ((flags & kOpenedOnce) != 0) return true;
+    // A self-closing svg or math element is closed at once; a void element never opens.
+    const bool opens = !(((flags & kForeignRoot) != 0 && tag.self_closing) || (!foreign() && (flags & kVoid) != 0));
+    // Judged before the ends the tag implies: a refused tag is left out of the text, so the
+    // parser never sees it and closes nothing for it. An element of raw text holds no element,
+    // so it may go one beyond the limit.
+    const bool raw_text = !foreign() && (flags & kRawText) != 0;
+    if (opens && depth() + 1 > max_depth_ + (raw_text ? 1 : 0)) return false;
     if (!foreign()) close_implied_by(flags, tag.name);
-    // A self-closing svg or math element is closed at once.
-    if ((flags & kForeignRoot) != 0 && tag.self_closing) return true;
-    if (!foreign() && (flags & kVoid) != 0) return true;
-    if (depth() + 1 > max_depth_) return false;
+    if (!opens) return true;
     if (!foreign() && (flags & (kFormatting | kMarker)) != 0) {
       if ((flags & kFormatting) != 0) forget_fourth_twin(tag);
       formatting_.push_back({.marker = (flags & kMarker) != 0,
@@ -380,6 +386,10 @@ class NestingModel {
   std::size_t uncounted_opens_ = 0;  // possible tags inside raw text of possible foreign content
 };
 
+[[nodiscard]] std::size_t attributes_end(const Tag& tag, std::size_t end) noexcept {
+  return tag.attributes_cut == 0 ? end : tag.attributes_cut;
+}
+
 // Reads the tag whose "<" is at `lt`; `end` tells whether it is "</". When the text ends inside
 // it, `next` stays 0: the tokenizer then emits no tag at all, though it has read its attributes.
 [[nodiscard]] Tag read_tag(std::string_view html, std::size_t lt, bool end) {
@@ -393,20 +403,20 @@ class NestingModel {
     if (is_tag_space(c)) {
       ++pos;
     } else if (c == '>') {
-      tag.attributes = html.substr(attributes_start, pos - attributes_start);
+      tag.attributes = html.substr(attributes_start, attributes_end(tag, pos) - attributes_start);
       tag.next = pos + 1;
       return tag;
     } else if (c == '/') {
       ++pos;
       if (pos < html.size() && html[pos] == '>') {
-        tag.attributes = html.substr(attributes_start, pos - 1 - attributes_start);
+        tag.attributes = html.substr(attributes_start, attributes_end(tag, pos - 1) - attributes_start);
         tag.self_closing = true;
         tag.next = pos + 1;
         return tag;
       }
     } else {
       // An attribute name (its first character may be "="), then maybe a value.
-      ++tag.attribute_count;
+      if (++tag.attribute_count == kMaxHtmlAttributes + 1) tag.attributes_cut = pos;
       ++pos;
       while (pos < html.size() && !is_tag_space(html[pos]) && html[pos] != '/' && html[pos] != '>' &&
              html[pos] != '=') {
@@ -460,27 +470,100 @@ class NestingModel {
   return html.size();
 }
 
+// The text with pieces left out or replaced, copied only once the first change is made.
+class Rewrite {
+ public:
+  explicit Rewrite(std::string_view html) : html_(html) {}
+
+  /// Puts `with` in place of [from, to). REQUIRES: from is not before the end of the last change.
+  void replace(std::size_t from, std::size_t to, std::string_view with) {
+    if (!out_) {
+      out_.emplace();
+      out_->reserve(html_.size());
+    }
+    out_->append(html_.substr(copied_, from - copied_));
+    out_->append(with);
+    copied_ = to;
+  }
+  void drop(std::size_t from, std::size_t to) { replace(from, to, {}); }
+
+  /// The text up to `end`, when anything was changed or `end` is not the end of the text.
+  [[nodiscard]] std::optional<std::string> finish(std::size_t end) {
+    if (!out_ && end == html_.size()) return std::nullopt;
+    if (!out_) return std::string(html_.substr(0, end));
+    out_->append(html_.substr(copied_, end - copied_));
+    return std::move(out_);
+  }
+
+ private:
+  std::string_view html_;
+  std::optional<std::string> out_;
+  std::size_t copied_ = 0;
+};
+
+// Start tags left out by name (in ASCII lower case), whose end tags are left out in turn.
+class LeftOutElements {
+ public:
+  void add(std::string_view name) { ++counts_[text::to_lower_ascii(name)]; }
+
+  /// True, and one fewer left to match, when an element of this name was left out.
+  [[nodiscard]] bool take(std::string_view name) {
+    if (counts_.empty()) return false;
+    const auto found = counts_.find(text::to_lower_ascii(name));
+    if (found == counts_.end()) return false;
+    if (--found->second == 0) counts_.erase(found);
+    return true;
+  }
+
+ private:
+  std::unordered_map<std::string, std::size_t> counts_;
+};
+
 }  // namespace
 
-std::size_t parse_safe_length(std::string_view html, std::size_t max_depth) {
+ParseSafeHtml make_parse_safe(std::string_view html, std::size_t max_depth) {
   NestingModel model(max_depth);
+  Rewrite rewrite(html);
+  LeftOutElements left_out;
+  ParseSafeHtml safe;
+  const auto done = [&](std::size_t end) {
+    safe.rewritten = rewrite.finish(end);
+    return std::move(safe);
+  };
   std::size_t pos = 0;
   while (true) {
     const std::size_t lt = html.find('<', pos);
-    if (lt == std::string_view::npos || lt + 1 >= html.size()) return html.size();
+    if (lt == std::string_view::npos || lt + 1 >= html.size()) return done(html.size());
     const char next = html[lt + 1];
     if (is_ascii_alpha(next) || (next == '/' && lt + 2 < html.size() && is_ascii_alpha(html[lt + 2]))) {
       const bool end = next == '/';
       const Tag tag = read_tag(html, lt, end);
-      if (tag.attribute_count > kMaxHtmlAttributes) return lt;
-      if (tag.next == 0) return html.size();
+      if (tag.next == 0) {
+        // The tokenizer drops a tag that the text ends in, but reads all of its attributes
+        // first; none of it would be shown.
+        return done(tag.attributes_cut == 0 ? html.size() : lt);
+      }
+      pos = tag.next;
       if (end) {
+        if (left_out.take(tag.name)) {
+          rewrite.drop(lt, tag.next);
+          continue;
+        }
+        // The parser ignores an end tag's attributes, so leaving them out loses nothing.
+        if (tag.attributes_cut != 0) rewrite.replace(tag.attributes_cut, tag.next, ">");
         model.end(tag.name);
-        pos = tag.next;
         continue;
       }
-      if (!model.start(tag)) return lt;
-      pos = tag.next;
+      if (!model.start(tag)) {
+        rewrite.drop(lt, tag.next);
+        left_out.add(tag.name);
+        safe.omitted.deep_markup = true;
+        continue;
+      }
+      if (tag.attributes_cut != 0) {
+        rewrite.replace(tag.attributes_cut, tag.next, tag.self_closing ? "/>" : ">");
+        safe.omitted.extra_attributes = true;
+      }
       // A self-closing flag does not stop raw text in HTML content.
       if ((flags_of(tag.name) & kRawText) == 0) continue;
       const bool plaintext = text::equals_ascii_case_insensitive(tag.name, "plaintext");
@@ -488,7 +571,10 @@ std::size_t parse_safe_length(std::string_view html, std::size_t max_depth) {
       if (model.foreign()) {
         // Inside SVG or MathML these elements hold markup; count every possible start tag.
         for (std::size_t at = html.find('<', pos); at < raw_end; at = html.find('<', at + 1)) {
-          if (at + 1 < html.size() && is_ascii_alpha(html[at + 1]) && !model.uncertain_start()) return at;
+          if (at + 1 < html.size() && is_ascii_alpha(html[at + 1]) && !model.uncertain_start()) {
+            safe.omitted.end_past_nesting_bound = true;
+            return done(at);
+          }
         }
       }
       pos = raw_end;
@@ -501,7 +587,10 @@ std::size_t parse_safe_length(std::string_view html, std::size_t max_depth) {
         // possible start tag inside is counted.
         const std::size_t cdata_end = after_next(html, lt, "]]>");
         for (std::size_t at = html.find('<', lt + 1); at < cdata_end; at = html.find('<', at + 1)) {
-          if (at + 1 < html.size() && is_ascii_alpha(html[at + 1]) && !model.uncertain_start()) return at;
+          if (at + 1 < html.size() && is_ascii_alpha(html[at + 1]) && !model.uncertain_start()) {
+            safe.omitted.end_past_nesting_bound = true;
+            return done(at);
+          }
         }
         pos = cdata_end;
       } else {

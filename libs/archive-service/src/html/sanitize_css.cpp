@@ -16,7 +16,7 @@ constexpr std::string_view kBlocked = "-blocked-";
 
 [[nodiscard]] bool is_quote(char c) noexcept { return c == '"' || c == '\''; }
 
-// The url() argument as it is judged: trimmed, then without quotes at either end.
+// The argument of url() or src() as it is judged: trimmed, then without quotes at either end.
 [[nodiscard]] std::string_view url_argument(std::string_view raw) noexcept {
   std::string_view arg = text::trim_white_space(raw);
   while (!arg.empty() && is_quote(arg.front())) arg.remove_prefix(1);
@@ -24,8 +24,20 @@ constexpr std::string_view kBlocked = "-blocked-";
   return arg;
 }
 
-void write_url(std::string& out, std::string_view resolved) {
-  out += "url(\"";
+// The functions whose argument is a URL: src() is url() for a string argument.
+constexpr std::array<std::string_view, 2> kUrlFunctions = {"url(", "src("};
+
+// The URL function that the text continues with at `pos`, or nothing.
+[[nodiscard]] std::string_view url_function_at(std::string_view css, std::size_t pos) noexcept {
+  for (const std::string_view function : kUrlFunctions) {
+    if (text::continues_with_ascii_case_insensitive(css, pos, function)) return function;
+  }
+  return {};
+}
+
+void write_url(std::string& out, std::string_view function, std::string_view resolved) {
+  out += function;
+  out.push_back('"');
   for (const char c : resolved) {
     if (c != '"' && c != '\\' && c != '\r' && c != '\n') out.push_back(c);
   }
@@ -51,12 +63,12 @@ std::string sanitize_css(std::string_view input, const InlineImageMap& images, s
   out.reserve(css.size());
   std::size_t pos = 0;
   while (pos < css.size()) {
-    if (text::continues_with_ascii_case_insensitive(css, pos, "url(")) {
-      const std::size_t start = pos + 4;
+    if (const std::string_view function = url_function_at(css, pos); !function.empty()) {
+      const std::size_t start = pos + function.size();
       const std::size_t close = css.find(')', start);
       const std::size_t end = close == std::string_view::npos ? css.size() : close;
       if (const auto resolved = resolve_image_url(url_argument(css.substr(start, end - start)), images, blocked)) {
-        write_url(out, *resolved);
+        write_url(out, function, *resolved);
       } else {
         out += "none";
       }

@@ -2,8 +2,10 @@
 #include "service/html/sanitize_email_html.hpp"
 
 #include <atomic>
+#include <optional>
 
 #include "html_cleaner.hpp"
+#include "numeric_references.hpp"
 #include "service/html/html_nesting.hpp"
 #include "service/html/url_attribute.hpp"
 #include "service/index/index_body.hpp"
@@ -18,16 +20,23 @@ SanitizedHtml sanitize_email_html(std::string_view html, std::shared_ptr<const I
 
   std::string_view bounded = html;
   std::string cut;
-  if (html.size() > kMaxDisplayHtmlBytes) {
+  const bool too_long = html.size() > kMaxDisplayHtmlBytes;
+  if (too_long) {
     // One byte more than kept, so that the cut sees whether it falls inside a character.
     cut.assign(html.substr(0, kMaxDisplayHtmlBytes + 1));
     cut_at_char_boundary(cut, kMaxDisplayHtmlBytes);
     bounded = cut;
   }
-  bounded = bounded.substr(0, parse_safe_length(bounded));
+  const ParseSafeHtml safe = make_parse_safe(bounded);
+  if (safe.rewritten) bounded = *safe.rewritten;
+  // After the tags are left out, which can join a reference's pieces.
+  const std::optional<std::string> clamped = clamp_numeric_references(bounded);
+  if (clamped) bounded = *clamped;
 
   std::string cleaned = rewrite_style_elements(clean_html(bounded, filter), *images, *blocked);
-  return {.html = std::move(cleaned), .blocked_remote_images = blocked->load()};
+  SanitizedHtml shown{.html = std::move(cleaned), .blocked_remote_images = blocked->load(), .omitted = safe.omitted};
+  shown.omitted.end_past_size_bound = too_long;
+  return shown;
 }
 
 }  // namespace service

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "numeric_references.hpp"
 #include "service/html/sanitize_css.hpp"
 #include "text/ascii_case.hpp"
 
@@ -52,7 +53,10 @@ std::string rewrite_style_elements(std::string html, const InlineImageMap& image
     const std::size_t close = in.find(kStyleEnd, content);
     const std::size_t content_end = close == std::string_view::npos ? in.size() : close;
     out.append(in.substr(copied, content - copied));
-    append_unclosable(out, sanitize_css(in.substr(content, content_end - content), images, blocked));
+    // Dropping backslashes can join a numeric reference's pieces; the next pass would clamp it.
+    std::string css = sanitize_css(in.substr(content, content_end - content), images, blocked);
+    if (auto clamped = clamp_numeric_references(css)) css = std::move(*clamped);
+    append_unclosable(out, css);
     copied = content_end;
     if (close == std::string_view::npos) break;
     start = find_style_start(in, close + kStyleEnd.size());

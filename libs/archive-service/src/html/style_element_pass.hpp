@@ -15,7 +15,9 @@ namespace service {
 
 /// Replaces the content of each style element of `html` by `sanitize_css` of it, with every
 /// "</style" (any ASCII case) that the rewrite could leave broken up as "<\/style", so the
-/// element cannot end early. Returns `html` itself, uncopied, when it has no style element.
+/// element cannot end early, and every numeric reference it could join clamped as before
+/// parsing (numeric_references.hpp). Returns `html` itself, uncopied, when it has no style
+/// element.
 [[nodiscard]] std::string rewrite_style_elements(std::string html, const InlineImageMap& images,
                                                  std::atomic<std::uint64_t>& blocked);
 

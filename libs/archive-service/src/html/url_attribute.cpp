@@ -3,6 +3,7 @@
 
 #include "service/html/image_url.hpp"
 #include "service/html/sanitize_css.hpp"
+#include "service/links/mailto_attachment.hpp"
 #include "text/ascii_case.hpp"
 #include "text/white_space.hpp"
 
@@ -12,7 +13,11 @@ AttributeVerdict UrlAttributeFilter::rewrite_url_attribute(std::string_view /*el
                                                            std::string_view value) const {
   if (attribute == "href") {
     const std::string_view trimmed = text::trim_white_space(value);
-    for (const std::string_view scheme : {"http://", "https://", "mailto:"}) {
+    if (text::starts_with_ascii_case_insensitive(trimmed, "mailto:")) {
+      if (auto kept = without_mailto_attachments(value)) return verdict::Replace{std::move(*kept)};
+      return verdict::Keep{};
+    }
+    for (const std::string_view scheme : {"http://", "https://"}) {
       if (text::starts_with_ascii_case_insensitive(trimmed, scheme)) return verdict::Keep{};
     }
     return verdict::Drop{};

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "service/links/mailto_attachment.hpp"
 #include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
@@ -44,7 +45,7 @@ bool plain_characters(std::string_view link) {
 std::expected<std::string, ApiError> check_external_link(std::string_view link) {
   const std::string_view trimmed = text::trim_white_space(link);
   if (!has_opened_scheme(trimmed) || trimmed.size() > kMaxExternalLinkBytes) return std::unexpected(refused());
-  if (!plain_characters(trimmed)) return std::unexpected(refused());
+  if (!plain_characters(trimmed) || mailto_asks_for_attachment(trimmed)) return std::unexpected(refused());
   return std::string(trimmed);
 }
 

@@ -11,6 +11,7 @@
 
 #include "pst_writer/lzfu_compressor.hpp"
 #include "service/body/inline_images.hpp"
+#include "service/html/sanitize_email_html.hpp"
 #include "service/index/index_body.hpp"
 
 namespace {
@@ -185,6 +186,60 @@ TEST(RenderMessageBody, CountsWhatCannotBeShown) {
   const service::MessageBody body = only_html(service::render_message_body(record, streamer.callable()));
   EXPECT_EQ(body.content, "<img><img><img>");
   EXPECT_EQ(body.notes, std::vector<std::string>{not_shown_note(3)});
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(RenderMessageBody, SaysWhatTheBoundsOfTheHtmlLeaveOut) {
+  const std::string too_deep = "The end of this message's HTML is not shown here (its markup nests too deeply).";
+  const std::string flattened =
+      "Some of this message's formatting is not shown here (its markup nests too deeply); the text inside it is "
+      "shown.";
+  const std::string attributes =
+      "Some of this message's formatting is not shown here (a tag has more than 100 attributes).";
+  const std::string too_long = "The end of this message's HTML is not shown here (it is longer than 4 MiB).";
+  std::string fonts;
+  for (int i = 1; i <= 300; ++i) fonts += "<font face=Arial>line " + std::to_string(i) + "<br>";
+  fonts += "<p>The closing paragraph.</p>";
+  struct Case {
+    const char* name;
+    std::string html;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"ordinary", "<p><b>Hello</b></p>", {}},
+      {"300 unclosed fonts", fonts, {flattened}},
+      {"many attributes", "<p" + repeated(" a", 150) + ">x</p>", {attributes}},
+      {"deep tags in a style sheet inside svg", "<svg><style>" + repeated("<g>", 300), {too_deep}},
+      {"too long and too deep",
+       repeated("<div>", 300) + std::string(service::kMaxDisplayHtmlBytes, 'x'),
+       {too_long, flattened}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Notes on pictures come first, then those on the markup.
+    archive::MessageRecord record = html_record("<img src=\"cid:gone\">" + c.html);
+    record.attachments.push_back(image("gone", file_of(kPdf, 10)));
+    FakeStreamer streamer;
+    const service::MessageBody body = only_html(service::render_message_body(record, streamer.callable()));
+    std::vector<std::string> notes = {not_shown_note(1)};
+    notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+    EXPECT_EQ(body.notes, notes);
+  }
+  // Every line and the closing paragraph of the 300 fonts are shown.
+  FakeStreamer streamer;
+  const service::MessageBody body = only_html(service::render_message_body(html_record(fonts), streamer.callable()));
+  std::size_t from = 0;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string line = "line " + std::to_string(i) + "<br>";
+    from = body.content.find(line, from);
+    ASSERT_NE(from, std::string::npos) << line;
+  }
+  EXPECT_NE(body.content.find("The closing paragraph.", from), std::string::npos);
 }
 
 TEST(RecogniseImageType, NeedsTheWholeSignature) {

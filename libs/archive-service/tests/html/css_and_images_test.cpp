@@ -71,6 +71,14 @@ TEST(UrlAttributeFilter, KeepsWebLinksAndImagesOfTheMessageOnly) {
       {"href", "  HTTPS://example.com/", Keep{}},
       {"href", "http://example.com/", Keep{}},
       {"href", "MailTo:ann@example.com", Keep{}},
+      {"href", "mailto:ann@example.com?subject=attach&body=see%20attachment", Keep{}},
+      {"href", "mailto:ann@example.com?attach=/etc/passwd", Replace{"mailto:ann@example.com"}},
+      {"href", " mailto:ann@example.com?subject=Hi&ATTACHMENT=%2Fhome&body=x ",
+       Replace{" mailto:ann@example.com?subject=Hi&body=x "}},
+      {"href", "mailto:a@b.c?Attach&%61ttach=1&attach%6Dent=2&at\ttach=3& attach =4&cc=d@e.f",
+       Replace{"mailto:a@b.c?cc=d@e.f"}},
+      {"href", "mailto:a@b.c?attachments=1&x-attach=2", Keep{}},
+      {"href", "https://example.com/?attach=x", Keep{}},
       {"href", "javascript:alert(1)", Drop{}},
       {"href", "#top", Drop{}},
       {"href", "cid:image1.part", Drop{}},
@@ -122,6 +130,13 @@ TEST(SanitizeCss, RewritesFetchingAndRunningConstructs) {
       {"", "", 0},
       {"u", "u", 0},
       {"x: '\xC3\xA9'", "x: '\xC3\xA9'", 0},
+      // src() takes a URL as url() does.
+      {"background-image: src('https://x/a.png')", "background-image: none", 1},
+      {"background-image: SRC( \"HTTP://x/a.png\" )", "background-image: none", 1},
+      {"background-image: s\\rc(//x/a.png)", "background-image: none", 1},
+      {"background-image: src(cid:image1.part)", "background-image: src(\"data:image/png;base64,AAAA\")", 0},
+      {"background-image: src('cid:missing')", "background-image: none", 0},
+      {"a{background:src(ftp://x/a)}b{background:url(http://x/b)}", "a{background:none}b{background:none}", 2},
   };
   for (const CssCase& c : cases) {
     SCOPED_TRACE(c.css);
@@ -133,7 +148,7 @@ TEST(SanitizeCss, RewritesFetchingAndRunningConstructs) {
 
 TEST(SanitizeCss, IsStableOnItsOwnOutput) {
   for (const char* css : {"background: url('cid:image1.part') no-repeat", "width: expression(1)", "@import x; a{}",
-                          "a{background:url(http://x/y)}"}) {
+                          "a{background:url(http://x/y)}", "b{background:src(cid:image1.part)}"}) {
     SCOPED_TRACE(css);
     std::atomic<std::uint64_t> blocked{0};
     const std::string once = service::sanitize_css(css, images(), blocked);

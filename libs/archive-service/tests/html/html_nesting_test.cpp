@@ -1,10 +1,11 @@
-// html_nesting_test.cpp - deeply nested bodies stay cheap to parse and show what fits.
+// html_nesting_test.cpp - deeply nested bodies stay cheap to parse and lose no text.
 #include "service/html/html_nesting.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "service/html/sanitize_email_html.hpp"
 
@@ -36,7 +37,7 @@ struct NestingCase {
   bool whole;  // ordinary mail: nothing is cut
 };
 
-TEST(ParseSafeLength, KeepsOrdinaryMailWhole) {
+TEST(MakeParseSafe, KeepsOrdinaryMailWhole) {
   const NestingCase cases[] = {
       {"many paragraphs", repeat("<p>para<b>bold</b><br>line</p>", 5000), true},
       {"unclosed paragraphs", repeat("<p>para", 5000), true},
@@ -62,18 +63,22 @@ TEST(ParseSafeLength, KeepsOrdinaryMailWhole) {
   };
   for (const NestingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::size_t kept = service::parse_safe_length(c.html);
+    const service::ParseSafeHtml safe = service::make_parse_safe(c.html);
     if (c.whole) {
-      EXPECT_EQ(kept, c.html.size());
+      EXPECT_FALSE(safe.rewritten.has_value());
+      EXPECT_FALSE(safe.omitted.any());
     } else {
-      EXPECT_LT(kept, c.html.size());
-      EXPECT_EQ(c.html[kept], '<');
+      ASSERT_TRUE(safe.rewritten.has_value());
+      EXPECT_LT(safe.rewritten->size(), c.html.size());
+      EXPECT_TRUE(safe.omitted.any());
+      // What is left is within the bounds itself.
+      EXPECT_FALSE(service::make_parse_safe(*safe.rewritten).rewritten.has_value());
     }
   }
 }
 
 // The parser's own cost: what is left of each hostile body must parse quickly.
-TEST(ParseSafeLength, HostileBodiesSanitiseQuickly) {
+TEST(MakeParseSafe, HostileBodiesSanitiseQuickly) {
   const std::string shapes[] = {
       repeat("<div>", 100000),
       repeat("<span>", 100000) + repeat("</p>", 100000),
@@ -96,11 +101,93 @@ TEST(ParseSafeLength, HostileBodiesSanitiseQuickly) {
   }
 }
 
-TEST(ParseSafeLength, ShowsTheTextBeforeTheCut) {
-  const std::string html = "<p>before</p>" + repeat("<div>", 100000) + "after";
-  const service::SanitizedHtml shown = service::sanitize_email_html(html, nullptr);
-  EXPECT_TRUE(shown.html.starts_with("<p>before</p><div><div>")) << shown.html.substr(0, 80);
-  EXPECT_EQ(shown.html.find("after"), std::string::npos);
+std::size_t count_of(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// Mail that goes past a bound: every piece of text stays, in its order; markup is what goes.
+struct OmissionCase {
+  const char* name;
+  std::string html;
+  std::vector<std::string> texts;  // each must be shown, in this order
+  service::HtmlOmissions omitted;
+};
+
+std::string unclosed_font_lines(std::size_t count) {
+  std::string out = "<p>Dear all,</p>";
+  for (std::size_t i = 1; i <= count; ++i) out += "<font face=Arial>line " + std::to_string(i) + "<br>";
+  return out + "<p>Kind regards, Ann</p>";
+}
+
+std::vector<std::string> line_texts(std::size_t count) {
+  std::vector<std::string> texts = {"Dear all,"};
+  for (std::size_t i = 1; i <= count; ++i) texts.push_back("line " + std::to_string(i) + "<br>");
+  texts.emplace_back("Kind regards, Ann");
+  return texts;
+}
+
+std::vector<std::string> xs_then(std::size_t count, std::string last) {
+  std::vector<std::string> texts(count, "x");
+  texts.push_back(std::move(last));
+  return texts;
+}
+
+TEST(MakeParseSafe, KeepsTheTextOfWhatGoesPastABound) {
+  std::string attributes = "<p title=\"kept\"";
+  for (int i = 0; i < 150; ++i) attributes += " data-a" + std::to_string(i) + "=\"v\"";
+  attributes += " align=\"right\">wide</p><p>after</p>";
+  const OmissionCase cases[] = {
+      {"300 unclosed fonts", unclosed_font_lines(300), line_texts(300), {.deep_markup = true}},
+      {"deep divs",
+       "<p>before</p>" + repeat("<div>", 100000) + "inside" + repeat("</div>", 100000) + "<p>after</p>",
+       {"before", "inside", "after"},
+       {.deep_markup = true}},
+      {"deep divs closed by their end tags",
+       repeat("<div>x", 300) + repeat("</div>", 300) + "<b>after</b>",
+       xs_then(300, "</div><b>after</b>"),
+       {.deep_markup = true}},
+      {"style at the limit",
+       repeat("<span>", 300) + "<style>p{color:red}</style>text",
+       {"<style>p{color:red}</style>text"},
+       {.deep_markup = true}},
+      {"script at the limit", repeat("<span>", 300) + "<script>alert(1)</script>text", {"text"}, {.deep_markup = true}},
+      {"many attributes", attributes, {"<p title=\"kept\">wide</p><p>after</p>"}, {.extra_attributes = true}},
+      {"many attributes on a self-closing tag",
+       "<br" + repeat(" a", 200) + "/>x",
+       {"<br>x"},
+       {.extra_attributes = true}},
+      {"many attributes on an end tag", "<b>x</b" + repeat(" a", 200) + ">y", {"<b>x</b>y"}, {}},
+      {"a text that ends in a tag with many attributes", "<p>x</p><p" + repeat(" a", 200), {"<p>x</p>"}, {}},
+      {"a reference joined by a tag left out",
+       repeat("<span>", 300) + "&#x<div>bbbbbbbbb;",
+       {"\uFFFD"},
+       {.deep_markup = true}},
+  };
+  for (const OmissionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const service::SanitizedHtml shown = service::sanitize_email_html(c.html, nullptr);
+    std::size_t from = 0;
+    for (const std::string& piece : c.texts) {
+      const std::size_t at = shown.html.find(piece, from);
+      ASSERT_NE(at, std::string::npos) << piece << " in " << shown.html.substr(from, 200);
+      from = at + piece.size();
+    }
+    EXPECT_EQ(shown.omitted, c.omitted);
+    EXPECT_EQ(shown.html.find("alert"), std::string::npos);
+  }
+}
+
+TEST(MakeParseSafe, KeepsTheMarkupUpToTheDepth) {
+  const service::SanitizedHtml shown = service::sanitize_email_html(unclosed_font_lines(300), nullptr);
+  // The elements within the depth stay; the paragraphs around them too.
+  EXPECT_GE(count_of(shown.html, "<font face=\"Arial\">"), 250U);
+  EXPECT_LT(count_of(shown.html, "<font face=\"Arial\">"), 300U);
+  EXPECT_TRUE(shown.html.starts_with("<p>Dear all,</p><font face=\"Arial\">line 1<br>")) << shown.html.substr(0, 80);
+  EXPECT_EQ(count_of(shown.html, "<br>"), 300U);
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -80,6 +85,23 @@ TEST(SanitizeEmailHtml, KeepsFormattingAndRewritesReferences) {
        "<p title=\"a&quot;b&lt;c&gt;d&amp;e&nbsp;f\">x</p>"},
       {"void elements", "a<br>b<hr size=\"1\"><wbr>c", "a<br>b<hr size=\"1\"><wbr>c"},
       {"style raw text", "<style>p > a { color: red } /* & */</style>", "<style>p > a { color: red } /* & */</style>"},
+      {"heading inside a heading", "<h2>a<o:p><h3>b</h3>c</o:p></h2>", "<h2>abc</h2>"},
+      {"list item inside a list item", "<li>a<dir><li>b</li></dir></li>", "<li>ab</li>"},
+      {"definition inside a definition", "<dd>a<dir><dt>b</dt></dir></dd>", "<dd>ab</dd>"},
+      {"block inside a paragraph", "<p>a<button><div>b</div><hr>c</button></p>", "<p>abc</p>"},
+      {"paragraph in a table inside a paragraph", "<p>a<table><tr><td><p>b</p></td></tr></table>",
+       "<p>a</p><table><tbody><tr><td><p>b</p></td></tr></tbody></table>"},
+      {"link in a cell inside a link",
+       "<a href=\"http://x\"><table><tr><td><a href=\"http://y\">c</a></td></tr></table></a>",
+       "<a href=\"http://x\" rel=\"noopener noreferrer\"><table><tbody><tr><td><a href=\"http://y\" "
+       "rel=\"noopener noreferrer\">c</a></td></tr></tbody></table></a>"},
+      {"mailto asking for a file",
+       "<a href=\"mailto:a@b.c?subject=Hi&amp;attach=%2Fetc%2Fpasswd\">x</a><a "
+       "href=\"mailto:a@b.c?&#65;ttachment=x\">y</a>",
+       "<a href=\"mailto:a@b.c?subject=Hi\" rel=\"noopener noreferrer\">x</a><a href=\"mailto:a@b.c\" "
+       "rel=\"noopener noreferrer\">y</a>"},
+      {"src() in css", "<p style=\"background-image: src('https://a/1')\">x</p><style>b{background:Src(//a/2)}</style>",
+       "<p style=\"background-image: none\">x</p><style>b{background:none}</style>", 2},
   };
   for (const ExactCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,11 +216,93 @@ TEST(SanitizeEmailHtml, IsIdempotent) {
   for (const char* html :
        {"<table><tr><td style=\"color:red\">a &amp; b</td></tr></table>", "<p>a<b>b<i>c</b>d</i></p>",
         "<style>p{background:url(cid:image1.part)}</style><img src=\"cid:image1.part\">",
-        "<a href=\"http://x\">l</a><font color=red>f</font>", "<ul><li>1<li>2</ul><pre>x\n y</pre>"}) {
+        "<a href=\"http://x\">l</a><font color=red>f</font>", "<ul><li>1<li>2</ul><pre>x\n y</pre>",
+        // The parser nests these only through an element that is not kept.
+        "<a href=\"http://x\">1<table><a href=\"http://y\">2</a></table>3</a>", "<h2>a<o:p><h3>b</h3>c</o:p></h2>",
+        "<a href=\"http://x\"><table><tr><td><a href=\"http://y\">cell</a></td></tr></table></a>"}) {
     SCOPED_TRACE(html);
     const std::string once = sanitize(html).html;
     EXPECT_EQ(sanitize(once).html, once);
   }
+}
+
+// The output's own rules: well-formed UTF-8, no C0 control but tab and line feed, and a second
+// pass that gives it back unchanged.
+void expect_display_invariants(std::string_view name, std::string_view html) {
+  SCOPED_TRACE(name);
+  const std::string once = sanitize(html).html;
+  EXPECT_TRUE(text::utf8::is_valid(once)) << once;
+  for (const char c : once) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      ASSERT_TRUE(c == '\t' || c == '\n') << static_cast<int>(c) << " in " << once;
+    }
+  }
+  EXPECT_EQ(sanitize(once).html, once);
+}
+
+TEST(SanitizeEmailHtml, DecodesNumericReferencesAsHtmlDoes) {
+  const ExactCase cases[] = {
+      {"beyond the parser's counter", "a&#xbbbbbbbb;b", "a\uFFFDb"},
+      {"wrapping round to a letter", "&#x100000041;&#x80000041;&#4294967361;", "\uFFFD\uFFFD\uFFFD"},
+      {"very many digits", "&#99999999999999999999999999999999;x", "\uFFFDx"},
+      {"just beyond Unicode", "&#x110000;&#1114112;", "\uFFFD\uFFFD"},
+      {"last code point", "&#x10FFFD;", "\U0010FFFD"},
+      {"leading zeros", "&#x0000000000000041;&#00000000000000066;", "AB"},
+      {"surrogates", "&#xD800;&#xDFFF;&#55296;", "\uFFFD\uFFFD\uFFFD"},
+      {"NUL", "&#0;&#x0;&#x0000;", "\uFFFD\uFFFD\uFFFD"},
+      {"C1 by the standard's table", "&#x80;&#x85;&#x8A;&#x99;&#x9F;&#150;", "\u20AC\u2026\u0160\u2122\u0178\u2013"},
+      {"C1 outside the table", "&#x81;&#x8D;&#x8F;&#x90;&#x9D;", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"C0 controls", "&#x1;&#x2&#8;&#xB;&#x1F;&#x7F;", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"white space", "a&#9;b&#10;c&#12;d&#13;e&#32;f", "a\tb\nc d&#13;e f"},
+      {"noncharacters", "&#xFDD0;&#xFFFE;&#x1FFFF;&#x10FFFF;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"without semicolon", "&#x2&#x41&#65x", "\uFFFDAAx"},
+      {"in an attribute", "<p title=\"&#xbbbbbbbb;&#x2;&#13;&#x85;\">x</p>",
+       "<p title=\"\uFFFD\uFFFD&#13;\u2026\">x</p>"},
+      {"in a link", "<a href=\"http://x/&#x100000041;\">l</a>",
+       "<a href=\"http://x/\uFFFD\" rel=\"noopener noreferrer\">l</a>"},
+      {"raw controls",
+       "a\x01"
+       "b\x0C\x7F\xC2\x81"
+       "c",
+       "a\uFFFDb \uFFFD\uFFFDc"},
+      {"form feed keeps a table's white space", "<table>\x0C<tr><td>x</td></tr></table>",
+       "<table> <tbody><tr><td>x</td></tr></tbody></table>"},
+      {"line feed first in pre", "<pre>&#10;&#10;x</pre><pre><!---->\ny</pre>", "<pre>\n\nx</pre><pre>\n\ny</pre>"},
+      {"carriage return first in pre", "<pre>&#13;x</pre>", "<pre>&#13;x</pre>"},
+      {"not a reference in a style sheet", "<style>a{content:\"&#xbbbbbbbb;\"}</style>",
+       "<style>a{content:\"&#x110000;\"}</style>"},
+      {"joined by a dropped backslash", "<style>a{content:\"&#x\\bbbbbbbbb;\"}</style>",
+       "<style>a{content:\"&#x110000;\"}</style>"},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sanitize(c.html).html, c.shown);
+    expect_display_invariants(c.name, c.html);
+  }
+}
+
+// Every hostile payload and every committed fuzz input, whatever else it tests.
+TEST(SanitizeEmailHtml, HoldsItsInvariantsOnHostileInputs) {
+  std::size_t inputs = 0;
+  std::ifstream payloads(std::filesystem::path(QUILLMERE_FIXTURES_DIR).parent_path() / "xss" / "payloads.json");
+  if (payloads) {
+    const nlohmann::json entries = nlohmann::json::parse(payloads, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(entries.is_array());
+    for (const nlohmann::json& entry : entries) {
+      expect_display_invariants(entry.value("title", ""), entry.value("payload", ""));
+      ++inputs;
+    }
+  }
+  const std::filesystem::path fuzz = std::filesystem::path(QUILLMERE_SOURCE_DIR) / "fuzz";
+  for (const char* folder : {"corpus/fuzz_sanitize_html", "regressions/fuzz_sanitize_html"}) {
+    for (const auto& file : std::filesystem::directory_iterator(fuzz / folder)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      expect_display_invariants(file.path().filename().string(), bytes);
+      ++inputs;
+    }
+  }
+  EXPECT_GT(inputs, 10U);
 }
 
 TEST(SanitizeEmailHtml, ReplacesIllFormedUtf8) {
@@ -217,6 +321,8 @@ TEST(SanitizeEmailHtml, ShowsOnlyTheBoundedPrefixOfAHugeBody) {
   EXPECT_TRUE(shown.html.starts_with("<p>start</p>xxx"));
   EXPECT_EQ(shown.html.find("after the bound"), std::string::npos);
   EXPECT_LE(shown.html.size(), service::kMaxDisplayHtmlBytes);
+  EXPECT_EQ(shown.omitted, service::HtmlOmissions{.end_past_size_bound = true});
+  EXPECT_FALSE(sanitize("<p>start</p>").omitted.any());
 }
 
 TEST(SanitizeEmailHtml, CutsAHugeBodyOnACharacterBoundary) {

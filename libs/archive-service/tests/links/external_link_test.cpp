@@ -30,6 +30,10 @@ TEST(ExternalLink, AcceptedLinksComeBackTrimmedWithTheirCase) {
       {"https://\xE4\xB8\xAD\xE6\x96\x87.example/\xE8\xB7\xAF",
        "https://\xE4\xB8\xAD\xE6\x96\x87.example/\xE8\xB7\xAF"},
       {"https://example.org/~!$&'()*+,;=:@%20", "https://example.org/~!$&'()*+,;=:@%20"},
+      // Only mailto: fields named attach or attachment are refused.
+      {"mailto:a@b.c?subject=attach&body=attachment=1", "mailto:a@b.c?subject=attach&body=attachment=1"},
+      {"mailto:a@b.c?attachments=x&x-attach=y", "mailto:a@b.c?attachments=x&x-attach=y"},
+      {"https://example.org/?attach=x", "https://example.org/?attach=x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
@@ -78,6 +82,11 @@ TEST(ExternalLink, RefusedLinks) {
       "https://example.org/\xFF",          // not UTF-8
       "https://example.org/\xC3",          // cut short
       "https://example.org/\xED\xA0\x80",  // a surrogate
+      "mailto:a@b.c?attach=/etc/passwd",
+      "MAILTO:a@b.c?subject=Hi&ATTACHMENT=%2Fhome%2Fu%2F.ssh%2Fid_rsa",
+      "mailto:a@b.c?body=x&Attach",
+      "mailto:a@b.c?%61ttach=x",
+      "mailto:?to=a@b.c&attach%6Dent=x",
   };
   for (const std::string& link : cases) {
     SCOPED_TRACE(link);

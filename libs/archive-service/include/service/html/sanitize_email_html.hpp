@@ -8,9 +8,13 @@
 // input gives text.
 //
 // Hostile bodies are bounded before parsing: only the first `kMaxDisplayHtmlBytes` are shown,
-// and a body is cut where its elements would nest deeper than `kMaxHtmlNesting` or a tag has
-// more than `kMaxHtmlAttributes` attributes (html_nesting.hpp), which keeps the parser's work
-// within a few seconds for the worst body of that size.
+// elements that would nest deeper than `kMaxHtmlNesting` lose their markup but keep their text,
+// and a tag keeps its first `kMaxHtmlAttributes` attributes (html_nesting.hpp), which keeps the
+// parser's work within a few seconds for the worst body of that size. What the bounds leave out
+// is reported, for the view to say so.
+//
+// The output is well-formed UTF-8 without C0 controls other than tab and line feed, and
+// sanitising it again gives it back unchanged.
 //
 //   const service::SanitizedHtml shown = service::sanitize_email_html(html, images);
 //   view.content = shown.html;
@@ -23,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "service/html/html_omissions.hpp"
 #include "service/html/inline_image_map.hpp"
 
 namespace service {
@@ -36,6 +41,8 @@ struct SanitizedHtml {
   std::string html;
   /// Remote image references removed, in attributes and in CSS together.
   std::uint64_t blocked_remote_images = 0;
+  /// What the bounds on hostile bodies left out.
+  HtmlOmissions omitted;
 };
 
 /// service::sanitize_email_html

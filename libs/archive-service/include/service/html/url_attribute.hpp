@@ -1,7 +1,8 @@
 // url_attribute.hpp - the last word on each attribute that the display sanitiser keeps.
 //
 // After the element and attribute allow lists and the URL scheme check, every surviving
-// attribute passes this filter: links keep their href only for http, https and mailto; image
+// attribute passes this filter: links keep their href only for http, https and mailto (without
+// the fields of a mailto: link that name a file to attach); image
 // sources and backgrounds must resolve to an image of the message; style attributes are
 // rewritten as CSS. The filter holds the view's inline images and the call's count of blocked
 // remote images, both shared with the rest of one sanitiser call.
@@ -49,7 +50,8 @@ class UrlAttributeFilter {
   ///
   /// `attribute` is compared exactly (the parser lower-cases names); `element` is not consulted.
   /// "href": kept, untrimmed, when its trimmed ASCII-lower-cased copy begins "http://",
-  /// "https://" or "mailto:", else dropped. "src" and "background": replaced by the result of
+  /// "https://" or "mailto:", else dropped; a mailto: link loses the fields that would attach a
+  /// local file (`without_mailto_attachments`). "src" and "background": replaced by the result of
   /// `resolve_image_url`, dropped without one. "style": replaced by `sanitize_css` of it.
   /// Anything else: kept.
   [[nodiscard]] AttributeVerdict rewrite_url_attribute(std::string_view element, std::string_view attribute,

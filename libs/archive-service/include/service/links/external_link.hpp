@@ -2,8 +2,8 @@
 // it to the system's default handler.
 //
 // Only web and e-mail links are opened, and only as plain, bounded text: no control
-// characters, no spaces of any kind inside, at most `kMaxExternalLinkBytes`. The check touches
-// no archive and no file and keeps no state.
+// characters, no spaces of any kind inside, at most `kMaxExternalLinkBytes`, and no mailto:
+// field that names a file to attach. The check touches no archive and no file and keeps no state.
 //
 //   auto link = service::check_external_link(argument);
 //   if (!link) return std::unexpected(link.error());
@@ -27,8 +27,9 @@ inline constexpr std::size_t kMaxExternalLinkBytes = 8192;
 /// `link` without the Unicode white space at its ends, letter case unchanged, when it starts
 /// with "https://", "http://" or "mailto:" (ASCII case ignored), is at most
 /// `kMaxExternalLinkBytes` long and holds only well-formed UTF-8 characters that are neither
-/// controls nor white space. Otherwise `DESTINATION_INVALID` ("Link not opened"), one error for
-/// every refusal.
+/// controls nor white space, and, for a mailto: link, names no file to attach
+/// (`mailto_asks_for_attachment`). Otherwise `DESTINATION_INVALID` ("Link not opened"), one error
+/// for every refusal.
 [[nodiscard]] std::expected<std::string, ApiError> check_external_link(std::string_view link);
 
 }  // namespace service
