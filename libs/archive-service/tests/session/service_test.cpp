@@ -2,12 +2,15 @@
 // listener and the usage events it produces.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -163,6 +166,26 @@ TEST_F(ServiceTest, FailedOpensCloseThePreviousArchiveAndTakeNoGeneration) {
   const auto reopened = svc.open_archive(synthetic_archive(40).string());
   ASSERT_TRUE(reopened.has_value());
   EXPECT_TRUE(reopened->initial_folder_id->starts_with("2.")) << "only the first open took a generation";
+}
+
+TEST_F(ServiceTest, AFifoIsRefusedAsNotAPstFileWithoutWaitingForAWriter) {
+  auto svc = make_service();
+  const fs::path fifo = cache.path / "mail.pst";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto opening = std::async(std::launch::async, [&] { return svc.open_archive(fifo.string()); });
+  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Give the blocked open its writer so the test can end, then fail.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    opening.wait();
+    if (writer >= 0) ::close(writer);
+    FAIL() << "opening a FIFO waited for a writer";
+  }
+  const auto opened = opening.get();
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().code, ApiErrorCode::NOT_A_PST);
+  EXPECT_EQ(opened.error().message,
+            "\u201Cmail.pst\u201D is not a PST file. This app opens Outlook data files (.pst).");
+  EXPECT_EQ(svc.current_archive().error().code, ApiErrorCode::NO_ARCHIVE_OPEN);
 }
 
 TEST_F(ServiceTest, SummaryDescribesTheArchive) {
