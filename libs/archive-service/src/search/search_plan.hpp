@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "service/query/parsed_query.hpp"
+#include "service/search/fts_tokenizer.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace service {
@@ -37,8 +38,9 @@ struct SearchPlan {
 
 /// The MATCH clauses of `query` joined with " AND ": the quoted text terms, then the from terms
 /// on column sender, the to terms on column recipients and the subject terms on column subject.
-/// Terms that `quote_fts_term` drops are left out; empty when every term is.
-[[nodiscard]] std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk);
+/// Terms that `quote_fts_term` drops (by `tokenizer`) are left out; empty when every term is.
+[[nodiscard]] std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk,
+                                               const FtsTokenizer& tokenizer);
 
 /// The LIKE pattern of a folder term: lower-cased, backslash, percent sign and underscore each
 /// escaped with a backslash, then put between two percent signs.
@@ -50,6 +52,7 @@ struct SearchPlan {
 /// them was dropped (the search then matches nothing). Error: an after or before date not in
 /// the YYYY-MM-DD form that the query parser gives (only a hand-built query holds one).
 [[nodiscard]] std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query,
-                                                                                      bool segment_cjk);
+                                                                                      bool segment_cjk,
+                                                                                      const FtsTokenizer& tokenizer);
 
 }  // namespace service

@@ -101,6 +101,10 @@ TEST_F(SearchStoreTest, QueriesFindTheirItemsNewestFirst) {
       {"every folder term must match", {.folder = {"archive", "xx"}}, {103}},
       {"dropped terms match nothing even with a folder", {.text = {":"}, .folder = {"inbox"}}, {}},
       {"a dropped term beside a kept one", {.text = {"-", "lunch"}}, {101}},
+      // Circled letters are alphabetic, but the tokenizer indexes no token for them.
+      {"a term the tokenizer never indexes beside a kept one", {.text = {"report", "\u24B6"}}, {100, 101, 103}},
+      {"such a term in a column filter", {.text = {"lunch"}, .subject = {"\u24B6\u24B7"}}, {101}},
+      {"such a term alone", {.from = {"\u24B6"}}, {}},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
