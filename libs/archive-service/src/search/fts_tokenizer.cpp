@@ -61,8 +61,8 @@ std::expected<FtsTokenizer, std::string> FtsTokenizer::open(sqlite3* connection)
   }
   std::array<const char*, kFtsTokenizerArguments.size()> arguments{};
   for (std::size_t i = 0; i < arguments.size(); ++i) arguments[i] = kFtsTokenizerArguments[i];
-  if (instance->methods.xCreate(context, arguments.data(), static_cast<int>(arguments.size()),
-                                &instance->tokenizer) != SQLITE_OK) {
+  if (instance->methods.xCreate(context, arguments.data(), static_cast<int>(arguments.size()), &instance->tokenizer) !=
+      SQLITE_OK) {
     instance->tokenizer = nullptr;
     return std::unexpected(std::string("the full-text tokenizer could not be set up"));
   }

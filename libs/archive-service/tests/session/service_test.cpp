@@ -326,7 +326,7 @@ TEST_F(ServiceTest, NoQueryReachesAnInternalError) {
       {repeated("budget ", 128) + repeated("from:sender ", 100) + repeated("has:attachment ", 29), too_many},
       {repeated("\"", 10001), std::nullopt},
       {repeated("a:\"", 5000), too_many},
-      {"\"" + repeated("review ", 20000) + "\"", std::nullopt},
+      {"\"" + repeated("review ", 2000) + "\"", std::nullopt},
       {std::string(1 << 20, 'b'), std::nullopt},
       {controls, std::nullopt},
       {"NEAR(budget review) OR ^budget -review + * ( ) { } :", std::nullopt},

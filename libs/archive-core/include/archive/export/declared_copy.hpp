@@ -24,8 +24,8 @@ namespace archive {
 /// would pass it, blocks are counted and no longer written. Returns the number of bytes the
 /// data holds. Error: the read error's or the write error's text.
 [[nodiscard]] std::expected<std::uint64_t, std::string> copy_declared_bytes(ArchiveSource& source,
-                                                                           const AttachmentData& data,
-                                                                           std::uint64_t declared, HashingWriter& out);
+                                                                            const AttachmentData& data,
+                                                                            std::uint64_t declared, HashingWriter& out);
 
 /// The text of data that holds `held` bytes where the archive declares `declared`.
 [[nodiscard]] std::string declared_size_mismatch(std::uint64_t declared, std::uint64_t held);
