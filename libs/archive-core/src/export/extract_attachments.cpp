@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 
 #include "archive/export/csv_field.hpp"
+#include "archive/export/declared_copy.hpp"
 #include "archive/export/file_names.hpp"
 #include "archive/export/partial_file.hpp"
 #include "archive/hash/hashing_writer.hpp"
@@ -23,11 +24,11 @@ namespace archive {
 
 namespace {
 
-constexpr std::string_view kManifestHeader =
+constexpr std::string_view kAttachmentsManifestHeader =
     "source_archive,folder,subject,attachment,output_path,status,sha256,bytes\n";
 constexpr std::size_t kItemFolderCharacters = 60;
 constexpr std::size_t kAttachedFolderCharacters = 40;
-constexpr std::string_view kNoSubject = "(no subject)";
+constexpr std::string_view kNoSubjectFolder = "(no subject)";
 
 std::string_view status_label(AttachmentOutcome outcome) {
   switch (outcome) {
@@ -62,7 +63,7 @@ std::optional<std::string> label_of(const Attachment& attachment) {
 /// "{:0N}-{subject}" with the subject made safe and cut to `characters`.
 std::string numbered_folder_name(std::string_view number, const std::optional<std::string>& subject,
                                  std::size_t characters) {
-  const std::string safe = sanitize_file_name(subject ? std::string_view(*subject) : kNoSubject);
+  const std::string safe = sanitize_file_name(subject ? std::string_view(*subject) : kNoSubjectFolder);
   return fmt::format("{}-{}", number, cut_folder_name(safe, characters));
 }
 
@@ -235,24 +236,12 @@ std::expected<FileWritten, std::string> Extraction::write_attachment_file(const 
   };
 
   HashingWriter hashing(**file);
-  auto streamed =
-      source_->stream_attachment(data, [&](std::span<const std::uint8_t> block) -> std::expected<void, std::string> {
-        // A damaged data tree can name the same blocks again and again: stop at the declared
-        // size instead of writing without bound.
-        if (block.size() > declared - hashing.bytes()) {
-          return std::unexpected(fmt::format("the archive declares {} bytes but {} could be read", declared,
-                                             hashing.bytes() + block.size()));
-        }
-        if (auto written = hashing.write_all(block); !written) return std::unexpected(written.error().message);
-        return {};
-      });
+  auto held = copy_declared_bytes(*source_, data, declared, hashing);
   auto hashed = std::move(hashing).finish();
-  if (!streamed) return give_up(std::move(streamed.error()));
+  if (!held) return give_up(std::move(held.error()));
   if (!hashed) return give_up(std::move(hashed.error().message));
   if (auto closed = run_->sync_and_close(**file); !closed) return give_up(std::move(closed.error().message));
-  if (hashed->bytes != declared) {
-    return give_up(fmt::format("the archive declares {} bytes but {} could be read", declared, hashed->bytes));
-  }
+  if (*held != declared) return give_up(declared_size_mismatch(declared, *held));
   if (auto landed = rename_into_place(partial, target, run_->archive_identity()); !landed) {
     return give_up(std::move(landed.error()));
   }
@@ -264,7 +253,7 @@ std::expected<FileWritten, std::string> Extraction::write_attachment_file(const 
 std::expected<ExportReport, std::string> extract_attachments(ArchiveSource& source,
                                                              const std::filesystem::path& destination,
                                                              const ExportOptions& options) {
-  auto run = ExportRun::open(source, destination, "attachments", kManifestHeader, options);
+  auto run = ExportRun::open(source, destination, "attachments", kAttachmentsManifestHeader, options);
   if (!run) return std::unexpected(std::move(run.error()));
 
   Extraction extraction(source, *run);

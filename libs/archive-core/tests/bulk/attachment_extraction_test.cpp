@@ -7,6 +7,7 @@
 
 #include "archive/export/extract_attachments.hpp"
 #include "bulk_test_support.hpp"
+#include "pst_writer/messaging/declared_attachment.hpp"
 #include "scratch_folder.hpp"
 
 namespace archive {
@@ -202,6 +203,45 @@ TEST(ExtractAttachments, AnItemWhoseEveryFileFailedIsFailedNotSkipped) {
   const Rows rows = csv_rows(out.path() / "manifest.csv");
   ASSERT_EQ(rows.size(), 3U);
   EXPECT_EQ(rows[1][5], "failed");
+}
+
+TEST(ExtractAttachments, ASizeMismatchCountsAllTheDataAndLeavesNoFile) {
+  // The declared size is 100 in both: the short data holds one block of 60 bytes, the long
+  // one three, which the write stops short of but the count does not.
+  const struct {
+    const char* name;
+    std::size_t blocks;
+    std::string detail;
+  } cases[] = {
+      {"short.bin", 1, "the archive declares 100 bytes but 60 could be read"},
+      {"long.bin", 3, "the archive declares 100 bytes but 180 could be read"},
+  };
+  TestArchive archive;
+  pm::MessageDraft mail = simple_mail("Mismatch");
+  std::uint32_t position = 0;
+  for (const auto& c : cases) {
+    pm::add_declared_attachment(archive.builder(), mail, ++position, c.name,
+                                std::vector<Bytes>(c.blocks, Bytes(60, 'x')), 100);
+  }
+  archive.add_item(item_nid(0), mail);
+  ArchiveSource& source = archive.open();
+  ScratchFolder out;
+  auto report = extract_attachments(source, out.path(), {});
+  ASSERT_TRUE(report.has_value()) << report.error();
+  EXPECT_EQ(report->attachments.failed, 2U);
+  expect_ledger_files_consistent(out.path());
+  const Rows rows = csv_rows(out.path() / "manifest.csv");
+  ASSERT_EQ(rows.size(), 3U);
+  const std::string records = read_file(out.path() / "attachments.jsonl");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(rows[i + 1][5], "failed");
+    EXPECT_NE(records.find(cases[i].detail), std::string::npos) << records;
+  }
+  // Neither the files nor their partial files are left behind.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+    EXPECT_FALSE(entry.is_regular_file() && entry.path().parent_path() != out.path()) << entry.path();
+  }
 }
 
 TEST(ExtractAttachments, CancelAndEmptyListsCloseTheRunNormally) {

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "service/query/query_date.hpp"
 #include "service/query/query_token.hpp"
 #include "text/encoding.hpp"
@@ -22,8 +24,10 @@ namespace {
   return true;
 }
 
-// Applies one token; returns the error text that ends parsing, if any.
-[[nodiscard]] std::optional<std::string> apply_token(ParsedQuery& parsed, const QueryToken& token) {
+// Applies one token, counting in `filters` the after:, before: and has: tokens; returns the
+// error text that ends parsing, if any.
+[[nodiscard]] std::optional<std::string> apply_token(ParsedQuery& parsed, std::size_t& filters,
+                                                     const QueryToken& token) {
   if (!token.key) {
     push_query_term(parsed.text, token.value);
     return std::nullopt;
@@ -41,14 +45,20 @@ namespace {
     std::expected<std::string, std::string> date = parse_query_date(text::trim_white_space(token.value));
     if (!date) return std::move(date.error());
     (key == "after" ? parsed.after : parsed.before) = std::move(*date);
+    ++filters;
   } else if (key == "has") {
     const std::string wanted = text::full_lower_case(text::trim_white_space(token.value));
     if (wanted != "attachment" && wanted != "attachments") return query_has_error(token.value);
     parsed.has_attachment = true;
+    ++filters;
   } else {
     push_query_term(parsed.text, fmt::format("{}:{}", *token.key, token.value));
   }
   return std::nullopt;
+}
+
+[[nodiscard]] std::size_t held_terms(const ParsedQuery& parsed) noexcept {
+  return parsed.text.size() + parsed.from.size() + parsed.to.size() + parsed.subject.size() + parsed.folder.size();
 }
 
 }  // namespace
@@ -62,6 +72,10 @@ std::string query_has_error(std::string_view value) {
   return fmt::format("\u201Chas:{}\u201D is not understood. Use has:attachment to find items with attachments.", value);
 }
 
+std::string query_size_error() {
+  return fmt::format("The search has more than {} words and filters. Use {} or fewer.", kMaxQueryParts, kMaxQueryParts);
+}
+
 std::expected<ParsedQuery, std::string> parse_search_query(std::string_view query) {
   // The page sends UTF-8; anything else is repaired here so that no later step (the JSON reply
   // above all) meets a broken sequence.
@@ -70,9 +84,20 @@ std::expected<ParsedQuery, std::string> parse_search_query(std::string_view quer
     repaired = text::decode(query, text::Encoding::Utf8).text;
     query = repaired;
   }
+  // A NUL is a space to the search box: the full-text engine would stop reading a phrase at
+  // it. It is one byte in UTF-8, never part of another character.
+  std::string spaced;
+  if (query.find('\0') != std::string_view::npos) {
+    spaced = std::string(query);
+    std::replace(spaced.begin(), spaced.end(), '\0', ' ');
+    query = spaced;
+  }
   ParsedQuery parsed;
+  std::size_t filters = 0;
   for (const QueryToken& token : tokenize_search_query(query)) {
-    if (std::optional<std::string> error = apply_token(parsed, token)) return std::unexpected(std::move(*error));
+    if (std::optional<std::string> error = apply_token(parsed, filters, token))
+      return std::unexpected(std::move(*error));
+    if (held_terms(parsed) + filters > kMaxQueryParts) return std::unexpected(query_size_error());
   }
   return parsed;
 }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "archive/export/declared_copy.hpp"
 #include "archive/export/eml/source_streamer.hpp"
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/export/partial_file.hpp"
@@ -26,22 +27,12 @@ ApiError write_error(const std::filesystem::path& target, std::string_view reaso
       "half-written.");
 }
 
-/// Streams the attachment into `out`, refusing to go past the declared size: a damaged data
-/// tree can name the same blocks over and over, and the file must not grow without bound.
+/// Streams the attachment into `out`, never past the declared size: a damaged data tree can
+/// hold far more, and the file must not grow beyond what the archive declares.
 std::expected<void, std::string> write_attachment(const AttachmentBody& body, archive::HashingWriter& out) {
-  const auto mismatch = [&](std::uint64_t read) {
-    return fmt::format("the archive declares {} bytes but {} could be read", body.declared_size, read);
-  };
-  auto streamed = body.source.stream_attachment(
-      body.data, [&](std::span<const std::uint8_t> chunk) -> std::expected<void, std::string> {
-        if (chunk.size() > body.declared_size - out.bytes()) {
-          return std::unexpected(mismatch(out.bytes() + chunk.size()));
-        }
-        if (auto written = out.write_all(chunk); !written) return std::unexpected(std::move(written.error().message));
-        return {};
-      });
-  if (!streamed) return std::unexpected(std::move(streamed.error()));
-  if (out.bytes() != body.declared_size) return std::unexpected(mismatch(out.bytes()));
+  auto held = archive::copy_declared_bytes(body.source, body.data, body.declared_size, out);
+  if (!held) return std::unexpected(std::move(held.error()));
+  if (*held != body.declared_size) return std::unexpected(archive::declared_size_mismatch(body.declared_size, *held));
   return {};
 }
 

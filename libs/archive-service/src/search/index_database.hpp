@@ -4,10 +4,12 @@
 // read-only connection beside it. Both wait out a busy database for the same time.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "sqlite/sqlite_connection.hpp"
 
@@ -35,6 +37,13 @@ inline constexpr const char* kIndexSchema =
     "             CREATE VIRTUAL TABLE fts USING fts5(\n"
     "               subject, sender, recipients, body, attachments,\n"
     "               content='', tokenize='unicode61 remove_diacritics 2');";
+
+/// The full-text table's tokenizer and its arguments, as the schema names them, for code that
+/// tokenizes the way the table does.
+inline constexpr const char* kFtsTokenizerName = "unicode61";
+inline constexpr std::array<const char*, 2> kFtsTokenizerArguments{"remove_diacritics", "2"};
+static_assert(std::string_view(kIndexSchema).find("tokenize='unicode61 remove_diacritics 2'") != std::string_view::npos,
+              "the tokenizer constants must say what the schema says");
 
 /// service::create_index_schema
 ///

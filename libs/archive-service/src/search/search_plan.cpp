@@ -20,9 +20,9 @@ constexpr std::int64_t kMsPerDay = 86400000;
 }
 
 void append_clauses(std::vector<std::string>& clauses, const std::vector<std::string>& terms, std::string_view column,
-                    bool segment_cjk) {
+                    bool segment_cjk, const FtsTokenizer& tokenizer) {
   for (const std::string& term : terms) {
-    std::optional<std::string> quoted = quote_fts_term(term, segment_cjk);
+    std::optional<std::string> quoted = quote_fts_term(term, segment_cjk, tokenizer);
     if (!quoted) continue;
     clauses.push_back(column.empty() ? std::move(*quoted) : fmt::format("{} : {}", column, *quoted));
   }
@@ -73,12 +73,12 @@ std::vector<sqlite::SqlValue> SearchPlan::page_parameters(std::uint64_t offset, 
   return values;
 }
 
-std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk) {
+std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer) {
   std::vector<std::string> clauses;
-  append_clauses(clauses, query.text, "", segment_cjk);
-  append_clauses(clauses, query.from, "sender", segment_cjk);
-  append_clauses(clauses, query.to, "recipients", segment_cjk);
-  append_clauses(clauses, query.subject, "subject", segment_cjk);
+  append_clauses(clauses, query.text, "", segment_cjk, tokenizer);
+  append_clauses(clauses, query.from, "sender", segment_cjk, tokenizer);
+  append_clauses(clauses, query.to, "recipients", segment_cjk, tokenizer);
+  append_clauses(clauses, query.subject, "subject", segment_cjk, tokenizer);
   return fmt::format("{}", fmt::join(clauses, " AND "));
 }
 
@@ -108,8 +108,9 @@ std::string folder_like_pattern(std::string_view term) {
   return pattern;
 }
 
-std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query, bool segment_cjk) {
-  const std::string match = fts_match_expression(query, segment_cjk);
+std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query, bool segment_cjk,
+                                                                        const FtsTokenizer& tokenizer) {
+  const std::string match = fts_match_expression(query, segment_cjk, tokenizer);
   const bool has_terms = !query.text.empty() || !query.from.empty() || !query.to.empty() || !query.subject.empty();
   // Terms that were all dropped match nothing, whatever the other filters say.
   if (match.empty() && has_terms) return std::nullopt;

@@ -15,6 +15,7 @@
 
 #include "search/term_list.hpp"
 #include "service/query/parsed_query.hpp"
+#include "service/search/fts_tokenizer.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace service {
@@ -57,8 +58,9 @@ struct SearchPlan {
 
 /// The MATCH clauses of `query` joined with " AND ": the quoted text terms, then the from terms
 /// on column sender, the to terms on column recipients and the subject terms on column subject.
-/// Terms that `quote_fts_term` drops are left out; empty when every term is.
-[[nodiscard]] std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk);
+/// Terms that `quote_fts_term` drops (by `tokenizer`) are left out; empty when every term is.
+[[nodiscard]] std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk,
+                                               const FtsTokenizer& tokenizer);
 
 /// What the list of terms must hold for the text, from, to and subject terms of `query` to
 /// match, in that order; terms that the MATCH expression leaves out, or that the list cannot
@@ -75,6 +77,7 @@ struct SearchPlan {
 /// them was dropped (the search then matches nothing). Error: an after or before date not in
 /// the YYYY-MM-DD form that the query parser gives (only a hand-built query holds one).
 [[nodiscard]] std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query,
-                                                                                      bool segment_cjk);
+                                                                                      bool segment_cjk,
+                                                                                      const FtsTokenizer& tokenizer);
 
 }  // namespace service

@@ -8,7 +8,7 @@ namespace service {
 
 std::expected<IndexPage, std::string> SqliteIndexSearcher::search(const ParsedQuery& query, std::uint64_t offset,
                                                                   std::uint64_t limit) {
-  auto planned = build_search_plan(query, segment_cjk_);
+  auto planned = build_search_plan(query, segment_cjk_, tokenizer_);
   if (!planned) return std::unexpected(planned.error());
   if (!*planned) return IndexPage{};
   const SearchPlan& plan = **planned;

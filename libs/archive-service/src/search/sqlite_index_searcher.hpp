@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "service/search/fts_tokenizer.hpp"
 #include "service/search/index_store.hpp"
 #include "sqlite/sqlite_connection.hpp"
 
@@ -14,8 +15,9 @@ namespace service {
 /// handle's searcher lock serialises its callers). Nothing of a search outlives the call.
 class SqliteIndexSearcher final : public IndexSearcher {
  public:
-  SqliteIndexSearcher(sqlite::Connection connection, bool segment_cjk) noexcept
-      : connection_(std::move(connection)), segment_cjk_(segment_cjk) {}
+  /// `tokenizer` must have been opened on `connection`.
+  SqliteIndexSearcher(sqlite::Connection connection, FtsTokenizer tokenizer, bool segment_cjk) noexcept
+      : connection_(std::move(connection)), tokenizer_(std::move(tokenizer)), segment_cjk_(segment_cjk) {}
 
   /// The page of matches from `offset` on, at most `limit` rows, newest first, and the number
   /// of all matches. Counts and rows are read in two read transactions, the count first; no
@@ -29,6 +31,8 @@ class SqliteIndexSearcher final : public IndexSearcher {
 
  private:
   sqlite::Connection connection_;
+  // Declared after the connection it was made on, so that it goes first.
+  FtsTokenizer tokenizer_;
   bool segment_cjk_;
 };
 

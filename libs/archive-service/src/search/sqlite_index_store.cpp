@@ -21,7 +21,9 @@ std::expected<std::unique_ptr<IndexWriter>, std::string> SqliteIndexStore::creat
 std::expected<std::unique_ptr<IndexSearcher>, std::string> SqliteIndexStore::open_searcher() {
   auto connection = open_index_reader(db_path_);
   if (!connection) return std::unexpected(connection.error());
-  return std::make_unique<SqliteIndexSearcher>(std::move(*connection), segment_cjk_);
+  auto tokenizer = FtsTokenizer::open(connection->handle());
+  if (!tokenizer) return std::unexpected(tokenizer.error());
+  return std::make_unique<SqliteIndexSearcher>(std::move(*connection), std::move(*tokenizer), segment_cjk_);
 }
 
 void SqliteIndexStore::remove() { remove_index_files(db_path_); }

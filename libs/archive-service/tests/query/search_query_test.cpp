@@ -29,14 +29,22 @@ ParsedQuery with_text(std::vector<std::string> text) {
   return q;
 }
 
+const std::string kSizeError = "The search has more than 256 words and filters. Use 256 or fewer.";
+
+std::string many(std::string_view piece, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
 struct ParseCase {
   std::string_view name;
-  std::string_view query;
+  std::string query;
   ParsedQuery expected;
 };
 
-ParseCase make_case(std::string_view name, std::string_view query, auto fill) {
-  ParseCase c{name, query, {}};
+ParseCase make_case(std::string_view name, std::string query, auto fill) {
+  ParseCase c{name, std::move(query), {}};
   fill(c.expected);
   return c;
 }
@@ -95,6 +103,33 @@ std::vector<ParseCase> parse_cases() {
                 [](Q& q) {
                   q.text = {"a", "b"};
                 }),
+      make_case("a NUL separates words", std::string("feature\0generators", 18),
+                [](Q& q) {
+                  q.text = {"feature", "generators"};
+                }),
+      make_case("a NUL ends a filter's key or value", std::string("from:\0x to:y\0z \0after:2022-01-05\0", 33),
+                [](Q& q) {
+                  q.text = {"x", "z"};
+                  q.to = {"y"};
+                  q.after = "2022-01-05";
+                }),
+      make_case("a NUL in a phrase is a space in it", std::string("subject:\"x\0y\" \"\0 a\0\"", 20),
+                [](Q& q) {
+                  q.subject = {"x y"};
+                  q.text = {"a"};
+                }),
+      make_case("256 terms and filters are allowed",
+                many("w ", 250) + "has:attachment after:2022-01-01 in:a in:b from:c to:d",
+                [](Q& q) {
+                  q.text = std::vector<std::string>(250, "w");
+                  q.has_attachment = true;
+                  q.after = "2022-01-01";
+                  q.folder = {"a", "b"};
+                  q.from = {"c"};
+                  q.to = {"d"};
+                }),
+      make_case("dropped empty values are no terms", many("from: ", 300) + many("w ", 256),
+                [](Q& q) { q.text = std::vector<std::string>(256, "w"); }),
       make_case("zero-width space is no white space",
                 "a\xE2\x80\x8B"
                 "b",
@@ -119,7 +154,7 @@ TEST(ParseSearchQuery, SortsTokensIntoFields) {
 }
 
 struct ErrorCase {
-  std::string_view query;
+  std::string query;
   std::string expected;
 };
 
@@ -144,6 +179,12 @@ TEST(ParseSearchQuery, ReportsBadDatesAndHasValuesExactly) {
       // The first error ends parsing.
       {"has:x after:bad", has_error("x")},
       {"after:bad has:x", date_error("bad")},
+      {many("w ", 257), kSizeError},
+      {many("in:x ", 999), kSizeError},
+      {many("has:attachment ", 257), kSizeError},
+      {many("w ", 200) + many("after:2022-01-01 ", 57), kSizeError},
+      {many("w ", 257) + "after:bad", kSizeError},
+      {"after:bad " + many("w ", 257), date_error("bad")},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.query);
@@ -187,10 +228,12 @@ TEST(ParseSearchQuery, HostileInputsEndQuickly) {
   const std::string colons(200000, ':');
   std::string keys;
   for (int i = 0; i < 50000; ++i) keys += "a:\"";
-  for (const std::string& query : {quotes, colons, keys}) {
+  for (const std::string& query : {quotes, colons}) {
     const auto parsed = service::parse_search_query(query);
     EXPECT_TRUE(parsed.has_value());
   }
+  // 25,000 terms: far more than a query may hold.
+  EXPECT_EQ(service::parse_search_query(keys), std::unexpected(kSizeError));
 }
 
 TEST(PushQueryTerm, TrimsAndDropsEmptyValues) {

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pst_writer/block_format.hpp"
 #include "pst_writer/ltp/property_context_writer.hpp"
+#include "pst_writer/messaging/declared_attachment.hpp"
 #include "pst_writer/messaging/property_tags.hpp"
 #include "python_checker.hpp"
 #include "scratch_folder.hpp"
@@ -71,19 +71,8 @@ inline pm::MessageDraft mail(std::string subject) {
 /// An attachment object at 1-based position `position` whose data is a tree that declares
 /// more bytes than its one block holds.
 inline void add_short_attachment(pw::ArchiveBuilder& builder, pm::MessageDraft& draft, std::uint32_t position) {
-  constexpr pff::Nid kData = pw::make_nid(ltp::kLtpNidType, 0x300);
-  ltp::PropertyContextWriter pc;
-  pc.add(ltp::Property::int32(pm::tag::PR_ATTACH_METHOD, pm::attach_method::kByValue));
-  pc.add(ltp::Property::unicode(pm::tag::PR_ATTACH_LONG_FILENAME, "short.bin"));
-  pc.add(ltp::Property::reference(pm::tag::PR_ATTACH_DATA, pff::ptype::kBinary, kData));
-  ltp::SubnodeIds ids(0x80);
-  const ltp::WrittenContext written = pc.write(builder, ids);
-  const pff::Bid block = builder.add_block(counting_bytes(kShortHeld));
-  const pff::Bid tree = builder.add_internal_block(
-      pw::make_data_tree_block(1, std::vector<pff::Bid>{block}, static_cast<std::uint32_t>(kShortDeclared)));
-  const pw::SubnodeEntry data{kData, tree, 0};
-  draft.extra_attachment_objects.push_back(
-      ltp::context_subnode(builder, pw::make_nid(pm::kAttachmentNidType, position), written, std::span(&data, 1)));
+  pm::add_declared_attachment(builder, draft, position, "short.bin", {counting_bytes(kShortHeld)},
+                              static_cast<std::uint32_t>(kShortDeclared));
 }
 
 inline void add_items(st::ServiceArchive& archive) {

@@ -110,6 +110,10 @@ std::vector<SearchCase> newest_first_cases() {
       {"a prefix of the last word of a phrase", text({"the fig"}), {100}},
       {"a digit prefix", text({"10"}), {102}},
       {"a term of punctuation and a word", text({"--report--"}), {100, 101, 103}},
+      // Circled letters are alphabetic, but the tokenizer indexes no token for them.
+      {"a term the tokenizer never indexes beside a kept one", {.text = {"report", "\u24B6"}}, {100, 101, 103}},
+      {"such a term in a column filter", {.text = {"lunch"}, .subject = {"\u24B6\u24B7"}}, {101}},
+      {"such a term alone", {.from = {"\u24B6"}}, {}},
   };
 }
 

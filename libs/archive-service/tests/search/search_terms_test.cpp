@@ -2,15 +2,43 @@
 // the statement texts that a query gives.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <array>
 #include <limits>
+#include <sstream>
+#include <stdexcept>
 
+#include "python_checker.hpp"
+#include "search/index_database.hpp"
 #include "search/search_plan.hpp"
 #include "service/search/fts_terms.hpp"
+#include "service/search/fts_tokenizer.hpp"
 #include "service/search/kind_text.hpp"
+#include "sqlite/sqlite_connection.hpp"
+#include "text/utf8.hpp"
 
 namespace service {
 namespace {
+
+/// The index's tokenizer, on a connection of its own.
+class MemoryTokenizer {
+ public:
+  MemoryTokenizer()
+      : connection_(sqlite::Connection::open(":memory:", kIndexWriterOpenFlags, kIndexBusyTimeout)),
+        tokenizer_([this]() -> std::expected<FtsTokenizer, std::string> {
+          if (!connection_) return std::unexpected(connection_.error());
+          return FtsTokenizer::open(connection_->handle());
+        }()) {}
+  [[nodiscard]] const FtsTokenizer& get() const {
+    if (!tokenizer_) throw std::runtime_error(tokenizer_.error());
+    return *tokenizer_;
+  }
+
+ private:
+  std::expected<sqlite::Connection, std::string> connection_;
+  std::expected<FtsTokenizer, std::string> tokenizer_;
+};
 
 struct QuoteCase {
   const char* term;
@@ -38,33 +66,71 @@ TEST(SearchTerms, QuoteFtsTermMakesOnePrefixPhraseOrDropsTheTerm) {
       {"\u00B5", true, "\"\u00B5\"*"},             // micro sign, alphabetic
       {"\u216B", true, "\"\u216B\"*"},             // Roman numeral twelve, Nl
       {"\u0663", true, "\"\u0663\"*"},             // Arabic-Indic digit three, Nd
+      {"\u24B6", true, std::nullopt},              // circled A: alphabetic, but a symbol to the tokenizer
+      {"\u24B6\u24B7", true, std::nullopt},
+      {"\u24B6\u2460", true, "\"\u24B6\u2460\"*"},  // a circled digit is a number to it
+      {"\u0301", true, std::nullopt},               // a combining mark alone: a diacritic, removed
       {"-\u00E9-", true, "\"-\u00E9-\"*"},
       {"東京", true, "\" 東  京 \"*"},
       {"東京", false, "\"東京\"*"},
       {"x東", true, "\"x 東 \"*"},
       {"한국", true, "\" 한  국 \"*"},
   };
+  const MemoryTokenizer tokenizer;
   for (const QuoteCase& c : cases) {
     SCOPED_TRACE(c.term);
-    EXPECT_EQ(quote_fts_term(c.term, c.segment_cjk), c.quoted);
+    EXPECT_EQ(quote_fts_term(c.term, c.segment_cjk, tokenizer.get()), c.quoted);
   }
 }
 
-TEST(SearchTerms, AlphanumericFollowsTheBoundariesOfItsCharacterClasses) {
+TEST(SearchTerms, TermsKeepTheCharactersThatTheTokenizerKeeps) {
   struct Case {
     char32_t code_point;
-    bool alphanumeric;
+    bool token;
   };
   constexpr std::array kCases{
-      Case{U'a', true},   Case{U'Z', true},     Case{U'0', true},      Case{U'9', true},  Case{U'_', false},
-      Case{U'@', false},  Case{0x7F, false},    Case{0xA9, false},     Case{0xAA, true},  Case{0xB1, false},
-      Case{0xB2, true},   Case{0xB9, true},     Case{0xBC, true},      Case{0xD7, false}, Case{0x3000, false},
-      Case{0x3042, true}, Case{0x1F600, false}, Case{0x10FFFF, false},
+      Case{U'a', true},   Case{U'Z', true},     Case{U'0', true},    Case{U'9', true},    Case{U'_', false},
+      Case{U'@', false},  Case{0x7F, false},    Case{0xA9, false},   Case{0xAA, true},    Case{0xB1, false},
+      Case{0xB2, true},   Case{0xB9, true},     Case{0xBC, true},    Case{0xD7, false},   Case{0x3000, false},
+      Case{0x3042, true}, Case{0x1F600, false}, Case{0x24B6, false}, Case{0xFFFD, false},
   };
+  const MemoryTokenizer tokenizer;
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c.code_point));
-    EXPECT_EQ(is_fts_alphanumeric(c.code_point), c.alphanumeric);
+    std::string text;
+    text::utf8::append(text, c.code_point);
+    EXPECT_EQ(tokenizer.get().finds_token(text), c.token);
   }
+}
+
+TEST(SearchTerms, EveryCharacterMakesATermExactlyWhenTheIndexWouldHoldAToken) {
+  // The sqlite3 shell indexes every scalar value by itself in a table set up as the index's,
+  // and lists those that gave a token.
+  const std::string script = fmt::format(
+      "CREATE VIRTUAL TABLE t USING fts5(x, tokenize='{} {} {}');"
+      "CREATE VIRTUAL TABLE v USING fts5vocab(t, 'instance');"
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1114111) "
+      "INSERT INTO t(rowid, x) SELECT n, char(n) FROM c WHERE n NOT BETWEEN 55296 AND 57343;"
+      "SELECT DISTINCT doc FROM v ORDER BY doc;",
+      kFtsTokenizerName, kFtsTokenizerArguments[0], kFtsTokenizerArguments[1]);
+  const archive::testing::CheckerRun shell = archive::testing::run_program({SQLITE3_EXECUTABLE, ":memory:", script});
+  ASSERT_EQ(shell.exit_code, 0);
+  std::vector<bool> indexed(0x110000, false);
+  std::istringstream lines(shell.output);
+  for (std::uint32_t doc = 0; lines >> doc;) {
+    if (doc < indexed.size()) indexed[doc] = true;
+  }
+  const MemoryTokenizer tokenizer;
+  std::size_t disagreements = 0;
+  for (char32_t c = 1; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string term;
+    text::utf8::append(term, c);
+    if (quote_fts_term(term, false, tokenizer.get()).has_value() != indexed[c] && ++disagreements <= 10) {
+      ADD_FAILURE() << fmt::format("U+{:04X}: indexed {}", static_cast<std::uint32_t>(c), indexed[c]);
+    }
+  }
+  EXPECT_EQ(disagreements, 0U);
 }
 
 TEST(SearchTerms, KindTextsReadBackExactlyAndAnythingElseIsOther) {
@@ -88,12 +154,13 @@ TEST(SearchTerms, FolderPatternsAreLowerCasedWithTheirWildcardsEscaped) {
 }
 
 TEST(SearchPlan, AQueryWithTermsFiltersAndAFolderGivesTheJoinedStatement) {
+  const MemoryTokenizer tokenizer;
   ParsedQuery query;
   query.text = {"report"};
   query.from = {"anna"};
   query.folder = {"Inbox"};
   query.after = "2022-01-01";
-  auto plan = build_search_plan(query, true);
+  auto plan = build_search_plan(query, true, tokenizer.get());
   ASSERT_TRUE(plan && *plan);
   EXPECT_EQ(
       (*plan)->page_sql(),
@@ -120,7 +187,7 @@ TEST(SearchPlan, MatchClausesComeInFieldOrderWithDroppedTermsLeftOut) {
   query.to = {"carl"};
   query.from = {"-", "anna"};
   query.text = {"x", "?"};
-  EXPECT_EQ(fts_match_expression(query, true),
+  EXPECT_EQ(fts_match_expression(query, true, MemoryTokenizer().get()),
             R"("x"* AND sender : "anna"* AND recipients : "carl"* AND subject : "budget"*)");
 }
 
@@ -180,21 +247,22 @@ TEST(SearchPlan, PlainAsciiTermsNeedTheirTokensListedTheLastAsAPrefix) {
 }
 
 TEST(SearchPlan, FiltersAloneNeedNoJoinAndNoFilterNeedsNoWhere) {
+  const MemoryTokenizer tokenizer;
   ParsedQuery attachments;
   attachments.has_attachment = true;
-  auto plan = build_search_plan(attachments, true);
+  auto plan = build_search_plan(attachments, true, tokenizer.get());
   ASSERT_TRUE(plan && *plan);
   EXPECT_EQ((*plan)->count_sql(), "SELECT count(*) FROM docs d WHERE d.has_att = 1");
   EXPECT_TRUE((*plan)->parameters.empty());
 
-  auto everything = build_search_plan(ParsedQuery{}, true);
+  auto everything = build_search_plan(ParsedQuery{}, true, tokenizer.get());
   ASSERT_TRUE(everything && *everything);
   EXPECT_EQ((*everything)->count_sql(), "SELECT count(*) FROM docs d");
 
   ParsedQuery two_folders;
   two_folders.folder = {"a", "b"};
   two_folders.before = "2022-01-01";
-  auto both = build_search_plan(two_folders, true);
+  auto both = build_search_plan(two_folders, true, tokenizer.get());
   ASSERT_TRUE(both && *both);
   EXPECT_EQ(
       (*both)->count_sql(),
@@ -206,20 +274,22 @@ TEST(SearchPlan, FiltersAloneNeedNoJoinAndNoFilterNeedsNoWhere) {
 }
 
 TEST(SearchPlan, TermsThatAreAllDroppedGiveNoPlanWhateverTheFolder) {
+  const MemoryTokenizer tokenizer;
   ParsedQuery query;
   query.text = {":"};
   query.subject = {"--"};
   query.folder = {"inbox"};
-  auto plan = build_search_plan(query, true);
+  auto plan = build_search_plan(query, true, tokenizer.get());
   ASSERT_TRUE(plan);
   EXPECT_EQ(*plan, std::nullopt);
 }
 
 TEST(SearchPlan, DatesAtTheEndsOfTheCalendarStayInRangeAndOthersAreErrors) {
+  const MemoryTokenizer tokenizer;
   ParsedQuery query;
   query.after = "0000-01-01";
   query.before = "9999-12-31";
-  auto plan = build_search_plan(query, true);
+  auto plan = build_search_plan(query, true, tokenizer.get());
   ASSERT_TRUE(plan && *plan);
   const std::vector<sqlite::SqlValue> expected{std::int64_t{-62167219200000}, std::int64_t{253402300800000}};
   EXPECT_EQ((*plan)->parameters, expected);
@@ -227,7 +297,7 @@ TEST(SearchPlan, DatesAtTheEndsOfTheCalendarStayInRangeAndOthersAreErrors) {
   for (const char* bad : {"2022-1-1", "+202-01-01", "2022-02-30", ""}) {
     ParsedQuery hand_built;
     hand_built.before = bad;
-    auto refused = build_search_plan(hand_built, true);
+    auto refused = build_search_plan(hand_built, true, tokenizer.get());
     ASSERT_FALSE(refused) << bad;
     EXPECT_NE(refused.error().find(bad), std::string::npos) << refused.error();
   }

@@ -2,12 +2,15 @@
 // listener and the usage events it produces.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -165,6 +168,26 @@ TEST_F(ServiceTest, FailedOpensCloseThePreviousArchiveAndTakeNoGeneration) {
   EXPECT_TRUE(reopened->initial_folder_id->starts_with("2.")) << "only the first open took a generation";
 }
 
+TEST_F(ServiceTest, AFifoIsRefusedAsNotAPstFileWithoutWaitingForAWriter) {
+  auto svc = make_service();
+  const fs::path fifo = cache.path / "mail.pst";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto opening = std::async(std::launch::async, [&] { return svc.open_archive(fifo.string()); });
+  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Give the blocked open its writer so the test can end, then fail.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    opening.wait();
+    if (writer >= 0) ::close(writer);
+    FAIL() << "opening a FIFO waited for a writer";
+  }
+  const auto opened = opening.get();
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error().code, ApiErrorCode::NOT_A_PST);
+  EXPECT_EQ(opened.error().message,
+            "\u201Cmail.pst\u201D is not a PST file. This app opens Outlook data files (.pst).");
+  EXPECT_EQ(svc.current_archive().error().code, ApiErrorCode::NO_ARCHIVE_OPEN);
+}
+
 TEST_F(ServiceTest, SummaryDescribesTheArchive) {
   auto svc = make_service();
   const auto opened = svc.open_archive(synthetic_archive(40).string());
@@ -297,6 +320,81 @@ TEST_F(ServiceTest, AMalformedQueryIsRefusedBeforeTheArchiveIsAskedFor) {
   const auto no_archive = svc.search("anna", 0, 10);
   ASSERT_FALSE(no_archive.has_value());
   EXPECT_EQ(no_archive.error().code, ApiErrorCode::NO_ARCHIVE_OPEN);
+}
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+TEST_F(ServiceTest, NoQueryReachesAnInternalError) {
+  using namespace std::string_literals;
+  auto svc = make_service();
+  ASSERT_TRUE(svc.open_archive(synthetic_archive(40).string()).has_value());
+  wait_for_index(svc);
+  std::string words;
+  for (int i = 0; i < 300; ++i) words += fmt::format("w{} ", i);
+  std::string controls = "budget";
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  controls += "\x7F review";
+  const std::string too_many = "The search has more than 256 words and filters. Use 256 or fewer.";
+  const struct {
+    std::string query;
+    std::optional<std::string> error;  // the INVALID_QUERY message, if refused
+  } cases[] = {
+      {"budget\0review"s, std::nullopt},
+      {"from:\0x"s, std::nullopt},
+      {"subject:\"budget\0review\""s, std::nullopt},
+      {"\"\0\""s, std::nullopt},
+      {"\0\0after:2022-01-01\0"s, std::nullopt},
+      {"budget \u24B6", std::nullopt},
+      {"\u24B6", std::nullopt},
+      {words, too_many},
+      {repeated("in:x ", 999), too_many},
+      {repeated("in:x ", 256), std::nullopt},
+      {repeated("budget ", 128) + repeated("from:sender ", 100) + repeated("has:attachment ", 28), std::nullopt},
+      {repeated("budget ", 128) + repeated("from:sender ", 100) + repeated("has:attachment ", 29), too_many},
+      {repeated("\"", 10001), std::nullopt},
+      {repeated("a:\"", 5000), too_many},
+      {"\"" + repeated("review ", 2000) + "\"", std::nullopt},
+      {std::string(1 << 20, 'b'), std::nullopt},
+      {controls, std::nullopt},
+      {"NEAR(budget review) OR ^budget -review + * ( ) { } :", std::nullopt},
+      {"\xFF\xFE\xC3 \xED\xA0\x80", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query.substr(0, 60));
+    const auto result = svc.search(c.query, 0, 10);
+    if (c.error) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().code, ApiErrorCode::INVALID_QUERY);
+      EXPECT_EQ(result.error().message, *c.error);
+    } else {
+      EXPECT_TRUE(result.has_value()) << result.error().message;
+    }
+  }
+}
+
+TEST_F(ServiceTest, ANulSeparatesTermsAsASpaceDoes) {
+  auto svc = make_service();
+  ASSERT_TRUE(svc.open_archive(synthetic_archive(40).string()).has_value());
+  wait_for_index(svc);
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("budget\0review", 13), "budget review"},
+      {std::string("subject:\"budget\0review\"", 23), "subject:\"budget review\""},
+      {std::string("from:\0budget", 12), "from: budget"},
+  };
+  for (const auto& [with_nul, with_space] : cases) {
+    SCOPED_TRACE(with_space);
+    const auto nul = svc.search(with_nul, 0, 500);
+    const auto space = svc.search(with_space, 0, 500);
+    ASSERT_TRUE(nul.has_value()) << nul.error().message;
+    ASSERT_TRUE(space.has_value()) << space.error().message;
+    EXPECT_GT(space->total, 0U);
+    EXPECT_EQ(nul->total, space->total);
+    EXPECT_TRUE(nul->parsed == space->parsed);
+  }
 }
 
 TEST_F(ServiceTest, ACommandKeepsItsArchiveAcrossACloseAndAReopen) {

@@ -16,18 +16,26 @@ namespace {
 std::string describe_errno(int error) { return std::generic_category().message(error); }
 }  // namespace
 
-std::expected<FileHandle, std::string> FileHandle::open_read_only(const std::filesystem::path& path) {
+std::expected<FileHandle, PstOpenError> FileHandle::open_read_only(const std::filesystem::path& path) {
+  const auto system_error = [](int error) {
+    return std::unexpected(PstOpenError{PstOpenError::Io{describe_errno(error)}});
+  };
   int fd = -1;
+  // Non-blocking, so that a FIFO without a writer (or a device) cannot hold the open; the file
+  // type is checked on the descriptor itself before anything is read.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(describe_errno(errno));
+  if (fd < 0) return system_error(errno);
+  FileHandle handle(fd);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return std::unexpected(describe_errno(EISDIR));
-  }
-  return FileHandle(fd);
+  if (::fstat(fd, &info) != 0) return system_error(errno);
+  if (S_ISDIR(info.st_mode)) return system_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(PstOpenError{PstOpenError::NotPst{}});
+  // Reads of a regular file never wait anyway; the flag is cleared so nothing depends on it.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return system_error(errno);
+  return handle;
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "pff/pst_open_error.hpp"
+
 namespace pff::detail {
 
 /// Owns one read-only file descriptor; closed on destruction.
 class FileHandle {
  public:
-  /// Opens `path` for reading only. The error is the system's description.
-  [[nodiscard]] static std::expected<FileHandle, std::string> open_read_only(const std::filesystem::path& path);
+  /// Opens `path` for reading only, without ever waiting on it. Error: `Io` with the system's
+  /// description (a folder is EISDIR's), or `NotPst` for anything else that is not a regular
+  /// file (a FIFO, socket or device).
+  [[nodiscard]] static std::expected<FileHandle, PstOpenError> open_read_only(const std::filesystem::path& path);
 
   FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileHandle& operator=(FileHandle&& other) noexcept;

@@ -129,7 +129,7 @@ std::expected<detail::HeaderFacts, PstOpenError> detail::read_header(std::span<c
 
 std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& path) {
   auto opened = detail::FileHandle::open_read_only(path);
-  if (!opened) return std::unexpected(PstOpenError{PstOpenError::Io{opened.error()}});
+  if (!opened) return std::unexpected(std::move(opened.error()));
   auto file_size = opened->size();
   if (!file_size) return std::unexpected(PstOpenError{PstOpenError::Io{file_size.error()}});
 

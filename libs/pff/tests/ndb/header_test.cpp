@@ -1,6 +1,13 @@
 // header_test.cpp - opening a file: the refusals of PstFile::open and the header problems it
 // records, each from a sound written archive with one header field changed.
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 
 #include <string>
 #include <vector>
@@ -101,6 +108,27 @@ TEST(PstOpenRefusal, MissingFileIsIo) {
   ASSERT_TRUE(file.error().is<pff::PstOpenError::Io>());
   EXPECT_THAT(file.error().to_string(), StartsWith("could not read the file: "));
   EXPECT_GT(file.error().to_string().size(), std::string("could not read the file: ").size());
+}
+
+TEST(PstOpenRefusal, WhatIsNotARegularFileIsNotPstAndNeverWaits) {
+  // The FIFO has no writer: a blocking open would wait for one forever.
+  auto fifo = pst_writer::TempFile::create("quillmere-fifo");
+  ASSERT_TRUE(fifo.has_value()) << fifo.error();
+  std::filesystem::remove(fifo->path());
+  ASSERT_EQ(::mkfifo(fifo->path().c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {fifo->path(), std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(path.string());
+    auto opening = std::async(std::launch::async, [&] { return pff::PstFile::open(path); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      opening.wait();
+      if (writer >= 0) ::close(writer);
+      FAIL() << "the open waited";
+    }
+    auto file = opening.get();
+    ASSERT_FALSE(file.has_value());
+    EXPECT_TRUE(file.error().is<pff::PstOpenError::NotPst>()) << file.error().to_string();
+  }
 }
 
 // --- Facts of a sound header -------------------------------------------------------------------

@@ -42,7 +42,7 @@ class ReadWindowTest : public ::testing::Test {
     ASSERT_TRUE(file) << file.error();
     file_.emplace(std::move(*file));
     auto handle = FileHandle::open_read_only(file_->path());
-    ASSERT_TRUE(handle) << handle.error();
+    ASSERT_TRUE(handle) << handle.error().to_string();
     handle_.emplace(std::move(*handle));
   }
 

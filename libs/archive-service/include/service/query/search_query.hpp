@@ -23,11 +23,20 @@ namespace service {
 ///
 /// Tokenizes `query` (`tokenize_search_query`) and sorts the tokens into a `ParsedQuery`, or
 /// returns the first error as a text to show the user (the message of an INVALID_QUERY error):
-/// the date error of `parse_query_date` for after: or before:, or the has error for a has: value
-/// other than attachment or attachments. An empty query, or one of white space only, gives an
-/// empty `ParsedQuery`. Input bytes that are not UTF-8 are read as U+FFFD, so every text of the
-/// result is valid UTF-8.
+/// the date error of `parse_query_date` for after: or before:, the has error for a has: value
+/// other than attachment or attachments, or the size error once the terms of the five lists and
+/// the after:, before: and has: tokens read so far are more than `kMaxQueryParts`. An empty
+/// query, or one of white space only, gives an empty `ParsedQuery`. A NUL byte counts as a
+/// space, so it separates tokens and never reaches a term. Input bytes that are not UTF-8 are
+/// read as U+FFFD, so every text of the result is valid UTF-8.
 [[nodiscard]] std::expected<ParsedQuery, std::string> parse_search_query(std::string_view query);
+
+/// The most terms and filters one query may hold: far more than anyone types, and far fewer
+/// than the depth at which the index's statements would fail.
+inline constexpr std::size_t kMaxQueryParts = 256;
+
+/// The size error shown to the user for a query of more than `kMaxQueryParts` terms and filters.
+[[nodiscard]] std::string query_size_error();
 
 /// Trims `value` of query white space at both ends and appends it to `list` unless it is then
 /// empty.
