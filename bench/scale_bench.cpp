@@ -202,6 +202,7 @@ double median_of_3(std::array<double, 3> runs) {
 
 /// The growth table, by hand: one archive per size, three runs of each measure.
 int run_growth() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each size's line as soon as it is measured
   std::printf("%8s %10s %10s %14s %16s\n", "items", "open_ms", "peak_MiB", "first_page_ms", "first_page_items");
   for (const std::uint32_t items : {10'000u, 30'000u, 100'000u, 300'000u}) {
     pst_writer::SyntheticArchiveOptions options;

@@ -64,10 +64,12 @@ TEST(BlockIndex, AnswersAsTheLastEntryOfEachIdInTreeOrder) {
       {"bit 0 set", {{5, 512, 10, 1}, {9, 640, 20, 1}}},
       {"repeated, later wins", {{4, 512, 10, 1}, {4, 900, 11, 1}, {8, 640, 20, 1}}},
       {"repeated out of order", {{8, 640, 20, 1}, {4, 512, 10, 1}, {8, 100, 21, 1}, {5, 300, 12, 1}}},
-      {"offset at and past 48 bits", {{4, kPast48Bits - 1, 10, 1}, {8, kPast48Bits, 20, 1}, {12, ~std::uint64_t{0}, 65535, 1}}},
+      {"offset at and past 48 bits",
+       {{4, kPast48Bits - 1, 10, 1}, {8, kPast48Bits, 20, 1}, {12, ~std::uint64_t{0}, 65535, 1}}},
       {"far then near", {{4, kPast48Bits + 64, 10, 1}, {4, 64, 11, 1}}},
       {"near then far", {{4, 64, 10, 1}, {8, 0, 0, 0}, {4, kPast48Bits + 64, 11, 1}}},
-      {"far repeated out of order", {{8, kPast48Bits + 1, 1, 1}, {4, kPast48Bits + 2, 2, 1}, {8, kPast48Bits + 3, 3, 1}}},
+      {"far repeated out of order",
+       {{8, kPast48Bits + 1, 1, 1}, {4, kPast48Bits + 2, 2, 1}, {8, kPast48Bits + 3, 3, 1}}},
       {"largest ids", {{~Bid{0} - 1, 64, 1, 1}, {~Bid{0}, 128, 2, 1}}},
   };
   for (const TreeEntries& c : cases) expect_answers_as_a_map(c);
