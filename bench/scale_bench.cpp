@@ -2,8 +2,8 @@
 // items, and (by hand) how each grows from 10,000 to 300,000 items.
 //
 // One synthetic archive of 300,000 items in 20 folders, each folder's items spread over the
-// whole file (200 items under --smoke). `BM_Open` times `ArchiveSource::open` (in the thread's processor time, as the pages) beside the walk of
-// both B-trees alone (`scan_nodes`, `collect_block_entries`), in milliseconds (aim: 100).
+// whole file (200 items under --smoke). `BM_Open` times `ArchiveSource::open` (in the thread's processor time, as the
+// pages) beside the walk of both B-trees alone (`scan_nodes`, `collect_block_entries`), in milliseconds (aim: 100).
 // `BM_PeakMemory` runs open + the full index + one search in a fresh process of this program and
 // gives its peak resident size beside that of a fresh process that only starts (aim: 96 MiB).
 // `BM_ScatteredFirstPage` times the first page of the first folder (every 20th item of the
@@ -117,8 +117,8 @@ std::optional<std::uint64_t> first_page(service::SharedSource& shared) {
   service::FolderIndex index;
   index[folder] = service::FolderInfo{.item_count = items, .nid = folder};
   service::ListingCache cache;
-  auto page = service::list_folder_messages(shared, cache, index, 1, folder, service::format_item_id(1, folder), 0,
-                                            kPageRows);
+  auto page =
+      service::list_folder_messages(shared, cache, index, 1, folder, service::format_item_id(1, folder), 0, kPageRows);
   if (!page || page->total != items) return std::nullopt;
   return items;
 }
