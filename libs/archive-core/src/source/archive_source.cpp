@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "archive_source_access.hpp"
 #include "model_errors.hpp"
@@ -24,15 +25,24 @@ namespace tag = pff::tag;
 struct ArchiveSource::Nodes {
   explicit Nodes(pff::PstFile file) : pst(std::move(file)) {}
 
+  /// Where an item lies in `items`; `item_index` is sorted by nid and then position.
+  struct ItemPosition {
+    std::uint32_t nid;
+    std::uint32_t position;
+  };
+
+  /// The item `nid`; where a damaged archive lists one nid twice, the later in item order.
   [[nodiscard]] const pff::NbtEntry* find_item(std::uint32_t nid) const {
-    const auto found = item_index.find(nid);
-    return found == item_index.end() ? nullptr : &items[found->second];
+    const auto after = std::upper_bound(item_index.begin(), item_index.end(), nid,
+                                        [](std::uint32_t n, const ItemPosition& p) { return n < p.nid; });
+    if (after == item_index.begin() || std::prev(after)->nid != nid) return nullptr;
+    return &items[std::prev(after)->position];
   }
 
   std::optional<pff::NbtEntry> message_store;
   pff::PstFile pst;
   std::vector<pff::NbtEntry> items;
-  std::unordered_map<std::uint32_t, std::size_t> item_index;
+  std::vector<ItemPosition> item_index;  // 8 bytes an item, where a hash map takes several times that
   std::unordered_map<std::uint32_t, pff::SubnodeRef> contents_tables;
 };
 
@@ -66,6 +76,73 @@ pff::ReadResult<FolderEntry> read_folder(pff::PstFile& pst, const pff::NbtEntry&
   }
   entry.content_count = pc->get_int(tag::PR_CONTENT_COUNT);
   return entry;
+}
+
+/// Item order: by the parent folder's path (component by component, as bytes), then nid; items
+/// whose parent is no folder sort as if in a folder named kItemsWithoutFolder. The paths are
+/// compared once, to rank the folders; the items are then ordered by rank and nid alone.
+/// Returns, for each item as it is given, its position in that order. Positions are 32-bit:
+/// 2^32 items would take a node B-tree of 128 GiB.
+std::vector<std::uint32_t> folder_path_positions(const std::vector<pff::NbtEntry>& items,
+                                                 const std::map<std::uint32_t, FolderEntry>& folders) {
+  const std::vector<std::string> without_folder{std::string(kItemsWithoutFolder)};
+  struct Place {
+    const std::vector<std::string>* path;
+    std::uint32_t nid;
+  };
+  std::vector<Place> places;
+  places.reserve(folders.size() + 1);
+  for (const auto& [nid, entry] : folders) places.push_back({&entry.path, nid});
+  places.push_back({&without_folder, 0});
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return *a.path < *b.path; });
+  // Folders with equal paths share a rank, so their items interleave by nid.
+  std::unordered_map<std::uint32_t, std::uint32_t> rank_of;
+  rank_of.reserve(places.size());
+  std::uint32_t rank = 0;
+  std::uint32_t without_folder_rank = 0;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0 && *places[i].path != *places[i - 1].path) ++rank;
+    if (places[i].path == &without_folder) {
+      without_folder_rank = rank;
+    } else {
+      rank_of.emplace(places[i].nid, rank);
+    }
+  }
+  std::vector<std::uint32_t> item_rank(items.size());
+  bool by_nid = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto found = rank_of.find(items[i].nid_parent);
+    item_rank[i] = found == rank_of.end() ? without_folder_rank : found->second;
+    if (i > 0 && items[i].nid <= items[i - 1].nid) by_nid = false;
+  }
+  std::vector<std::uint32_t> position(items.size());
+  if (by_nid) {
+    // A sound node B-tree lists its nodes by nid: counting the items of each rank in that
+    // order places them without a sort.
+    std::vector<std::uint32_t> next(std::size_t{rank} + 2, 0);
+    for (const std::uint32_t r : item_rank) ++next[r + 1];
+    for (std::size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
+    for (std::size_t i = 0; i < items.size(); ++i) position[i] = next[item_rank[i]]++;
+  } else {
+    std::vector<std::uint32_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return item_rank[a] != item_rank[b] ? item_rank[a] < item_rank[b] : items[a].nid < items[b].nid;
+    });
+    for (std::size_t j = 0; j < order.size(); ++j) position[order[j]] = static_cast<std::uint32_t>(j);
+  }
+  return position;
+}
+
+/// Moves each item to its position, in place (the positions are used up).
+void move_to_positions(std::vector<pff::NbtEntry>& items, std::vector<std::uint32_t>& position) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    while (position[i] != i) {
+      const std::uint32_t target = position[i];
+      std::swap(items[i], items[target]);
+      std::swap(position[i], position[target]);
+    }
+  }
 }
 
 }  // namespace
@@ -134,21 +211,18 @@ std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file
   for (const auto& [nid, entry] : source.folders_) paths.emplace_back(nid, folder_path(source.folders_, nid));
   for (auto& [nid, folder_names] : paths) source.folders_[nid].path = std::move(folder_names);
 
-  // Item order: by the parent folder's path (component by component, as bytes), then nid.
-  const std::vector<std::string> without_folder{std::string(kItemsWithoutFolder)};
-  auto path_of = [&](const pff::NbtEntry& item) -> const std::vector<std::string>& {
-    const auto found = source.folders_.find(item.nid_parent);
-    return found == source.folders_.end() ? without_folder : found->second.path;
-  };
   nodes.items = std::move(scan.items);
-  std::sort(nodes.items.begin(), nodes.items.end(), [&](const pff::NbtEntry& a, const pff::NbtEntry& b) {
-    const auto& pa = path_of(a);
-    const auto& pb = path_of(b);
-    if (pa != pb) return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
-    return a.nid < b.nid;
-  });
-  nodes.item_index.reserve(nodes.items.size());
-  for (std::size_t i = 0; i < nodes.items.size(); ++i) nodes.item_index[nodes.items[i].nid] = i;
+  std::vector<std::uint32_t> position = folder_path_positions(nodes.items, source.folders_);
+  // In the node B-tree's order, which is by nid in a sound file: then no sort is needed.
+  nodes.item_index.reserve(position.size());
+  for (std::size_t i = 0; i < position.size(); ++i) nodes.item_index.push_back({nodes.items[i].nid, position[i]});
+  const auto by_nid = [](const auto& a, const auto& b) {
+    return a.nid != b.nid ? a.nid < b.nid : a.position < b.position;
+  };
+  if (!std::is_sorted(nodes.item_index.begin(), nodes.item_index.end(), by_nid)) {
+    std::sort(nodes.item_index.begin(), nodes.item_index.end(), by_nid);
+  }
+  move_to_positions(nodes.items, position);
   return source;
 }
 

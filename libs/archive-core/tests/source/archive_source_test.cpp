@@ -53,6 +53,30 @@ TEST(ArchiveSource, ItemsAreOrderedByFolderPathThenNid) {
   EXPECT_EQ(unfiled->folder_path, (Path{"(items without a folder)"}));
 }
 
+// Folders whose paths are equal are one place in the order: their items mix by nid, and so do
+// those of a folder under the root named as the place of items without a folder.
+TEST(ArchiveSource, ItemsOfFoldersWithEqualPathsMixByNid) {
+  TestArchive archive;
+  const std::uint32_t twin_a = pw::make_nid(0x02, 0x410);
+  const std::uint32_t twin_b = pw::make_nid(0x02, 0x420);
+  const std::uint32_t like_unfiled = pw::make_nid(0x02, 0x430);
+  pm::write_folder(archive.builder(), {.nid = twin_a, .parent = kTopFolder, .display_name = "Twin"});
+  pm::write_folder(archive.builder(), {.nid = twin_b, .parent = kTopFolder, .display_name = "Twin"});
+  pm::write_folder(archive.builder(),
+                   {.nid = like_unfiled, .parent = kRoot, .display_name = "(items without a folder)"});
+  archive.add_item(item_nid(4), {}, twin_a);
+  archive.add_item(item_nid(1), {}, twin_b);
+  archive.add_item(item_nid(3), {}, twin_b);
+  archive.add_item(item_nid(2), {}, twin_a);
+  archive.add_item(item_nid(6), {}, 0x7777);  // parent is no folder
+  archive.add_item(item_nid(5), {}, like_unfiled);
+  archive.add_item(item_nid(7), {}, like_unfiled);
+  ArchiveSource& source = archive.open();
+
+  EXPECT_EQ(source.item_ids(), (std::vector<std::uint32_t>{item_nid(5), item_nid(6), item_nid(7), item_nid(1),
+                                                           item_nid(2), item_nid(3), item_nid(4)}));
+}
+
 TEST(ArchiveSource, FolderEntriesCarryNameClassCountAndPath) {
   TestArchive archive;
   const std::uint32_t empty_class = pw::make_nid(0x02, 0x440);

@@ -27,7 +27,7 @@ inline constexpr const char* kIndexSchema =
     "PRAGMA journal_mode=WAL;\n"
     "             PRAGMA synchronous=OFF;\n"
     "             PRAGMA temp_store=MEMORY;\n"
-    "             PRAGMA cache_size=-16000;\n"
+    "             PRAGMA cache_size=-4000;\n"
     "             CREATE TABLE docs(\n"
     "               nid INTEGER PRIMARY KEY, folder INTEGER NOT NULL, folder_path TEXT NOT NULL,\n"
     "               kind TEXT NOT NULL, subject TEXT NOT NULL, sender TEXT NOT NULL,\n"

@@ -28,7 +28,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -49,6 +48,7 @@ using BlockSink = std::function<BlockSinkResult(std::span<const std::uint8_t>)>;
 
 namespace detail {
 struct PstFileInternals;  // src/ndb/pst_file_internals.hpp
+class BlockIndex;         // src/ndb/block_index.hpp
 }  // namespace detail
 
 class PstFile {
@@ -133,10 +133,13 @@ class PstFile {
   /// Walks one node B-tree subtree into `scan`, as `scan_nodes` does from the root.
   [[nodiscard]] ReadResult<void> walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
                                                  std::unordered_set<std::uint64_t>& visited, NodeScan& scan);
-  /// Walks one block B-tree subtree, appending its leaf entries; I/O errors end it as above.
+  /// Walks one block B-tree subtree, giving its leaf entries to `on_entry` in tree order; I/O
+  /// errors end it as above.
   [[nodiscard]] ReadResult<void> walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
                                                   std::unordered_set<std::uint64_t>& visited,
-                                                  std::vector<BbtEntry>& out);
+                                                  const std::function<void(const BbtEntry&)>& on_entry);
+  /// Walks the whole block B-tree from the header's root, as `collect_block_entries` does.
+  [[nodiscard]] ReadResult<void> walk_block_entries(const std::function<void(const BbtEntry&)>& on_entry);
 
   /// Counts one read request against the test seam of `fail_reads_after`.
   [[nodiscard]] ReadResult<void> count_read_request();
@@ -158,7 +161,7 @@ class PstFile {
   std::uint64_t file_size_ = 0;
   BlockRef node_root_;
   BlockRef block_root_;
-  std::optional<std::unordered_map<Bid, BbtEntry>> block_index_;
+  std::unique_ptr<detail::BlockIndex> block_index_;    // built at the first block read
   Bytes scratch_;                                      // the buffer behind read_block_view
   std::optional<std::uint64_t> reads_before_failure_;  // the test seam of fail_reads_after
   CryptMethod crypt_method_ = CryptMethod::None;

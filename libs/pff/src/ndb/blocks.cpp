@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "block_index.hpp"
 #include "inflate.hpp"
 #include "pff/block_encoding.hpp"
 #include "pff/byte_cursor.hpp"
@@ -35,11 +36,11 @@ ReadResult<void> PstFile::ensure_block_index() {
   if (block_index_) return {};
   // An I/O error leaves the index unbuilt: a part-built index would answer "not in the block
   // index" for blocks the disk did not give.
-  auto entries = collect_block_entries();
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  std::unordered_map<Bid, BbtEntry> index;
-  index.reserve(entries->size());
-  for (const auto& entry : *entries) index.insert_or_assign(bid_key(entry.bid), entry);
+  auto index = std::make_unique<detail::BlockIndex>();
+  if (auto walked = walk_block_entries([&index](const BbtEntry& entry) { index->add(entry); }); !walked) {
+    return std::unexpected(std::move(walked.error()));
+  }
+  index->finish();
   block_index_ = std::move(index);
   return {};
 }
@@ -71,11 +72,11 @@ ReadResult<std::span<const std::uint8_t>> PstFile::read_block_view(Bid bid) {
 
 ReadResult<std::size_t> PstFile::read_block_into(Bid bid, Bytes& buffer) {
   if (auto built = ensure_block_index(); !built) return std::unexpected(std::move(built.error()));
-  const auto found = block_index_->find(bid_key(bid));
-  if (found == block_index_->end()) {
+  const auto found = block_index_->find(bid);
+  if (!found) {
     return std::unexpected(ReadError::not_present(fmt::format("block {} is not in the block index", bid)));
   }
-  const BbtEntry& entry = found->second;
+  const detail::BlockPlace& entry = *found;
   const PageLayout& layout = *layout_;
 
   const std::uint64_t on_disk = layout.block_size_on_disk(entry.cb);

@@ -192,25 +192,29 @@ ReadResult<void> PstFile::scan_nodes(NodeScan& scan) {
 }
 
 ReadResult<void> PstFile::walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
-                                           std::unordered_set<std::uint64_t>& visited, std::vector<BbtEntry>& out) {
+                                           std::unordered_set<std::uint64_t>& visited,
+                                           const std::function<void(const BbtEntry&)>& on_entry) {
   return walk_page(
       *this, problems_, bid, ib, page::kBlockBtree, page::kMinBlockLeafEntry, depth, visited,
-      [&out](std::span<const std::uint8_t> entry) {
+      [&on_entry](std::span<const std::uint8_t> entry) {
         // Unchecked: the walk checked every entry against the 20-byte minimum, and this loop
         // runs once for every block of the file when the block index is built.
-        out.push_back(BbtEntry{read_le_unchecked<std::uint64_t>(entry, 0), read_le_unchecked<std::uint64_t>(entry, 8),
-                               read_le_unchecked<std::uint16_t>(entry, 16),
-                               read_le_unchecked<std::uint16_t>(entry, 18)});
+        on_entry(BbtEntry{read_le_unchecked<std::uint64_t>(entry, 0), read_le_unchecked<std::uint64_t>(entry, 8),
+                          read_le_unchecked<std::uint16_t>(entry, 16), read_le_unchecked<std::uint16_t>(entry, 18)});
       },
       [&](Bid child_bid, std::uint64_t child_ib, unsigned child_depth) {
-        return walk_block_btree(child_bid, child_ib, child_depth, visited, out);
+        return walk_block_btree(child_bid, child_ib, child_depth, visited, on_entry);
       });
+}
+
+ReadResult<void> PstFile::walk_block_entries(const std::function<void(const BbtEntry&)>& on_entry) {
+  std::unordered_set<std::uint64_t> visited;
+  return walk_block_btree(block_root_.bid, block_root_.ib, 0, visited, on_entry);
 }
 
 ReadResult<std::vector<BbtEntry>> PstFile::collect_block_entries() {
   std::vector<BbtEntry> entries;
-  std::unordered_set<std::uint64_t> visited;
-  if (auto walked = walk_block_btree(block_root_.bid, block_root_.ib, 0, visited, entries); !walked) {
+  if (auto walked = walk_block_entries([&entries](const BbtEntry& entry) { entries.push_back(entry); }); !walked) {
     return std::unexpected(std::move(walked.error()));
   }
   return entries;

@@ -83,19 +83,46 @@ std::expected<void, std::string> FileHandle::read_exact_at(std::uint64_t offset,
   return {};
 }
 
+bool ReadWindow::near(std::uint64_t offset) const noexcept {
+  for (const Window& window : windows_) {
+    if (window.length == 0) continue;
+    const std::uint64_t end = window.start + window.length;
+    const bool below = offset < window.start && window.start - offset <= kSize;
+    const bool above = offset >= end && offset - end <= kSize;
+    if (below || above || window.holds(offset, 1)) return true;
+  }
+  return false;
+}
+
 std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const FileHandle& file, std::uint64_t offset,
                                                                            std::size_t size, std::uint64_t file_end) {
   if (!windows_[recent_].holds(offset, size)) {
     recent_ = 1 - recent_;
     Window& window = windows_[recent_];
     if (!window.holds(offset, size)) {
-      // Up to the end of the file, and not into the bytes the other window holds just ahead:
-      // a data tree's blocks followed by the tree block are then read once, not twice.
+      // A read near what the windows hold keeps the full read-ahead; a jump away from them
+      // after a window that served no read but the one that filled it is taken for one more
+      // of the reads that lie far apart (items of one folder spread over the file), which a
+      // full window would mostly read for nothing.
+      if (near(offset)) {
+        scattered_ = false;
+      } else if (window.length > 0 && window.views <= 1) {
+        scattered_ = true;
+      }
       const Window& other = windows_[1 - recent_];
-      const std::uint64_t reach = std::max<std::uint64_t>(kSize, size);
       std::uint64_t start = offset;
       std::uint64_t end = std::max(file_end, offset);
-      if (other.length > 0 && other.start > offset && other.start - offset >= size) {
+      std::uint64_t reach = std::max<std::uint64_t>(kSize, size);
+      if (scattered_) {
+        // The bytes that lead up to the end of the read: a node's blocks are written before
+        // the block that lists them, and that one is read first.
+        reach = std::max<std::uint64_t>(kScatteredSize, size);
+        const std::uint64_t read_end =
+            offset + std::min<std::uint64_t>(size, std::numeric_limits<std::uint64_t>::max() - offset);
+        start = read_end >= reach ? read_end - reach : 0;
+      } else if (other.length > 0 && other.start > offset && other.start - offset >= size) {
+        // Up to the end of the file, and not into the bytes the other window holds just ahead:
+        // a data tree's blocks followed by the tree block are then read once, not twice.
         end = std::min(end, other.start);
         // Just below the other window, this one takes the bytes that lead up to it: an item
         // whose blocks are read from the last back to the first then costs one read, and the
@@ -107,13 +134,15 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
       if (window.bytes.size() < wanted) window.bytes.resize(wanted);
       window.start = start;
       window.length = 0;
+      window.views = 0;
       auto got = file.read_some_at(start, std::span<std::uint8_t>(window.bytes).first(wanted));
       if (!got) return std::unexpected(got.error());
       window.length = *got;
       if (!window.holds(offset, size)) return std::unexpected(std::string("unexpected end of file"));
     }
   }
-  const Window& window = windows_[recent_];
+  Window& window = windows_[recent_];
+  ++window.views;
   return std::span<const std::uint8_t>(window.bytes).subspan(static_cast<std::size_t>(offset - window.start), size);
 }
 

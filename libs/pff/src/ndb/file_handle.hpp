@@ -46,16 +46,23 @@ class FileHandle {
 /// each other, so one read serves many small block reads and saves a system call for each; the
 /// second window keeps a data tree's blocks, written before the tree block that lists them,
 /// from pushing out the tree block's neighbourhood (and back). The bytes are handed out as
-/// views, so a block can be checked and decoded straight out of a window.
+/// views, so a block can be checked and decoded straight out of a window. Reads that jump far
+/// from both windows, one after another, are served by small windows instead: each of them
+/// would otherwise cost a full window's read for a few hundred bytes used.
 class ReadWindow {
  public:
   static constexpr std::size_t kSize = 64 * 1024;
+  /// What a window reads while the reads lie far apart.
+  static constexpr std::size_t kScatteredSize = 8 * 1024;
 
   /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
   /// one used less recently is refilled with up to max(kSize, size) bytes, never past
   /// `file_end` (the file size taken at open) nor into the other window's bytes ahead: from
   /// `offset`, or, when that lies less than a window's reach below the other window, with the
-  /// bytes that lead up to the other window. The end of the file before `size` bytes is an error.
+  /// bytes that lead up to the other window. While reads jump far from the windows after a
+  /// window that served only the read that filled it, the refill is max(kScatteredSize, size)
+  /// bytes ending where the read ends; a read within kSize of a window ends that. The end of
+  /// the file before `size` bytes is an error.
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
                                                                                std::uint64_t offset, std::size_t size,
                                                                                std::uint64_t file_end);
@@ -70,12 +77,17 @@ class ReadWindow {
     std::vector<std::uint8_t> bytes;  // bytes [start, start + length) of the file
     std::uint64_t start = 0;
     std::size_t length = 0;
+    std::size_t views = 0;  // views served since the last refill
     [[nodiscard]] bool holds(std::uint64_t offset, std::size_t size) const noexcept {
       return offset >= start && size <= length && offset - start <= length - size;
     }
   };
+  /// Whether `offset` lies inside a window or within kSize of either end of one.
+  [[nodiscard]] bool near(std::uint64_t offset) const noexcept;
+
   Window windows_[2];
   std::size_t recent_ = 0;  // the window that served the last view
+  bool scattered_ = false;  // whether refills are small, for reads that lie far apart
 };
 
 }  // namespace pff::detail

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "block_index.hpp"
 #include "header.hpp"
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"

@@ -22,7 +22,7 @@ struct PstFileInternals {
   [[nodiscard]] static ReadResult<void> walk_block_btree(PstFile& file, Bid bid, std::uint64_t ib, unsigned depth,
                                                          std::unordered_set<std::uint64_t>& visited,
                                                          std::vector<BbtEntry>& out) {
-    return file.walk_block_btree(bid, ib, depth, visited, out);
+    return file.walk_block_btree(bid, ib, depth, visited, [&out](const BbtEntry& entry) { out.push_back(entry); });
   }
 };
 

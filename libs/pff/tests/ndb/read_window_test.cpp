@@ -113,6 +113,32 @@ TEST_F(ReadWindowTest, ItemsReadBackToFrontStayInTheWindows) {
   EXPECT_LE(misses, 2);
 }
 
+// The items of one folder may lie far apart, each read from its last block back to its first.
+// After the first item shows that a full window serves nothing else, each item costs one read,
+// not one for its last block and one for the blocks below it; a return to reads that lie close
+// together gets the full windows back.
+TEST_F(ReadWindowTest, ItemsFarApartCostOneReadEach) {
+  ReadWindow window;
+  constexpr std::uint64_t kApart = 150'000;
+  int misses = 0;
+  for (std::uint64_t at = 4'096; at + 2'000 < kFileSize; at += kApart) {
+    for (const Read read : {Read{at + 960, 512}, Read{at + 832, 128}, Read{at, 832}}) {
+      if (!window.holds(read.offset, read.size)) ++misses;
+      ASSERT_TRUE(window.view(*handle_, read.offset, read.size, kFileSize));
+    }
+  }
+  // Seven items: two reads for the first, one for each of the others.
+  EXPECT_LE(misses, 8);
+  int close_misses = 0;
+  for (std::uint64_t at = 20'000; at < 20'000 + 40 * 1'472; at += 1'472) {
+    for (const Read read : {Read{at + 960, 512}, Read{at + 832, 128}, Read{at, 832}}) {
+      if (!window.holds(read.offset, read.size)) ++close_misses;
+      ASSERT_TRUE(window.view(*handle_, read.offset, read.size, kFileSize));
+    }
+  }
+  EXPECT_LE(close_misses, 4);
+}
+
 TEST_F(ReadWindowTest, AReadPastTheEndIsAnError) {
   ReadWindow window;
   ASSERT_TRUE(window.view(*handle_, kFileSize - 10, 10, kFileSize));
