@@ -3,7 +3,6 @@
 
 #include <expected>
 
-#include "service/search/fts_terms.hpp"
 #include "text/ascii_case.hpp"
 
 namespace service {
@@ -38,7 +37,8 @@ std::vector<ListedTerm> listed_terms_needed(std::string_view term) {
   for (std::size_t i = 0; i <= term.size(); ++i) {
     const char c = i < term.size() ? term[i] : ' ';
     if (static_cast<unsigned char>(c) >= 0x80) return {};
-    if (is_fts_alphanumeric(static_cast<char32_t>(c))) {
+    // Within ASCII the index's tokenizer keeps letters and digits and splits at everything else.
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
       token += text::ascii_lower(c);
     } else if (!token.empty()) {
       needed.push_back(ListedTerm{.token = std::move(token), .prefix = false});
