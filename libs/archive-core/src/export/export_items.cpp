@@ -96,7 +96,7 @@ struct Slot {
   std::uint32_t nid = 0;
   std::uint64_t seed = 0;
   std::optional<ReadResult<MessageRecord>> item;
-  std::future<void> converted;  // valid while a worker has the slot's conversion
+  std::shared_future<void> converted;  // valid once a worker has the slot's conversion
   // mbox: the message's lines as they go into its mbox file, or too large to hold here.
   std::optional<BoundedBufferSink> lines;
   // EML: the output file, an output that failed before any writing, or the written partial.
@@ -110,7 +110,10 @@ struct Slot {
 
 /// A message held in memory between its conversion and its append; a larger one is converted
 /// again straight into its mbox file when its turn comes.
-constexpr std::size_t kMboxBufferLimit = std::size_t{4} << 20;
+constexpr std::size_t kMboxBufferLimit = std::size_t{1} << 20;
+/// mbox items go to a worker this many at a time: most messages convert in less time than a
+/// hand-over between threads takes.
+constexpr std::size_t kMboxBatch = 8;
 constexpr std::size_t kMostWorkers = 4;
 
 std::size_t worker_count(const ExportOptions& options) {
@@ -128,7 +131,8 @@ class ItemsExport {
         mbox_(mbox),
         mbox_files_(run),
         // Without workers each item is committed before the next one starts.
-        window_(workers == 0 ? 1 : 2 * workers),
+        batch_size_(workers == 0 || !mbox ? 1 : kMboxBatch),
+        window_(workers == 0 ? 1 : 2 * workers * batch_size_),
         workers_(workers) {}
 
   ItemsExport(const ItemsExport&) = delete;
@@ -146,6 +150,9 @@ class ItemsExport {
  private:
   void start(std::size_t position, std::uint32_t nid);
   void start_eml_file(Slot& slot);
+  void convert_to_mbox_lines(Slot& slot);
+  /// Hands the mbox items read so far to a worker.
+  void hand_over_batch();
   /// Records the oldest pending item; false when the run was cancelled before it.
   bool commit_oldest();
   void commit(Slot& slot);
@@ -163,7 +170,9 @@ class ItemsExport {
   bool mbox_;
   MboxFiles mbox_files_;
   std::unordered_map<std::string, std::uint32_t> eml_name_uses_;
+  std::size_t batch_size_;
   std::size_t window_;
+  std::vector<Slot*> batch_;                   // mbox items read but not yet handed to a worker
   std::deque<std::unique_ptr<Slot>> pending_;  // started, not yet committed, in item order
   WorkerThreads workers_;                      // last: its threads end before the slots go
 };
@@ -196,19 +205,33 @@ void ItemsExport::start(std::size_t position, std::uint32_t nid) {
   if (!*slot.item) return;
 
   if (mbox_) {
-    slot.converted = workers_.run([this, &slot] {
-      const MessageRecord& item = **slot.item;
-      BoundedBufferSink& lines = slot.lines.emplace(kMboxBufferLimit);
-      std::optional<std::string_view> sender;
-      if (item.sender && item.sender->address) sender = *item.sender->address;
-      auto message = write_mbox_separator(lines, sender, item_time(item));
-      if (!message) return;
-      slot.written = write_eml(item, locked_streamer_, slot.seed, *message);
-      if (slot.written->outcome) static_cast<void>(std::move(*message).finish());
-    });
+    batch_.push_back(&slot);
+    if (batch_.size() >= batch_size_) hand_over_batch();
   } else {
     start_eml_file(slot);
   }
+}
+
+void ItemsExport::convert_to_mbox_lines(Slot& slot) {
+  const MessageRecord& item = **slot.item;
+  BoundedBufferSink& lines = slot.lines.emplace(kMboxBufferLimit);
+  std::optional<std::string_view> sender;
+  if (item.sender && item.sender->address) sender = *item.sender->address;
+  auto message = write_mbox_separator(lines, sender, item_time(item));
+  if (!message) return;
+  slot.written = write_eml(item, locked_streamer_, slot.seed, *message);
+  if (slot.written->outcome) static_cast<void>(std::move(*message).finish());
+}
+
+void ItemsExport::hand_over_batch() {
+  if (batch_.empty()) return;
+  std::shared_future<void> converted = workers_
+                                           .run([this, slots = batch_] {
+                                             for (Slot* slot : slots) convert_to_mbox_lines(*slot);
+                                           })
+                                           .share();
+  for (Slot* slot : batch_) slot->converted = converted;
+  batch_.clear();
 }
 
 void ItemsExport::start_eml_file(Slot& slot) {
@@ -233,15 +256,19 @@ void ItemsExport::start_eml_file(Slot& slot) {
   slot.sink = std::move(*sink);
   // The writes and the wait for the disk overlap with other files'; the rename waits for the
   // item's turn, so no file is in place before the items ahead of it are recorded.
-  slot.converted = workers_.run([this, &slot] {
-    slot.written = write_eml(**slot.item, locked_streamer_, slot.seed, *slot.sink);
-    if (slot.written->outcome) {
-      if (auto closed = run_->sync_and_close(*slot.sink); !closed) slot.synced = std::unexpected(closed.error());
-    }
-  });
+  slot.converted = workers_
+                       .run([this, &slot] {
+                         slot.written = write_eml(**slot.item, locked_streamer_, slot.seed, *slot.sink);
+                         if (slot.written->outcome) {
+                           if (auto closed = run_->sync_and_close(*slot.sink); !closed)
+                             slot.synced = std::unexpected(closed.error());
+                         }
+                       })
+                       .share();
 }
 
 bool ItemsExport::commit_oldest() {
+  hand_over_batch();
   std::unique_ptr<Slot> slot = std::move(pending_.front());
   pending_.pop_front();
   if (slot->converted.valid()) slot->converted.get();
@@ -356,6 +383,7 @@ EmlReport ItemsExport::report_only(const MessageRecord& item, std::uint64_t seed
 }
 
 void ItemsExport::discard_pending() {
+  batch_.clear();  // never handed over: nothing of them runs
   for (std::unique_ptr<Slot>& slot : pending_) {
     if (slot->converted.valid()) slot->converted.wait();
     if (slot->sink) {
