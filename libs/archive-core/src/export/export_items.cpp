@@ -1,12 +1,12 @@
 // export_items.cpp - the EML and mbox bulk export: each item through the EML writer into its
 // own file or into its folder's mbox file, with a manifest row and a ledger outcome each.
 //
-// The calling thread reads the items and records them, both in item order; a few worker
-// threads convert the items between (and, for EML, write each file and force it to disk),
-// at most a small window of items ahead of the last one recorded. The output is the same as
-// converting one item after another: each message's bytes depend only on the item and its
-// position, mbox messages are appended in order by the calling thread, EML files are renamed
-// into place in order, and a cancel seen before an item leaves nothing of it behind.
+// For EML the calling thread reads the items and records them, both in item order, while a
+// few worker threads convert and write each file and force it to disk, at most a small window
+// of items ahead of the last one recorded. The output is the same as one item after another:
+// each message's bytes depend only on the item and its position, files are renamed into place
+// in order, and a cancel seen before an item leaves nothing of it behind. mbox runs on the
+// calling thread alone.
 #include "archive/export/export_items.hpp"
 
 #include <algorithm>
@@ -33,7 +33,6 @@
 #include "archive/export/partial_file.hpp"
 #include "archive/io/discarding_sink.hpp"
 #include "archive/mime/item_time.hpp"
-#include "export/bounded_buffer_sink.hpp"
 #include "export/export_run.hpp"
 #include "export/locked_streamer.hpp"
 #include "export/mbox_files.hpp"
@@ -97,8 +96,6 @@ struct Slot {
   std::uint64_t seed = 0;
   std::optional<ReadResult<MessageRecord>> item;
   std::shared_future<void> converted;  // valid once a worker has the slot's conversion
-  // mbox: the message's lines as they go into its mbox file, or too large to hold here.
-  std::optional<BoundedBufferSink> lines;
   // EML: the output file, an output that failed before any writing, or the written partial.
   std::filesystem::path file;
   std::filesystem::path partial;
@@ -108,15 +105,13 @@ struct Slot {
   std::optional<EmlWriteResult> written;
 };
 
-/// A message held in memory between its conversion and its append; a larger one is converted
-/// again straight into its mbox file when its turn comes.
-constexpr std::size_t kMboxBufferLimit = std::size_t{1} << 20;
-/// mbox items go to a worker this many at a time: most messages convert in less time than a
-/// hand-over between threads takes.
-constexpr std::size_t kMboxBatch = 8;
 constexpr std::size_t kMostWorkers = 4;
 
-std::size_t worker_count(const ExportOptions& options) {
+/// mbox runs on the exporter's thread alone: reading the items costs about as much as
+/// converting them, and the reads cannot be shared out, so handing the conversions to other
+/// threads gained nothing.
+std::size_t worker_count(const ExportOptions& options, bool mbox) {
+  if (mbox) return 0;
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMostWorkers);
 }
@@ -131,8 +126,7 @@ class ItemsExport {
         mbox_(mbox),
         mbox_files_(run),
         // Without workers each item is committed before the next one starts.
-        batch_size_(workers == 0 || !mbox ? 1 : kMboxBatch),
-        window_(workers == 0 ? 1 : 2 * workers * batch_size_),
+        window_(workers == 0 ? 1 : 2 * workers),
         workers_(workers) {}
 
   ItemsExport(const ItemsExport&) = delete;
@@ -150,9 +144,6 @@ class ItemsExport {
  private:
   void start(std::size_t position, std::uint32_t nid);
   void start_eml_file(Slot& slot);
-  void convert_to_mbox_lines(Slot& slot);
-  /// Hands the mbox items read so far to a worker.
-  void hand_over_batch();
   /// Records the oldest pending item; false when the run was cancelled before it.
   bool commit_oldest();
   void commit(Slot& slot);
@@ -170,9 +161,7 @@ class ItemsExport {
   bool mbox_;
   MboxFiles mbox_files_;
   std::unordered_map<std::string, std::uint32_t> eml_name_uses_;
-  std::size_t batch_size_;
   std::size_t window_;
-  std::vector<Slot*> batch_;                   // mbox items read but not yet handed to a worker
   std::deque<std::unique_ptr<Slot>> pending_;  // started, not yet committed, in item order
   WorkerThreads workers_;                      // last: its threads end before the slots go
 };
@@ -204,34 +193,7 @@ void ItemsExport::start(std::size_t position, std::uint32_t nid) {
   pending_.push_back(std::move(owned));
   if (!*slot.item) return;
 
-  if (mbox_) {
-    batch_.push_back(&slot);
-    if (batch_.size() >= batch_size_) hand_over_batch();
-  } else {
-    start_eml_file(slot);
-  }
-}
-
-void ItemsExport::convert_to_mbox_lines(Slot& slot) {
-  const MessageRecord& item = **slot.item;
-  BoundedBufferSink& lines = slot.lines.emplace(kMboxBufferLimit);
-  std::optional<std::string_view> sender;
-  if (item.sender && item.sender->address) sender = *item.sender->address;
-  auto message = write_mbox_separator(lines, sender, item_time(item));
-  if (!message) return;
-  slot.written = write_eml(item, locked_streamer_, slot.seed, *message);
-  if (slot.written->outcome) static_cast<void>(std::move(*message).finish());
-}
-
-void ItemsExport::hand_over_batch() {
-  if (batch_.empty()) return;
-  std::shared_future<void> converted = workers_
-                                           .run([this, slots = batch_] {
-                                             for (Slot* slot : slots) convert_to_mbox_lines(*slot);
-                                           })
-                                           .share();
-  for (Slot* slot : batch_) slot->converted = converted;
-  batch_.clear();
+  if (!mbox_) start_eml_file(slot);
 }
 
 void ItemsExport::start_eml_file(Slot& slot) {
@@ -268,7 +230,6 @@ void ItemsExport::start_eml_file(Slot& slot) {
 }
 
 bool ItemsExport::commit_oldest() {
-  hand_over_batch();
   std::unique_ptr<Slot> slot = std::move(pending_.front());
   pending_.pop_front();
   if (slot->converted.valid()) slot->converted.get();
@@ -352,18 +313,6 @@ ItemOutput ItemsExport::append_to_mbox(const MessageRecord& item, Slot& slot) {
   auto writer = mbox_files_.writer_for(folder, file);
   if (!writer) return {report_only(item, slot.seed), std::unexpected(std::move(writer.error()))};
 
-  const bool held = slot.lines && !slot.lines->overflowed() && slot.written;
-  if (held) {
-    // The converted message, separator and closing line included, as it would have reached
-    // the file; a message cut short by a failed conversion goes in just as far.
-    EmlWriteResult& written = *slot.written;
-    if (auto appended = (*writer)->write_all(slot.lines->bytes()); !appended) {
-      return {std::move(written.report), std::unexpected(std::move(appended.error().message))};
-    }
-    if (!written.outcome) return {std::move(written.report), std::unexpected(written.outcome.error().message)};
-    return {std::move(written.report), Written{run_->output_path_text(file), std::move(written.outcome->sha256)}};
-  }
-
   std::optional<std::string_view> sender;
   if (item.sender && item.sender->address) sender = *item.sender->address;
   auto lines = write_mbox_separator(**writer, sender, item_time(item));
@@ -383,7 +332,6 @@ EmlReport ItemsExport::report_only(const MessageRecord& item, std::uint64_t seed
 }
 
 void ItemsExport::discard_pending() {
-  batch_.clear();  // never handed over: nothing of them runs
   for (std::unique_ptr<Slot>& slot : pending_) {
     if (slot->converted.valid()) slot->converted.wait();
     if (slot->sink) {
@@ -411,7 +359,7 @@ std::expected<ExportReport, std::string> export_items(ArchiveSource& source, con
   auto run = ExportRun::open(source, destination, mbox ? "mbox" : "eml", kManifestHeader, options);
   if (!run) return std::unexpected(std::move(run.error()));
 
-  ItemsExport items(source, *run, mbox, worker_count(options));
+  ItemsExport items(source, *run, mbox, worker_count(options, mbox));
   items.run();
   items.discard_pending();
 

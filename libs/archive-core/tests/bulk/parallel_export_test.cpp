@@ -1,4 +1,4 @@
-// parallel_export_test.cpp - the EML and mbox exports with their worker threads against the
+// parallel_export_test.cpp - the EML and mbox exports asked for worker threads against the
 // same run on the exporter's thread alone: the same files byte for byte, and a cancel that
 // leaves exactly the items recorded before it.
 #include <gtest/gtest.h>
@@ -20,19 +20,19 @@ using namespace archive::testing;
 
 constexpr std::uint32_t kItems = 300;
 constexpr std::uint32_t kFolders = 3;
-// Past the bound on a message held in memory between its conversion and its append.
+// A message of several MiB, still being written while later files are.
 constexpr std::size_t kLargeAttachment = std::size_t{5} << 20;
 
 /// Items spread over the inbox and three folders, some with attachments (streamed from the
-/// archive while other items convert), two with the same subject, one too large to hold.
+/// archive while other items convert), two with the same subject, one of several MiB.
 TestArchive& many_items(TestArchive& archive) {
   for (std::uint32_t f = 0; f < kFolders; ++f) archive.add_folder(folder_nid(f), kTopFolder, fmt::format("F{}", f));
   for (std::uint32_t i = 0; i < kItems; ++i) {
     pm::MessageDraft draft = simple_mail(i == 7 || i == 8 ? "Same subject" : fmt::format("Item {}", i),
                                          fmt::format("Body of item {}.\r\nFrom the start of a line.\r\n", i));
     if (i % 5 == 0) {
-      draft.attachments.push_back(
-          pm::AttachmentDraft::file(fmt::format("a{}.txt", i), bytes_of(std::string(3000 + i, 'a' + i % 26))));
+      draft.attachments.push_back(pm::AttachmentDraft::file(
+          fmt::format("a{}.txt", i), bytes_of(std::string(3000 + i, static_cast<char>('a' + i % 26)))));
     }
     if (i == 150)
       draft.attachments.push_back(
@@ -79,7 +79,7 @@ TEST(ParallelExport, WorkerThreadsWriteWhatOneThreadWrites) {
     ASSERT_EQ(one->failed_items, 1U);
     const auto expected = tree_of(alone.path());
 
-    for (const std::size_t workers : {1, 4}) {
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
       SCOPED_TRACE(fmt::format("{} worker threads", workers));
       ScratchFolder together;
       auto many = export_items(source, together.path(), mbox, with_workers(workers, ids));
