@@ -5,7 +5,11 @@
 // Each figure stands beside a baseline measured in the same run on the same items: reading
 // every item and writing it through the EML writer into a discarding sink (for EML and mbox),
 // or reading every item and streaming its attachment bytes into a discarding sink (for
-// attachments). The ratio shows what the files themselves cost. Times are wall-clock (the
+// attachments). The ratio shows what the files themselves cost. EML stands beside a loop that
+// writes the exported files again one at a time, each written, forced to disk, closed and
+// renamed before the next (loop_files/s); mbox beside one sequential write of as many bytes
+// with one fsync at the end (sequential_write_MB/s). The EML export runs twice: with the
+// exporter's worker threads, and with none (/OneThread: every item on the exporter's thread). Times are wall-clock (the
 // exporters wait for the disk), with the thread's processor time beside them. Peak resident
 // memory before and after each run shows whether memory stays flat.
 //
@@ -14,8 +18,11 @@
 //   export_bench --smoke         a tiny archive, once; what CI runs
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +30,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "archive/export/eml/source_streamer.hpp"
 #include "archive/export/eml/write_eml.hpp"
@@ -86,6 +97,8 @@ std::uint64_t produce_without_files(archive::ArchiveSource& source, bool attachm
   return bytes;
 }
 
+std::string numbered_eml_name(std::uint64_t number) { return std::to_string(number) + ".eml"; }
+
 std::uint64_t folder_bytes(const std::filesystem::path& folder, std::string_view extension) {
   std::uint64_t bytes = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -97,9 +110,74 @@ std::uint64_t folder_bytes(const std::filesystem::path& folder, std::string_view
   return bytes;
 }
 
+/// Writes `bytes` to `path` and forces it to disk; false on any failure.
+bool write_and_sync(const std::filesystem::path& path, std::span<const char> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ok = wrote > 0;
+    if (ok) done += static_cast<std::size_t>(wrote);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+/// The one-at-a-time baseline of an EML export: every .eml file under `exported` written again
+/// into `scratch` through a partial name, forced to disk, closed and renamed, before the next
+/// one. Returns the seconds the writes, syncs and renames took (the reads not counted), or
+/// nothing when a step failed.
+std::optional<double> rewrite_one_at_a_time(const std::filesystem::path& exported, const std::filesystem::path& scratch,
+                                            std::uint64_t& files) {
+  std::filesystem::create_directories(scratch);
+  double spent = 0;
+  std::vector<char> bytes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(exported)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".eml") continue;
+    bytes.resize(entry.file_size());
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const bool read_whole = ::read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!read_whole) return std::nullopt;
+    const auto file = scratch / numbered_eml_name(files);
+    const auto partial = std::filesystem::path(file.native() + ".partial");
+    const auto start = Clock::now();
+    if (!write_and_sync(partial, bytes)) return std::nullopt;
+    std::error_code renamed;
+    std::filesystem::rename(partial, file, renamed);
+    if (renamed) return std::nullopt;
+    spent += seconds(Clock::now() - start);
+    ++files;
+  }
+  return spent;
+}
+
+/// One sequential write of `size` bytes into `path` with one fsync at the end; the seconds it
+/// took, or nothing on failure.
+std::optional<double> write_sequentially(const std::filesystem::path& path, std::uint64_t size) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  const std::vector<char> chunk(kChunk, 'x');
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::nullopt;
+  bool ok = true;
+  for (std::uint64_t done = 0; ok && done < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - done));
+    const ssize_t wrote = ::write(fd, chunk.data(), piece);
+    ok = wrote > 0;
+    if (ok) done += static_cast<std::uint64_t>(wrote);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) return std::nullopt;
+  return seconds(Clock::now() - start);
+}
+
 enum class Kind { Eml, Mbox, Attachments };
 
-void run_export(benchmark::State& state, Kind kind) {
+void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> worker_threads) {
   auto source = archive::ArchiveSource::open(bench_state().archive);
   if (!source) {
     state.SkipWithError("open failed");
@@ -113,11 +191,14 @@ void run_export(benchmark::State& state, Kind kind) {
   double baseline_seconds = 0;
   double baseline_bytes = 0;
   double rss_growth = 0;
+  double disk_baseline_seconds = 0;
+  double disk_baseline_amount = 0;
   for (auto _ : state) {
     const auto destination = bench_state().output_root / "run";
     std::filesystem::remove_all(destination);
     archive::ExportOptions options;
     options.sync_nanoseconds = std::make_shared<std::atomic<std::uint64_t>>(0);
+    options.worker_threads = worker_threads;
 
     const double rss_before = peak_rss_mb();
     const auto wall_start = Clock::now();
@@ -134,9 +215,27 @@ void run_export(benchmark::State& state, Kind kind) {
     synced += static_cast<double>(options.sync_nanoseconds->load()) / 1e9;
 
     state.PauseTiming();
-    output += static_cast<double>(
-        folder_bytes(destination, kind == Kind::Mbox ? ".mbox" : (kind == Kind::Eml ? ".eml" : "")));
+    const auto produced = folder_bytes(destination, kind == Kind::Mbox ? ".mbox" : (kind == Kind::Eml ? ".eml" : ""));
+    output += static_cast<double>(produced);
+    const auto scratch = bench_state().output_root / "baseline";
+    std::filesystem::remove_all(scratch);
+    std::optional<double> disk_baseline = 0.0;
+    if (kind == Kind::Eml) {
+      std::uint64_t files = 0;
+      disk_baseline = rewrite_one_at_a_time(destination, scratch, files);
+      disk_baseline_amount += static_cast<double>(files);
+    } else if (kind == Kind::Mbox) {
+      std::filesystem::create_directories(scratch);
+      disk_baseline = write_sequentially(scratch / "sequential.mbox", produced);
+      disk_baseline_amount += static_cast<double>(produced) / 1e6;
+    }
+    std::filesystem::remove_all(scratch);
     std::filesystem::remove_all(destination);
+    if (!disk_baseline) {
+      state.SkipWithError("baseline write failed");
+      return;
+    }
+    disk_baseline_seconds += *disk_baseline;
     const auto baseline_start = ThreadCpuClock::now();
     baseline_bytes += static_cast<double>(produce_without_files(*source, kind == Kind::Attachments));
     baseline_seconds += seconds(ThreadCpuClock::now() - baseline_start);
@@ -145,9 +244,12 @@ void run_export(benchmark::State& state, Kind kind) {
   const auto runs = static_cast<double>(state.iterations());
   state.counters["items"] = static_cast<double>(items);
   state.counters["items/s"] = runs * static_cast<double>(items) / wall;
-  state.counters["items/s_without_fsync"] = runs * static_cast<double>(items) / (wall - synced);
+  // The syncs of files written on several threads overlap, so their sum may pass the wall time:
+  // the figures without them then mean nothing and read 0.
+  const double unsynced = synced < wall ? wall - synced : 0;
+  state.counters["items/s_without_fsync"] = unsynced > 0 ? runs * static_cast<double>(items) / unsynced : 0;
   state.counters["MB/s"] = output / 1e6 / wall;
-  state.counters["MB/s_without_fsync"] = output / 1e6 / (wall - synced);
+  state.counters["MB/s_without_fsync"] = unsynced > 0 ? output / 1e6 / unsynced : 0;
   state.counters["cpu_MB/s"] = output / 1e6 / cpu;
   state.counters["baseline_MB/s"] = baseline_seconds > 0 ? baseline_bytes / 1e6 / baseline_seconds : 0;
   state.counters["baseline_items/s"] = baseline_seconds > 0 ? runs * static_cast<double>(items) / baseline_seconds : 0;
@@ -155,6 +257,14 @@ void run_export(benchmark::State& state, Kind kind) {
   state.counters["fsync_%"] = 100.0 * synced / wall;
   state.counters["output_MB"] = output / 1e6 / runs;
   state.counters["peak_rss_growth_MB"] = rss_growth;
+  if (disk_baseline_seconds > 0 && kind == Kind::Eml) {
+    state.counters["loop_files/s"] = disk_baseline_amount / disk_baseline_seconds;
+    state.counters["x_loop"] =
+        (runs * static_cast<double>(items) / wall) / (disk_baseline_amount / disk_baseline_seconds);
+  }
+  if (disk_baseline_seconds > 0 && kind == Kind::Mbox) {
+    state.counters["sequential_write_MB/s"] = disk_baseline_amount / disk_baseline_seconds;
+  }
 }
 
 std::uint32_t items_from(bench_support::CommandLine& line) {
@@ -186,10 +296,16 @@ int main(int argc, char** argv) {
   bench_state().output_root = std::filesystem::temp_directory_path() / "quillmere-export-bench";
   std::filesystem::create_directories(bench_state().output_root);
 
-  for (const auto& [name, kind] : {std::pair{"EmlExport", Kind::Eml}, std::pair{"MboxExport", Kind::Mbox},
-                                   std::pair{"ExtractAttachments", Kind::Attachments}}) {
-    auto* bench =
-        benchmark::RegisterBenchmark(name, [kind = kind](benchmark::State& state) { run_export(state, kind); });
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::optional<std::size_t> worker_threads;
+  };
+  for (const Case& entry :
+       {Case{"EmlExport", Kind::Eml, std::nullopt}, Case{"EmlExport/OneThread", Kind::Eml, 0},
+        Case{"MboxExport", Kind::Mbox, std::nullopt}, Case{"ExtractAttachments", Kind::Attachments, std::nullopt}}) {
+    auto* bench = benchmark::RegisterBenchmark(
+        entry.name, [entry](benchmark::State& state) { run_export(state, entry.kind, entry.worker_threads); });
     bench->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   }
   const int result = bench_support::run_benchmarks(std::move(line));

@@ -1,0 +1,48 @@
+// worker_threads.cpp - the threads' loop: take the oldest waiting piece of work and run it.
+#include "export/worker_threads.hpp"
+
+#include <utility>
+
+namespace archive {
+
+WorkerThreads::WorkerThreads(std::size_t count) {
+  threads_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
+  }
+}
+
+WorkerThreads::~WorkerThreads() {
+  for (std::jthread& thread : threads_) thread.request_stop();
+  for (std::jthread& thread : threads_) thread.join();
+}
+
+std::future<void> WorkerThreads::run(std::function<void()> work) {
+  std::packaged_task<void()> task(std::move(work));
+  std::future<void> done = task.get_future();
+  if (threads_.empty()) {
+    task();
+    return done;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(task));
+  }
+  ready_.notify_one();
+  return done;
+}
+
+void WorkerThreads::serve(const std::stop_token& stop) {
+  while (true) {
+    std::packaged_task<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      if (!ready_.wait(lock, stop, [this] { return !waiting_.empty(); })) return;
+      task = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    task();
+  }
+}
+
+}  // namespace archive

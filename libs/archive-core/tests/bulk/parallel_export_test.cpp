@@ -1,0 +1,141 @@
+// parallel_export_test.cpp - the EML and mbox exports asked for worker threads against the
+// same run on the exporter's thread alone: the same files byte for byte, and a cancel that
+// leaves exactly the items recorded before it.
+#include <gtest/gtest.h>
+
+#include <fmt/core.h>
+
+#include <map>
+#include <string>
+
+#include "archive/export/export_items.hpp"
+#include "bulk_test_support.hpp"
+#include "mime_test_support.hpp"
+#include "scratch_folder.hpp"
+
+namespace archive {
+namespace {
+
+using namespace archive::testing;
+
+constexpr std::uint32_t kItems = 300;
+constexpr std::uint32_t kFolders = 3;
+// A message of several MiB, still being written while later files are.
+constexpr std::size_t kLargeAttachment = std::size_t{5} << 20;
+
+/// Items spread over the inbox and three folders, some with attachments (streamed from the
+/// archive while other items convert), two with the same subject, one of several MiB.
+TestArchive& many_items(TestArchive& archive) {
+  for (std::uint32_t f = 0; f < kFolders; ++f) archive.add_folder(folder_nid(f), kTopFolder, fmt::format("F{}", f));
+  for (std::uint32_t i = 0; i < kItems; ++i) {
+    pm::MessageDraft draft = simple_mail(i == 7 || i == 8 ? "Same subject" : fmt::format("Item {}", i),
+                                         fmt::format("Body of item {}.\r\nFrom the start of a line.\r\n", i));
+    if (i % 5 == 0) {
+      draft.attachments.push_back(pm::AttachmentDraft::file(
+          fmt::format("a{}.txt", i), bytes_of(std::string(3000 + i, static_cast<char>('a' + i % 26)))));
+    }
+    if (i == 150)
+      draft.attachments.push_back(
+          pm::AttachmentDraft::file("large.bin", std::vector<std::uint8_t>(kLargeAttachment, 0x5a)));
+    if (i % 11 == 3) draft.submit_time.reset();
+    archive.add_item(item_nid(i), draft, i % 4 == 0 ? testing::kInbox : folder_nid(i % 4 - 1));
+  }
+  return archive;
+}
+
+/// Every file under `root` by its relative path, with its bytes.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(entry.path(), root).string();
+    files[name] = entry.is_regular_file() ? read_file(entry.path()) : std::string("(folder)");
+  }
+  return files;
+}
+
+ExportOptions with_workers(std::optional<std::size_t> workers, std::vector<std::uint32_t> ids = {}) {
+  ExportOptions options;
+  options.worker_threads = workers;
+  if (!ids.empty()) options.item_ids = std::move(ids);
+  return options;
+}
+
+TEST(ParallelExport, WorkerThreadsWriteWhatOneThreadWrites) {
+  TestArchive archive;
+  ArchiveSource& source = many_items(archive).open();
+  // An id that is no item fails to read in the middle of the run.
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < kItems; ++i) {
+    ids.push_back(item_nid(i));
+    if (i == 100) ids.push_back(item_nid(kItems + 50));
+  }
+
+  for (const bool mbox : {false, true}) {
+    SCOPED_TRACE(mbox ? "mbox" : "eml");
+    ScratchFolder alone;
+    auto one = export_items(source, alone.path(), mbox, with_workers(0, ids));
+    ASSERT_TRUE(one.has_value()) << one.error();
+    ASSERT_EQ(one->exported_items, kItems);
+    ASSERT_EQ(one->failed_items, 1U);
+    const auto expected = tree_of(alone.path());
+
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
+      SCOPED_TRACE(fmt::format("{} worker threads", workers));
+      ScratchFolder together;
+      auto many = export_items(source, together.path(), mbox, with_workers(workers, ids));
+      ASSERT_TRUE(many.has_value()) << many.error();
+      EXPECT_EQ(many->exported_items, kItems);
+      const auto actual = tree_of(together.path());
+      ASSERT_EQ(actual.size(), expected.size());
+      for (const auto& [name, bytes] : expected) {
+        ASSERT_TRUE(actual.contains(name)) << name;
+        std::string wanted = bytes;
+        if (name == "export-report.json") {
+          // The report names its detail files by their full paths.
+          for (std::size_t at = wanted.find(alone.path().string()); at != std::string::npos;
+               at = wanted.find(alone.path().string(), at + 1)) {
+            wanted.replace(at, alone.path().string().size(), together.path().string());
+          }
+        }
+        EXPECT_TRUE(actual.at(name) == wanted) << name << " differs";
+      }
+      expect_ledger_files_consistent(together.path());
+    }
+  }
+}
+
+TEST(ParallelExport, CancelMidRunKeepsExactlyTheItemsRecordedBeforeIt) {
+  TestArchive archive;
+  ArchiveSource& source = many_items(archive).open();
+  constexpr std::uint64_t kCancelAfter = 100;
+
+  for (const bool mbox : {false, true}) {
+    SCOPED_TRACE(mbox ? "mbox" : "eml");
+    ScratchFolder out;
+    ProgressRecorder recorder;
+    ExportOptions options = recorder.options(kCancelAfter);
+    options.worker_threads = 4;
+    auto report = export_items(source, out.path(), mbox, options);
+    ASSERT_TRUE(report.has_value()) << report.error();
+    EXPECT_EQ(report->status, ExportStatus::Cancelled);
+    EXPECT_EQ(report->exported_items, kCancelAfter);
+    EXPECT_EQ(report->skipped_items, kItems - kCancelAfter);
+    ASSERT_EQ(recorder.calls.size(), kCancelAfter + 1);
+    for (std::uint64_t done = 0; done <= kCancelAfter; ++done) EXPECT_EQ(recorder.calls[done].done, done);
+    EXPECT_EQ(csv_rows(out.path() / "manifest.csv").size(), kCancelAfter + 1);
+    expect_ledger_files_consistent(out.path(), true);
+
+    std::size_t messages = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+      EXPECT_FALSE(entry.path().extension() == ".partial") << entry.path();
+      if (mbox && entry.path().extension() == ".mbox") {
+        messages += checker_json("read_mbox.py", entry.path().string()).size();
+      }
+    }
+    if (!mbox) messages = checker_json("read_eml_tree.py", out.path().string()).size();
+    EXPECT_EQ(messages, kCancelAfter);
+  }
+}
+
+}  // namespace
+}  // namespace archive
