@@ -112,7 +112,8 @@ void get_message_command(CommandContext& context, CommandCall& call, TaskTicket&
   auto& [svc, id, embedded_path] = *args;
   answer_from_blocking<service::MessageView>(
       context, call, ticket,
-      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path), delay = context.seams.view_delay] {
+      [svc = std::move(svc), id = std::move(id), embedded_path = std::move(embedded_path),
+       delay = context.seams.view_delay] {
         if (delay.count() > 0) std::this_thread::sleep_for(delay);
         return svc->get_message(id, embedded_path);
       },

@@ -59,11 +59,8 @@ TEST(PageNavigation, EventPayloadsReadBackAsTheirFields) {
   EXPECT_EQ(link, nlohmann::json({{"url", url}}));
 
   const auto key = nlohmann::json::parse(shell::unhandled_key_payload({.key = "f", .ctrl = true}));
-  EXPECT_EQ(key, nlohmann::json({{"key", "f"},
-                                 {"ctrlKey", true},
-                                 {"altKey", false},
-                                 {"shiftKey", false},
-                                 {"metaKey", false}}));
+  EXPECT_EQ(key, nlohmann::json(
+                     {{"key", "f"}, {"ctrlKey", true}, {"altKey", false}, {"shiftKey", false}, {"metaKey", false}}));
   const auto escape = nlohmann::json::parse(shell::unhandled_key_payload({.key = "Escape", .shift = true}));
   EXPECT_EQ(escape["key"], "Escape");
   EXPECT_EQ(escape["shiftKey"], true);

@@ -82,12 +82,12 @@ std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk, con
   return fmt::format("{}", fmt::join(clauses, " AND "));
 }
 
-std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk) {
+std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer) {
   std::vector<ListedTerm> listed;
   for (const std::vector<std::string>* terms : {&query.text, &query.from, &query.to, &query.subject}) {
     for (const std::string& term : *terms) {
       // Only the terms that the MATCH expression holds.
-      if (!quote_fts_term(term, segment_cjk)) continue;
+      if (!quote_fts_term(term, segment_cjk, tokenizer)) continue;
       std::vector<ListedTerm> needed = listed_terms_needed(term);
       listed.insert(listed.end(), std::make_move_iterator(needed.begin()), std::make_move_iterator(needed.end()));
     }
@@ -146,7 +146,7 @@ std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const Pa
   if (!conditions.empty()) plan.where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
   if (!match.empty()) {
     plan.match_only = conditions.size() == 1;
-    plan.listed_terms = listed_terms_of(query, segment_cjk);
+    plan.listed_terms = listed_terms_of(query, segment_cjk, tokenizer);
     // A walk reads only the date index, whose range the date filters narrow; an attachment or
     // folder filter would make it read the row of every entry it passes.
     if (query.has_attachment != true && query.folder.empty()) {

@@ -65,7 +65,8 @@ struct SearchPlan {
 /// What the list of terms must hold for the text, from, to and subject terms of `query` to
 /// match, in that order; terms that the MATCH expression leaves out, or that the list cannot
 /// tell about, add nothing.
-[[nodiscard]] std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk);
+[[nodiscard]] std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk,
+                                                      const FtsTokenizer& tokenizer);
 
 /// The LIKE pattern of a folder term: lower-cased, backslash, percent sign and underscore each
 /// escaped with a backslash, then put between two percent signs.

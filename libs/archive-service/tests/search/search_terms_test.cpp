@@ -192,7 +192,7 @@ TEST(SearchPlan, MatchClausesComeInFieldOrderWithDroppedTermsLeftOut) {
 }
 
 TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDates) {
-  auto plan = build_search_plan(ParsedQuery{.text = {"report"}, .to = {"carl"}}, true);
+  auto plan = build_search_plan(ParsedQuery{.text = {"report"}, .to = {"carl"}}, true, MemoryTokenizer().get());
   ASSERT_TRUE(plan && *plan);
   EXPECT_EQ((*plan)->count_sql(), "SELECT count(*) FROM fts WHERE fts MATCH ?");
   EXPECT_EQ(
@@ -204,7 +204,8 @@ TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDate
     EXPECT_EQ((*plan)->walks_dates(total), walks) << total;
   }
   // A date filter narrows the walk.
-  auto dated = build_search_plan(ParsedQuery{.text = {"report"}, .before = "2022-01-01"}, true);
+  auto dated =
+      build_search_plan(ParsedQuery{.text = {"report"}, .before = "2022-01-01"}, true, MemoryTokenizer().get());
   ASSERT_TRUE(dated && *dated);
   EXPECT_EQ((*dated)->walk_page_sql(),
             "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
@@ -214,7 +215,7 @@ TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDate
   // Without terms there is nothing to walk beside, and an attachment filter makes it a sort.
   for (const ParsedQuery& query :
        {ParsedQuery{.after = "2022-01-01"}, ParsedQuery{.text = {"report"}, .has_attachment = true}}) {
-    auto plan_of = build_search_plan(query, true);
+    auto plan_of = build_search_plan(query, true, MemoryTokenizer().get());
     ASSERT_TRUE(plan_of && *plan_of);
     EXPECT_FALSE((*plan_of)->walks_dates(1'000'000));
   }
@@ -243,7 +244,7 @@ TEST(SearchPlan, PlainAsciiTermsNeedTheirTokensListedTheLastAsAPrefix) {
   // The text, from, to and subject terms in turn, without those the MATCH expression drops.
   ParsedQuery query{.text = {"x", "?"}, .from = {"anna b"}, .to = {"東京"}, .subject = {"budget"}};
   const std::vector<ListedTerm> listed{{"x", true}, {"anna", false}, {"b", true}, {"budget", true}};
-  EXPECT_EQ(listed_terms_of(query, true), listed);
+  EXPECT_EQ(listed_terms_of(query, true, MemoryTokenizer().get()), listed);
 }
 
 TEST(SearchPlan, FiltersAloneNeedNoJoinAndNoFilterNeedsNoWhere) {
