@@ -8,11 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "archive/source/archive_source.hpp"
+#include "scratch_folder.hpp"
 
 namespace service {
 namespace {
@@ -193,9 +193,7 @@ TEST(MapOpenError, FilesOnDisk) {
     EXPECT_EQ(api_error_code_name(error.code), api_error_code_name(c.code));
     EXPECT_EQ(error.message, c.message);
     // What every error promises the user: the file is as it was, to the byte and the time.
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(after, c.bytes);
+    EXPECT_EQ(archive::testing::read_file(file), std::string(c.bytes.begin(), c.bytes.end()));
     EXPECT_EQ(std::filesystem::last_write_time(file), written_at);
   }
 }

@@ -192,8 +192,11 @@ TEST(CancelAfterALoss, TheJobEndsCancelledAndTheReportKeepsTheLoss) {
   const fs::path& archive = synthetic_archive(kItems);
   auto source = archive::ArchiveSource::open(archive);
   ASSERT_TRUE(source.has_value());
-  std::vector<std::uint32_t> ids = source->item_ids();
-  ids.insert(ids.begin(), kNoSuchItem);
+  // Built whole rather than by an insert at the front, which g++ 12 at -O2 wrongly reports as a
+  // possible null dereference.
+  const std::vector<std::uint32_t> items = source->item_ids();
+  std::vector<std::uint32_t> ids(items.size() + 1, kNoSuchItem);
+  std::copy(items.begin(), items.end(), ids.begin() + 1);
   for (const ExportFormat format : {ExportFormat::Eml, ExportFormat::Mbox, ExportFormat::Attachments}) {
     SCOPED_TRACE(std::string(service::export_format_text(format)));
     archive::testing::ScratchFolder scratch;

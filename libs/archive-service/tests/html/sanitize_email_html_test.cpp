@@ -12,6 +12,7 @@
 #include <string>
 
 #include "html_checker.hpp"
+#include "scratch_folder.hpp"
 #include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 
@@ -296,8 +297,7 @@ TEST(SanitizeEmailHtml, HoldsItsInvariantsOnHostileInputs) {
   const std::filesystem::path fuzz = std::filesystem::path(QUILLMERE_SOURCE_DIR) / "fuzz";
   for (const char* folder : {"corpus/fuzz_sanitize_html", "regressions/fuzz_sanitize_html"}) {
     for (const auto& file : std::filesystem::directory_iterator(fuzz / folder)) {
-      std::ifstream in(file.path(), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes = archive::testing::read_file(file.path());
       expect_display_invariants(file.path().filename().string(), bytes);
       ++inputs;
     }
