@@ -96,28 +96,33 @@ test('a link clicked in a body asks first, and confirming hands it to the opener
 });
 
 test('Ctrl+F and Esc work after a click into a body', { skip: !canClick }, async () => {
-  await withSession([small], async (session) => {
+  // Each key after its own first click into a fresh window: in WebKitGTK a second click into the
+  // same frame, once the page has taken the focus back, leaves it on the page's body.
+  const focusInBody = (session) => session.executeScript(
+    "return document.activeElement !== null && document.activeElement.matches('iframe.body-frame')");
+  // A search, so that Esc has something to clear; the result is opened from the list.
+  const searchAndShow = async (session) => {
     await openFolder(session, 'Inbox');
     const field = await session.findElement(By.css('input[type="search"]'));
-    // A search, so that Esc has something to clear; the result is opened from the list.
     await eventually(() => session.executeScript(
       `return document.querySelector('[data-testid="summary-attachments"]')?.textContent.length > 0`), 15000,
     'the summary bar');
     await field.sendKeys('Newsletter', Key.ENTER);
     await eventually(() => session.findElements(By.css('.search-title')).then((t) => t.length > 0), 15000,
       'the search results');
-    const frame = await showItem(session, 'Newsletter');
-
-    const focusInBody = () => session.executeScript('return document.activeElement === arguments[0]', frame);
+    await showItem(session, 'Newsletter');
     await clickInBody(harness, session, smallTitle, 'p', 10);
-    assert.equal(await eventually(focusInBody, 5000, 'the focus in the body'), true);
+    assert.equal(await eventually(() => focusInBody(session), 5000, 'the focus in the body'), true);
+  };
+  await withSession([small], async (session) => {
+    await searchAndShow(session);
     pressKeys(harness, 'ctrl+f');
     await eventually(() => session.executeScript(
       `return document.activeElement && document.activeElement.matches('input[type="search"]')`), 5000,
     'Ctrl+F to reach the search field');
-
-    await clickInBody(harness, session, smallTitle, 'p', 10);
-    assert.equal(await eventually(focusInBody, 5000, 'the focus in the body again'), true);
+  });
+  await withSession([small], async (session) => {
+    await searchAndShow(session);
     pressKeys(harness, 'Escape');
     await eventually(() => session.findElements(By.css('.search-title')).then((t) => t.length === 0), 5000,
       'Esc to clear the search');
