@@ -267,26 +267,13 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
   }
 }
 
-std::uint32_t items_from(bench_support::CommandLine& line) {
-  std::uint32_t items = 100'000;
-  for (auto it = line.args.begin(); it != line.args.end();) {
-    if (std::strncmp(*it, "--items=", 8) == 0) {
-      items = static_cast<std::uint32_t>(std::strtoul(*it + 8, nullptr, 10));
-      it = line.args.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  return items;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   auto line = bench_support::take_smoke_flag(argc, argv);
   pst_writer::SyntheticArchiveOptions options;
   options.crypt_byte = 1;
-  options.item_count = items_from(line);
+  options.item_count = bench_support::take_items_flag(line, 100'000);
   auto written = bench_support::BenchArchive::write("export-bench", line.smoke, options);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().c_str());
