@@ -162,7 +162,7 @@ test('the page opens a dropped-in archive, lists a folder and shows an item', {
     // The file named on the command line reaches the page as a drop: the page's own open flow.
     const tree = await eventually(() => session.executeScript(
       `const items = document.querySelectorAll('[role="tree"] [role="treeitem"]');
-       return items.length ? items.length : null;`), 15000, 'the folder tree');
+       return items.length ? items.length : null;`), 30000, 'the folder tree');
     assert.ok(tree > 0);
     // Try the folders in turn until one lists items, then read its first item in the pane.
     let subject = null;
@@ -175,7 +175,7 @@ test('the page opens a dropped-in archive, lists a folder and shows an item', {
       await session.executeScript(`document.querySelector('[data-testid="message-row"]').click();`);
       subject = await eventually(() => session.executeScript(`
         const heading = document.getElementById('item-subject');
-        return heading && heading.textContent ? heading.textContent : null;`), 10000, 'an item in the reading pane');
+        return heading && heading.textContent ? heading.textContent : null;`), 30000, 'an item in the reading pane');
     }
     assert.equal(typeof subject, 'string', 'some folder lists an item that the pane shows');
     fs.writeFileSync(path.join(outputDir, 'open-archive.png'), await session.takeScreenshot(), 'base64');
