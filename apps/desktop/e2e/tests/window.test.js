@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { eventually, fixturesDir, invoke, outputDir, startHarness } from '../support/harness.js';
+import { withSession as withHarnessSession } from '../support/session.js';
 
 const sample = path.join(fixturesDir, 'sample-bodies.pst');
 const large = path.join(fixturesDir, 'sample-large.pst');
@@ -18,14 +19,7 @@ after(async () => {
   await harness?.stop();
 }, { timeout: 60000 });
 
-async function withSession(body, args = []) {
-  const session = await harness.launch(args);
-  try {
-    return await body(session);
-  } finally {
-    await session.quit();
-  }
-}
+const withSession = (body, args = []) => withHarnessSession(harness, args, body);
 
 test('the window starts with its title and size, and the page keeps a screenshot', async () => {
   await withSession(async (session) => {
