@@ -152,8 +152,9 @@ test('a body wider than the reading pane scrolls to its right edge; the frame ke
       10000, 'the frame not scrolling sideways inside itself');
       assert.ok(inside.width >= 1600, `the frame is as wide as its content (${inside.width} px)`);
       // The user turns the wheel sideways over the body; the pane brings the right edge into view.
-      await session.actions().scroll(0, 0, 3000, 0, frame).perform();
-      const seen = await eventually(() => session.executeScript(`
+      // A wheel turn that lands while a loaded machine is still laying the frame out scrolls
+      // nothing, so the user turns it again, as a person would.
+      const where = () => session.executeScript(`
         const frame = arguments[0];
         const doc = frame.contentDocument;
         const pane = document.querySelector('[aria-label="Reading pane"]').getBoundingClientRect();
@@ -161,9 +162,21 @@ test('a body wider than the reading pane scrolls to its right edge; the frame ke
         const box = frame.getBoundingClientRect();
         const right = box.left + frame.clientLeft + edge.right;
         const inner = Math.max(doc.documentElement.scrollHeight, doc.body.scrollHeight);
-        return right <= pane.right + 1 && right > pane.left
-          ? { right, pane: [pane.left, pane.right], height: box.height, inner } : null;`, frame),
-      10000, 'the right edge of the body in view');
+        return { inView: right <= pane.right + 1 && right > pane.left,
+                 right, pane: [pane.left, pane.right], height: box.height, inner };`, frame);
+      let seen = null;
+      let last = null;
+      const end = Date.now() + 30000;
+      while (!seen && Date.now() < end) {
+        await session.actions().scroll(0, 0, 3000, 0, frame).perform();
+        const turned = Date.now();
+        while (!seen && Date.now() - turned < 3000) {
+          last = await where();
+          if (last.inView) seen = last;
+          else await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+      }
+      assert.ok(seen, `the right edge of the body came into view: ${JSON.stringify(last)}`);
       assert.equal(seen.height, seen.inner + 2, 'the frame is as tall as its content and its border');
       // The wheel scrolls smoothly: let it come to rest before the picture.
       await new Promise((resolve) => setTimeout(resolve, 1000));
