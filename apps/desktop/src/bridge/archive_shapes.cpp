@@ -11,34 +11,25 @@
 namespace shell {
 namespace {
 
-void write_summary(JsonWriter& out, const service::ArchiveSummary& summary) {
+void write_summary(text::JsonWriter& out, const service::ArchiveSummary& summary) {
   out.begin_object();
-  out.key("path");
-  out.string(summary.path);
-  out.key("fileName");
-  out.string(summary.file_name);
-  out.key("sizeBytes");
-  out.unsigned_number(summary.size_bytes);
-  out.key("formatLabel");
-  out.string(summary.format_label);
-  out.key("supportLevel");
-  out.string(service::support_level_text(summary.support_level));
-  out.key("folderCount");
-  out.unsigned_number(summary.folder_count);
-  out.key("itemCount");
-  out.unsigned_number(summary.item_count);
-  out.key("hiddenItemCount");
-  out.unsigned_number(summary.hidden_item_count);
+  out.member("path", summary.path);
+  out.member("fileName", summary.file_name);
+  out.member("sizeBytes", summary.size_bytes);
+  out.member("formatLabel", summary.format_label);
+  out.member("supportLevel", service::support_level_text(summary.support_level));
+  out.member("folderCount", summary.folder_count);
+  out.member("itemCount", summary.item_count);
+  out.member("hiddenItemCount", summary.hidden_item_count);
   out.key("warnings");
   out.string_array(summary.warnings);
-  out.key("openedInMs");
-  out.unsigned_number(summary.opened_in_ms);
+  out.member("openedInMs", summary.opened_in_ms);
   out.end_object();
 }
 
 // Depth first with a stack of open child lists: a node's object stays open until its children
 // array has been written, so the nesting of the text follows the tree.
-void write_folders(JsonWriter& out, const std::vector<service::FolderNode>& folders) {
+void write_folders(text::JsonWriter& out, const std::vector<service::FolderNode>& folders) {
   struct Level {
     const std::vector<service::FolderNode>* nodes;
     std::size_t next;
@@ -56,23 +47,19 @@ void write_folders(JsonWriter& out, const std::vector<service::FolderNode>& fold
     }
     const service::FolderNode& node = (*level.nodes)[level.next++];
     out.begin_object();
-    out.key("id");
-    out.string(node.id);
-    out.key("name");
-    out.string(node.name);
+    out.member("id", node.id);
+    out.member("name", node.name);
     out.key("path");
     out.string_array(node.path);
-    out.key("kind");
-    out.string(service::folder_kind_text(node.kind));
-    out.key("itemCount");
-    out.unsigned_number(node.item_count);
+    out.member("kind", service::folder_kind_text(node.kind));
+    out.member("itemCount", node.item_count);
     out.key("children");
     out.begin_array();
     open.push_back({&node.children, 0});
   }
 }
 
-void write_parsed_query(JsonWriter& out, const service::ParsedQuery& parsed) {
+void write_parsed_query(text::JsonWriter& out, const service::ParsedQuery& parsed) {
   out.begin_object();
   out.key("text");
   out.string_array(parsed.text);
@@ -84,75 +71,54 @@ void write_parsed_query(JsonWriter& out, const service::ParsedQuery& parsed) {
   out.string_array(parsed.subject);
   out.key("folder");
   out.string_array(parsed.folder);
-  out.key("after");
-  out.optional_string(parsed.after);
-  out.key("before");
-  out.optional_string(parsed.before);
-  out.key("hasAttachment");
-  out.optional_boolean(parsed.has_attachment);
+  out.member("after", parsed.after);
+  out.member("before", parsed.before);
+  out.member("hasAttachment", parsed.has_attachment);
   out.end_object();
 }
 
 }  // namespace
 
-void write_row_members(JsonWriter& out, const service::MessageRow& row) {
-  out.key("id");
-  out.string(row.id);
-  out.key("folderId");
-  out.string(row.folder_id);
-  out.key("kind");
-  out.string(archive::item_kind_text(row.kind));
-  out.key("subject");
-  out.string(row.subject);
-  out.key("from");
-  out.string(row.from);
-  out.key("date");
-  out.optional_string(row.date);
-  out.key("hasAttachments");
-  out.boolean(row.has_attachments);
-  out.key("sizeBytes");
-  out.optional_unsigned(row.size_bytes);
+void write_row_members(text::JsonWriter& out, const service::MessageRow& row) {
+  out.member("id", row.id);
+  out.member("folderId", row.folder_id);
+  out.member("kind", archive::item_kind_text(row.kind));
+  out.member("subject", row.subject);
+  out.member("from", row.from);
+  out.member("date", row.date);
+  out.member("hasAttachments", row.has_attachments);
+  out.member("sizeBytes", row.size_bytes);
 }
 
-void write_index_status(JsonWriter& out, const service::IndexStatus& status) {
+void write_index_status(text::JsonWriter& out, const service::IndexStatus& status) {
   out.begin_object();
-  out.key("state");
-  out.string(service::index_state_text(status.state));
-  out.key("indexed");
-  out.unsigned_number(status.indexed);
-  out.key("total");
-  out.unsigned_number(status.total);
-  out.key("attachments");
-  out.unsigned_number(status.attachments);
-  out.key("elapsedMs");
-  out.unsigned_number(status.elapsed_ms);
-  out.key("error");
-  out.optional_string(status.error);
+  out.member("state", service::index_state_text(status.state));
+  out.member("indexed", status.indexed);
+  out.member("total", status.total);
+  out.member("attachments", status.attachments);
+  out.member("elapsedMs", status.elapsed_ms);
+  out.member("error", status.error);
   out.end_object();
 }
 
 std::string write_opened_archive(const service::OpenedArchive& opened) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
   out.key("archive");
   write_summary(out, opened.archive);
   out.key("folders");
   write_folders(out, opened.folders);
-  out.key("initialFolderId");
-  out.optional_string(opened.initial_folder_id);
+  out.member("initialFolderId", opened.initial_folder_id);
   out.end_object();
   return std::move(out).take();
 }
 
 std::string write_message_page(const service::MessagePage& page) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
-  out.key("folderId");
-  out.string(page.folder_id);
-  out.key("total");
-  out.unsigned_number(page.total);
-  out.key("offset");
-  out.unsigned_number(page.offset);
+  out.member("folderId", page.folder_id);
+  out.member("total", page.total);
+  out.member("offset", page.offset);
   out.key("rows");
   out.begin_array();
   for (const service::MessageRow& row : page.rows) {
@@ -166,10 +132,9 @@ std::string write_message_page(const service::MessagePage& page) {
 }
 
 std::string write_search_result(const service::SearchResult& result) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
-  out.key("query");
-  out.string(result.query);
+  out.member("query", result.query);
   out.key("parsed");
   write_parsed_query(out, result.parsed);
   out.key("rows");
@@ -182,10 +147,8 @@ std::string write_search_result(const service::SearchResult& result) {
     out.end_object();
   }
   out.end_array();
-  out.key("total");
-  out.unsigned_number(result.total);
-  out.key("tookMs");
-  out.unsigned_number(result.took_ms);
+  out.member("total", result.total);
+  out.member("tookMs", result.took_ms);
   out.key("index");
   write_index_status(out, result.index);
   out.end_object();
@@ -193,7 +156,7 @@ std::string write_search_result(const service::SearchResult& result) {
 }
 
 std::string write_index_status(const service::IndexStatus& status) {
-  JsonWriter out;
+  text::JsonWriter out;
   write_index_status(out, status);
   return std::move(out).take();
 }

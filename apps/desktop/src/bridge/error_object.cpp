@@ -4,37 +4,29 @@
 namespace shell {
 
 std::string write_error_object(const service::ApiError& error) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
-  out.key("code");
-  out.string(service::api_error_code_name(error.code));
-  out.key("hint");
-  out.string(error.hint);
-  out.key("message");
-  out.string(error.message);
-  out.key("sourceUnchanged");
-  out.boolean(error.source_unchanged());
-  out.key("title");
-  out.string(error.title);
+  out.member("code", service::api_error_code_name(error.code));
+  out.member("hint", error.hint);
+  out.member("message", error.message);
+  out.member("sourceUnchanged", error.source_unchanged());
+  out.member("title", error.title);
   out.end_object();
   return std::move(out).take();
 }
 
-void write_error_fields(JsonWriter& out, const service::ApiError& error) {
+void write_error_fields(text::JsonWriter& out, const service::ApiError& error) {
   out.begin_object();
-  out.key("code");
-  out.string(service::api_error_code_name(error.code));
-  out.key("title");
-  out.string(error.title);
-  out.key("message");
-  out.string(error.message);
-  out.key("hint");
-  out.string(error.hint);
-  out.key("sourceUnchanged");
-  out.boolean(error.source_unchanged());
+  out.member("code", service::api_error_code_name(error.code));
+  out.member("title", error.title);
+  out.member("message", error.message);
+  out.member("hint", error.hint);
+  out.member("sourceUnchanged", error.source_unchanged());
   out.end_object();
 }
 
-std::string write_error_code(service::ApiErrorCode code) { return json_string(service::api_error_code_name(code)); }
+std::string write_error_code(service::ApiErrorCode code) {
+  return text::json_string(service::api_error_code_name(code));
+}
 
 }  // namespace shell

@@ -4,80 +4,58 @@
 #include "archive/ledger/export_report.hpp"
 #include "shape_parts.hpp"
 #include "shell/bridge/error_object.hpp"
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 namespace {
 
-void write_issues(JsonWriter& out, const std::vector<service::IssueSummary>& issues) {
+void write_issues(text::JsonWriter& out, const std::vector<service::IssueSummary>& issues) {
   out.begin_array();
   for (const service::IssueSummary& issue : issues) {
     out.begin_object();
-    out.key("code");
-    out.string(issue.code);
-    out.key("count");
-    out.unsigned_number(issue.count);
-    out.key("example");
-    out.string(issue.example);
+    out.member("code", issue.code);
+    out.member("count", issue.count);
+    out.member("example", issue.example);
     out.end_object();
   }
   out.end_array();
 }
 
-void write_summary(JsonWriter& out, const service::ExportSummary& summary) {
+void write_summary(text::JsonWriter& out, const service::ExportSummary& summary) {
   out.begin_object();
-  out.key("status");
-  out.string(archive::to_string(summary.status));
-  out.key("lossless");
-  out.boolean(summary.lossless);
-  out.key("exportedItems");
-  out.unsigned_number(summary.exported_items);
-  out.key("failedItems");
-  out.unsigned_number(summary.failed_items);
-  out.key("skippedItems");
-  out.unsigned_number(summary.skipped_items);
+  out.member("status", archive::to_string(summary.status));
+  out.member("lossless", summary.lossless);
+  out.member("exportedItems", summary.exported_items);
+  out.member("failedItems", summary.failed_items);
+  out.member("skippedItems", summary.skipped_items);
   out.key("attachments");
   write_attachment_counts(out, summary.attachments);
-  out.key("warningsTotal");
-  out.unsigned_number(summary.warnings_total);
-  out.key("failuresTotal");
-  out.unsigned_number(summary.failures_total);
+  out.member("warningsTotal", summary.warnings_total);
+  out.member("failuresTotal", summary.failures_total);
   out.key("warnings");
   write_issues(out, summary.warnings);
   out.key("failures");
   write_issues(out, summary.failures);
-  out.key("outputDir");
-  out.string(summary.output_dir);
-  out.key("reportPath");
-  out.string(summary.report_path);
-  out.key("manifestPath");
-  out.string(summary.manifest_path);
+  out.member("outputDir", summary.output_dir);
+  out.member("reportPath", summary.report_path);
+  out.member("manifestPath", summary.manifest_path);
   out.end_object();
 }
 
 }  // namespace
 
 std::string write_export_job(const service::ExportJob& job) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
-  out.key("id");
-  out.unsigned_number(job.id);
-  out.key("format");
-  out.string(service::export_format_text(job.format));
-  out.key("scopeLabel");
-  out.string(job.scope_label);
-  out.key("state");
-  out.string(service::export_job_state_text(job.state));
-  out.key("done");
-  out.unsigned_number(job.done);
-  out.key("total");
-  out.unsigned_number(job.total);
-  out.key("attachments");
-  out.unsigned_number(job.attachments);
-  out.key("destination");
-  out.string(job.destination);
-  out.key("elapsedMs");
-  out.unsigned_number(job.elapsed_ms);
+  out.member("id", job.id);
+  out.member("format", service::export_format_text(job.format));
+  out.member("scopeLabel", job.scope_label);
+  out.member("state", service::export_job_state_text(job.state));
+  out.member("done", job.done);
+  out.member("total", job.total);
+  out.member("attachments", job.attachments);
+  out.member("destination", job.destination);
+  out.member("elapsedMs", job.elapsed_ms);
   out.key("error");
   if (job.error) {
     write_error_fields(out, *job.error);
@@ -100,14 +78,11 @@ std::string write_export_job_status(const std::optional<service::ExportJob>& job
 }
 
 std::string write_app_info(const service::AppInfo& info) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
-  out.key("version");
-  out.string(info.version);
-  out.key("platform");
-  out.string(info.platform);
-  out.key("ostEnabled");
-  out.boolean(info.ost_enabled);
+  out.member("version", info.version);
+  out.member("platform", info.platform);
+  out.member("ostEnabled", info.ost_enabled);
   out.end_object();
   return std::move(out).take();
 }

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 
@@ -18,7 +18,7 @@ std::string describe_found(const nlohmann::ordered_json& value) {
     case nlohmann::ordered_json::value_t::number_integer:
       return fmt::format("integer `{}`", value.get<std::int64_t>());
     case nlohmann::ordered_json::value_t::number_float:
-      return fmt::format("floating point `{}`", shortest_double(value.get<double>()));
+      return fmt::format("floating point `{}`", text::shortest_double(value.get<double>()));
     case nlohmann::ordered_json::value_t::string:
       return fmt::format("string \"{}\"", value.get_ref<const std::string&>());
     case nlohmann::ordered_json::value_t::array:

@@ -7,31 +7,27 @@ namespace shell {
 namespace {
 
 // Both replies open with the file written and its size.
-void write_file_written(JsonWriter& out, std::string_view path, std::uint64_t bytes) {
-  out.key("path");
-  out.string(path);
-  out.key("bytes");
-  out.unsigned_number(bytes);
+void write_file_written(text::JsonWriter& out, std::string_view path, std::uint64_t bytes) {
+  out.member("path", path);
+  out.member("bytes", bytes);
 }
 
 }  // namespace
 
 std::string write_saved_attachment(const service::SavedAttachment& saved) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
   write_file_written(out, saved.path, saved.bytes);
-  out.key("sha256");
-  out.string(saved.sha256);
+  out.member("sha256", saved.sha256);
   out.end_object();
   return std::move(out).take();
 }
 
 std::string write_saved_eml(const service::SavedEml& saved) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
   write_file_written(out, saved.path, saved.bytes);
-  out.key("status");
-  out.string(archive::to_string(saved.status));
+  out.member("status", archive::to_string(saved.status));
   out.key("attachments");
   write_attachment_counts(out, saved.attachments);
   out.key("notes");

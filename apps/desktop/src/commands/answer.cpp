@@ -2,7 +2,7 @@
 #include "commands/answer.hpp"
 
 #include "shell/bridge/error_object.hpp"
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 
@@ -39,7 +39,7 @@ void Answer::refuse_text(std::string_view text) noexcept {
   auto reply = take();
   if (!reply) return;
   try {
-    reply->reject(json_string(text));
+    reply->reject(text::json_string(text));
   } catch (...) {  // NOLINT(bugprone-empty-catch): the page is gone; nothing to tell
   }
 }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/bridge/json_writer.hpp"
 #include "shell/bridge/window_title.hpp"
+#include "text/json_writer.hpp"
 #include "text/utf8.hpp"
 
 namespace shell {
@@ -80,7 +80,7 @@ void pick(CommandContext& context, CommandCall& call, const PickerTexts& texts) 
     return call.answer.refuse(service::ApiError::make(service::ApiErrorCode::INTERNAL, "Something went wrong",
                                                       texts.not_text_message, kPickerHint));
   }
-  call.answer.resolve(json_string(path));
+  call.answer.resolve(text::json_string(path));
 }
 
 }  // namespace

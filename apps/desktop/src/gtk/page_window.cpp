@@ -13,11 +13,11 @@
 #include "gtk/gobject_util.hpp"
 #include "gtk/save_dialog.hpp"
 #include "gtk/script_reply.hpp"
-#include "shell/bridge/json_writer.hpp"
 #include "shell/host/bridge_script.hpp"
 #include "shell/host/dropped_paths.hpp"
 #include "shell/host/page_navigation.hpp"
 #include "shell/host/page_permissions.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 namespace {
@@ -121,7 +121,7 @@ struct PageWindow::Impl {
     switch (page_call_access(command)) {
       case PageCallAccess::Application: {
         PageCall call{std::move(command), std::move(arguments), std::move(reply)};
-        if (!hooks.command(std::move(call))) call.reply->reject(json_string(not_found_text(call.command)));
+        if (!hooks.command(std::move(call))) call.reply->reject(text::json_string(not_found_text(call.command)));
         return;
       }
       case PageCallAccess::SaveDialog:
@@ -132,17 +132,17 @@ struct PageWindow::Impl {
         subscription(page_call_access(command) == PageCallAccess::EventListen, arguments, *reply);
         return;
       case PageCallAccess::Refused:
-        reply->reject(json_string(not_allowed_text(command)));
+        reply->reject(text::json_string(not_allowed_text(command)));
         return;
     }
-    reply->reject(json_string(not_allowed_text(command)));
+    reply->reject(text::json_string(not_allowed_text(command)));
   }
 
   void subscription(bool listen, std::string_view arguments, PageReply& reply) {
     const nlohmann::json payload = nlohmann::json::parse(arguments, nullptr, false);
     const auto event = payload.is_object() ? payload.find("event") : payload.end();
     if (!payload.is_object() || event == payload.end() || !event->is_string() || event->size() > kMaxCommandName) {
-      reply.reject(json_string("invalid args `event` for command `plugin:event|listen`: expected an event name"));
+      reply.reject(text::json_string("invalid args `event` for command `plugin:event|listen`: expected an event name"));
       return;
     }
     const auto& name = event->get_ref<const std::string&>();
@@ -179,7 +179,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   auto answer = std::make_unique<gtk::ScriptReply>(reply, jsc_value_get_context(message));
   auto call = read_message(message, impl->bridge_key);
   if (!call) {
-    answer->reject(json_string(call.error()));
+    answer->reject(text::json_string(call.error()));
     return TRUE;
   }
   impl->route(std::move(call->first), std::move(call->second), std::move(answer));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gtk/file_chooser.hpp"
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 #include "text/utf8.hpp"
 
 namespace shell::gtk {
@@ -90,12 +90,12 @@ void answer(PageReply& reply, const PickOutcome& outcome) {
   if (std::holds_alternative<PickCancelled>(outcome)) {
     reply.resolve("null");
   } else if (const auto* non_local = std::get_if<PickedNonLocal>(&outcome)) {
-    reply.reject(json_string("The chosen location is not a file on this computer: " + non_local->reason));
+    reply.reject(text::json_string("The chosen location is not a file on this computer: " + non_local->reason));
   } else if (const std::string path = std::get<std::filesystem::path>(outcome).string(); !text::utf8::is_valid(path)) {
-    reply.reject(
-        json_string("The chosen location contains characters this app cannot pass on. Choose another name or folder."));
+    reply.reject(text::json_string(
+        "The chosen location contains characters this app cannot pass on. Choose another name or folder."));
   } else {
-    reply.resolve(json_string(path));
+    reply.resolve(text::json_string(path));
   }
 }
 
@@ -105,7 +105,7 @@ void show_save_dialog(GtkWindow* parent, std::string_view arguments, std::unique
                       const std::optional<std::filesystem::path>& scripted_path) {
   auto request = read_request(arguments);
   if (!request) {
-    reply->reject(json_string(request.error()));
+    reply->reject(text::json_string(request.error()));
     return;
   }
   if (scripted_path) {

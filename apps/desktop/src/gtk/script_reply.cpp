@@ -2,15 +2,15 @@
 #include "gtk/script_reply.hpp"
 
 #include "gtk/gobject_util.hpp"
-#include "shell/bridge/json_writer.hpp"
 #include "shell/host/bridge_script.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell::gtk {
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)), context_(as<JSCContext>(g_object_ref(context))) {}
 
-ScriptReply::~ScriptReply() { answer(false, json_string("the command ended without an answer")); }
+ScriptReply::~ScriptReply() { answer(false, text::json_string("the command ended without an answer")); }
 
 void ScriptReply::answer(bool resolved, std::string_view json) {
   if (answered_.exchange(true)) return;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 namespace {
@@ -66,7 +66,7 @@ constexpr std::string_view kBridgeScriptBody = R"JS(;
 
 std::string bridge_script(std::string_view key) {
   std::string script(kBridgeScriptHead);
-  script.append(json_string(key)).append(kBridgeScriptBody);
+  script.append(text::json_string(key)).append(kBridgeScriptBody);
   return script;
 }
 
@@ -99,7 +99,7 @@ std::string reply_text(bool resolved, std::string_view json) {
 
 std::string event_script(std::string_view name, std::string_view payload) {
   std::string script = "window.__quillmereDeliver(";
-  script.append(json_string(name)).append(",").append(payload).append(");");
+  script.append(text::json_string(name)).append(",").append(payload).append(");");
   return script;
 }
 

@@ -1,9 +1,9 @@
 // dropped_paths.cpp - file URIs of a drop to UTF-8 paths, and the drag events' payload.
 #include "shell/host/dropped_paths.hpp"
 
-#include "shell/bridge/json_writer.hpp"
 #include "text/ascii_case.hpp"
 #include "text/ascii_hex.hpp"
+#include "text/json_writer.hpp"
 #include "text/utf8.hpp"
 
 namespace shell {
@@ -49,16 +49,14 @@ DroppedPaths dropped_paths(std::span<const std::string> uris) {
 }
 
 std::string drop_payload(std::span<const std::string> paths, int x, int y) {
-  JsonWriter json;
+  text::JsonWriter json;
   json.begin_object();
   json.key("paths");
   json.string_array(paths);
   json.key("position");
   json.begin_object();
-  json.key("x");
-  json.signed_number(x);
-  json.key("y");
-  json.signed_number(y);
+  json.member("x", x);
+  json.member("y", y);
   json.end_object();
   json.end_object();
   return std::move(json).take();

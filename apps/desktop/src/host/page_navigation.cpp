@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "shell/bridge/json_writer.hpp"
 #include "shell/host/app_context.hpp"
 #include "text/ascii_case.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 namespace {
@@ -41,27 +41,21 @@ NavigationVerdict navigation_verdict(NavigationKind kind, std::string_view uri) 
 }
 
 std::string body_link_payload(std::string_view url) {
-  JsonWriter json;
+  text::JsonWriter json;
   json.begin_object();
-  json.key("url");
-  json.string(url);
+  json.member("url", url);
   json.end_object();
   return std::move(json).take();
 }
 
 std::string unhandled_key_payload(const KeyPress& press) {
-  JsonWriter json;
+  text::JsonWriter json;
   json.begin_object();
-  json.key("key");
-  json.string(press.key);
-  json.key("ctrlKey");
-  json.boolean(press.ctrl);
-  json.key("altKey");
-  json.boolean(press.alt);
-  json.key("shiftKey");
-  json.boolean(press.shift);
-  json.key("metaKey");
-  json.boolean(press.meta);
+  json.member("key", press.key);
+  json.member("ctrlKey", press.ctrl);
+  json.member("altKey", press.alt);
+  json.member("shiftKey", press.shift);
+  json.member("metaKey", press.meta);
   json.end_object();
   return std::move(json).take();
 }

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "independent_json.hpp"
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 namespace {
@@ -290,7 +290,7 @@ TEST_F(CommandArgsReading, PayloadsThatAreNotJsonAreABytesPayload) {
 TEST_F(CommandArgsReading, RefusalsTravelAsJsonStrings) {
   const auto refusal = CommandArgs::from_json("search", R"({"query":"\"\\\n"})").count("query");
   ASSERT_FALSE(refusal);
-  const std::string text = json_string(refusal.error());
+  const std::string text = text::json_string(refusal.error());
   EXPECT_EQ(text, R"("invalid args `query` for command `search`: invalid type: string \"\"\\\n\", expected u64")");
   read_back(text);
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "independent_json.hpp"
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(ErrorObject, EveryCodeIsWrittenByItsName) {
 }
 
 TEST_F(ErrorObject, InsideAJobTheMembersKeepDeclaredOrder) {
-  JsonWriter out;
+  text::JsonWriter out;
   write_error_fields(out, ApiError::make(ApiErrorCode::IO, "The file could not be read", "Reading failed", "Retry."));
   const std::string text = std::move(out).take();
   EXPECT_EQ(text, R"({"code":"IO","title":"The file could not be read","message":"Reading failed","hint":"Retry.",)"

@@ -1,42 +1,29 @@
-// json_writer_test.cpp - the writer's separators, escape table, numbers and ill-formed UTF-8.
-#include "shell/bridge/json_writer.hpp"
+// json_writer_test.cpp - the writer's separators, escape table, members, numbers and ill-formed UTF-8.
+#include "text/json_writer.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "independent_json.hpp"
+#include "json_escape_cases.hpp"
 
 namespace shell {
 namespace {
 
 class JsonWriterText : public testing::ReadBackTest {};
 
-std::string written(std::string_view text) { return json_string(text); }
+std::string written(std::string_view text) { return text::json_string(text); }
 
-struct EscapeCase {
-  std::string input;
-  std::string expected;
-};
+using testing_fixtures::JsonEscapeCase;
 
 TEST_F(JsonWriterText, StringsFollowTheEscapeTable) {
-  const EscapeCase cases[] = {
-      {"", R"("")"},
-      {"plain", R"("plain")"},
-      {"say \"hi\"", R"("say \"hi\"")"},
-      {"C:\\mail\\a.pst", R"("C:\\mail\\a.pst")"},
-      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
-      {std::string("\0", 1), R"("\u0000")"},
-      {"\x01\x1f\x0b\x1b", R"("\u0001\u001f\u000b\u001b")"},
-      {"a/b", R"("a/b")"},
-      {"\x7f", "\"\x7f\""},
-      {"“Inbox” — 收件箱 😀", "\"“Inbox” — 收件箱 😀\""},
-  };
-  for (const EscapeCase& c : cases) {
+  for (const JsonEscapeCase& c : testing_fixtures::json_escape_cases()) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(written(c.input), c.expected);
     read_back(c.expected);
@@ -55,19 +42,7 @@ TEST_F(JsonWriterText, EveryControlCharacterComesBackUnchanged) {
 }
 
 TEST_F(JsonWriterText, IllFormedUtf8BecomesReplacementCharacters) {
-  const EscapeCase cases[] = {
-      {"a\xff"
-       "b",
-       "\"a\uFFFDb\""},
-      {"\xc3", "\"\uFFFD\""},                                // cut short at the end
-      {"\xc3(", "\"\uFFFD(\""},                              // continuation missing
-      {"\xc0\xaf", "\"\uFFFD\uFFFD\""},                      // overlong "/"
-      {"\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},            // a surrogate
-      {"\xf4\x90\x80\x80", "\"\uFFFD\uFFFD\uFFFD\uFFFD\""},  // above U+10FFFF
-      {"\xe2\x82", "\"\uFFFD\""},                            // one unit: the maximal valid prefix
-      {"ok \xe2\x82\xac \x80\"", "\"ok € \uFFFD\\\"\""},
-  };
-  for (const EscapeCase& c : cases) {
+  for (const JsonEscapeCase& c : testing_fixtures::json_ill_formed_utf8_cases()) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(written(c.input), c.expected);
     read_back(c.expected);
@@ -75,7 +50,7 @@ TEST_F(JsonWriterText, IllFormedUtf8BecomesReplacementCharacters) {
 }
 
 TEST_F(JsonWriterText, ContainersAreCompactWithCommasOnlyBetweenMembers) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_object();
   out.key("a");
   out.begin_array();
@@ -101,8 +76,36 @@ TEST_F(JsonWriterText, ContainersAreCompactWithCommasOnlyBetweenMembers) {
   read_back(text);
 }
 
+// A member's value takes the form of its type: a string literal stays a string (never the bool a
+// pointer converts to), a negative signed value keeps its sign, an unsigned one its full range.
+TEST_F(JsonWriterText, MembersWriteTheFormOfTheirValuesType) {
+  const std::string owned = "owned";
+  const std::int32_t negative = -7;
+  const std::uint32_t wide = std::numeric_limits<std::uint32_t>::max();
+  text::JsonWriter out;
+  out.begin_object();
+  out.member("literal", "x");
+  out.member("view", std::string_view("v"));
+  out.member("string", owned);
+  out.member("yes", true);
+  out.member("signed", negative);
+  out.member("unsigned", wide);
+  out.member("max", std::numeric_limits<std::uint64_t>::max());
+  out.member("fraction", 0.5);
+  out.member("nothing", nullptr);
+  out.member("absentText", std::optional<std::string>());
+  out.member("text", std::optional<std::string>("t"));
+  out.member("count", std::optional<std::uint64_t>(3));
+  out.member("flag", std::optional<bool>(false));
+  out.end_object();
+  expect_text(std::move(out).take(),
+              R"({"literal":"x","view":"v","string":"owned","yes":true,"signed":-7,"unsigned":4294967295,)"
+              R"("max":18446744073709551615,"fraction":0.5,"nothing":null,"absentText":null,"text":"t",)"
+              R"("count":3,"flag":false})");
+}
+
 TEST_F(JsonWriterText, IntegersAreWrittenInFull) {
-  JsonWriter out;
+  text::JsonWriter out;
   out.begin_array();
   out.unsigned_number(0);
   out.unsigned_number(std::numeric_limits<std::uint64_t>::max());
@@ -142,7 +145,7 @@ TEST_F(JsonWriterText, FractionsAreShortestAndKeepADecimal) {
   };
   std::vector<std::string> texts;
   for (const FractionCase& c : cases) {
-    JsonWriter out;
+    text::JsonWriter out;
     out.fraction(c.value);
     texts.push_back(std::move(out).take());
     EXPECT_EQ(texts.back(), c.expected);
@@ -161,7 +164,7 @@ TEST_F(JsonWriterText, FractionsAreShortestAndKeepADecimal) {
 TEST_F(JsonWriterText, NonFiniteFractionsAreNull) {
   for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()}) {
-    JsonWriter out;
+    text::JsonWriter out;
     out.fraction(value);
     EXPECT_EQ(std::move(out).take(), "null");
   }

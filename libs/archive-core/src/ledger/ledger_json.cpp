@@ -8,44 +8,31 @@ namespace archive {
 
 namespace {
 
-void optional_string(JsonWriter& json, const std::optional<std::string>& text) {
-  if (text) {
-    json.string_value(*text);
-  } else {
-    json.null_value();
-  }
+// {"name":{"field":"text"}}, the form of each outcome.
+void write_outcome(JsonWriter& json, std::string_view name, std::string_view field, std::string_view text) {
+  json.key(name);
+  json.begin_object();
+  json.member(field, text);
+  json.end_object();
 }
 
 }  // namespace
 
 void write_json(JsonWriter& json, const ItemOutcome& outcome) {
   json.begin_object();
-  std::visit(pff::overloaded{
-                 [&json](const ItemOutcome::Exported& exported) {
-                   json.key("Exported");
-                   json.begin_object();
-                   json.key("output");
-                   json.string_value(exported.output);
-                   json.key("sha256");
-                   json.string_value(exported.sha256);
-                   json.end_object();
-                 },
-                 [&json](const ItemOutcome::Failed& failed) {
-                   json.key("Failed");
-                   json.begin_object();
-                   json.key("error");
-                   json.string_value(failed.error);
-                   json.end_object();
-                 },
-                 [&json](const ItemOutcome::Skipped& skipped) {
-                   json.key("Skipped");
-                   json.begin_object();
-                   json.key("reason");
-                   json.string_value(skipped.reason);
-                   json.end_object();
-                 },
-             },
-             outcome.value);
+  std::visit(
+      pff::overloaded{
+          [&json](const ItemOutcome::Exported& exported) {
+            json.key("Exported");
+            json.begin_object();
+            json.member("output", exported.output);
+            json.member("sha256", exported.sha256);
+            json.end_object();
+          },
+          [&json](const ItemOutcome::Failed& failed) { write_outcome(json, "Failed", "error", failed.error); },
+          [&json](const ItemOutcome::Skipped& skipped) { write_outcome(json, "Skipped", "reason", skipped.reason); },
+      },
+      outcome.value);
   json.end_object();
 }
 
@@ -53,91 +40,66 @@ void write_json(JsonWriter& json, const Notice& notice) {
   json.begin_object();
   json.key("item");
   if (notice.item) {
-    json.unsigned_value(*notice.item);
+    json.unsigned_number(*notice.item);
   } else {
-    json.null_value();
+    json.null();
   }
-  json.key("code");
-  json.string_value(notice.code);
-  json.key("detail");
-  json.string_value(notice.detail);
+  json.member("code", notice.code);
+  json.member("detail", notice.detail);
   json.end_object();
 }
 
 void write_json(JsonWriter& json, const AttachmentRecord& record) {
   json.begin_object();
-  json.key("item");
-  json.unsigned_value(record.item);
+  json.member("item", record.item);
   json.key("path");
-  json.begin_array();
-  for (const std::uint64_t position : record.path) json.unsigned_value(position);
-  json.end_array();
-  json.key("name");
-  optional_string(json, record.name);
-  json.key("method");
-  json.signed_value(record.method);
-  json.key("outcome");
-  json.string_value(to_string(record.outcome));
-  json.key("detail");
-  optional_string(json, record.detail);
-  json.key("bytes");
-  if (record.bytes) {
-    json.unsigned_value(*record.bytes);
-  } else {
-    json.null_value();
-  }
-  json.key("sha256");
-  optional_string(json, record.sha256);
-  json.key("content_id");
-  optional_string(json, record.content_id);
-  json.key("inline_referenced");
-  json.bool_value(record.inline_referenced);
+  json.unsigned_array(record.path);
+  json.member("name", record.name);
+  json.member("method", record.method);
+  json.member("outcome", to_string(record.outcome));
+  json.member("detail", record.detail);
+  json.member("bytes", record.bytes);
+  json.member("sha256", record.sha256);
+  json.member("content_id", record.content_id);
+  json.member("inline_referenced", record.inline_referenced);
   json.end_object();
 }
 
 void write_json(JsonWriter& json, const AttachmentTotals& totals) {
   json.begin_object();
-  json.key("total");
-  json.unsigned_value(totals.total);
-  json.key("exact");
-  json.unsigned_value(totals.exact);
-  json.key("converted");
-  json.unsigned_value(totals.converted);
-  json.key("preserved_raw");
-  json.unsigned_value(totals.preserved_raw);
-  json.key("unsupported");
-  json.unsigned_value(totals.unsupported);
-  json.key("failed");
-  json.unsigned_value(totals.failed);
+  json.member("total", totals.total);
+  json.member("exact", totals.exact);
+  json.member("converted", totals.converted);
+  json.member("preserved_raw", totals.preserved_raw);
+  json.member("unsupported", totals.unsupported);
+  json.member("failed", totals.failed);
   json.end_object();
 }
 
 void append_item_line(std::string& out, std::uint32_t id, const ItemOutcome& outcome) {
-  JsonWriter json(out, JsonLayout::Compact);
+  JsonWriter json;
   json.begin_object();
-  json.key("nid");
-  json.unsigned_value(id);
+  json.member("nid", id);
   json.key("outcome");
   write_json(json, outcome);
   json.end_object();
-  out.push_back('\n');
+  out.append(std::move(json).take()).push_back('\n');
 }
 
 void append_attachment_line(std::string& out, const AttachmentRecord& record) {
-  JsonWriter json(out, JsonLayout::Compact);
+  JsonWriter json;
   write_json(json, record);
-  out.push_back('\n');
+  out.append(std::move(json).take()).push_back('\n');
 }
 
 void append_notice_line(std::string& out, NoticeKind kind, const Notice& notice) {
-  JsonWriter json(out, JsonLayout::Compact);
+  JsonWriter json;
   json.begin_object();
-  json.key("kind");
-  json.string_value(to_string(kind));
+  json.member("kind", to_string(kind));
   json.key("notice");
   write_json(json, notice);
   json.end_object();
-  out.push_back('\n');
+  out.append(std::move(json).take()).push_back('\n');
 }
 
 }  // namespace archive

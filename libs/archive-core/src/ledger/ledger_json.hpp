@@ -9,9 +9,11 @@
 #include "archive/ledger/export_report.hpp"
 #include "archive/ledger/item_outcome.hpp"
 #include "archive/ledger/notice.hpp"
-#include "ledger/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace archive {
+
+using text::JsonWriter;
 
 void write_json(JsonWriter& json, const ItemOutcome& outcome);
 void write_json(JsonWriter& json, const Notice& notice);

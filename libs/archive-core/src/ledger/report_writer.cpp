@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "ledger/json_writer.hpp"
 #include "ledger/ledger_json.hpp"
+#include "text/json_writer.hpp"
 #include "text/utf8.hpp"
 
 namespace archive {
@@ -24,8 +24,7 @@ std::optional<std::string> path_text(const std::filesystem::path& path) {
 void write_counts(JsonWriter& json, const CountsByText& counts) {
   json.begin_object();
   for (const auto& [text, count] : counts) {
-    json.key(text);
-    json.unsigned_value(count);
+    json.member(text, count);
   }
   json.end_object();
 }
@@ -46,41 +45,28 @@ std::expected<void, std::string> write_report(const ExportReport& report, std::v
     return std::unexpected(std::string("path contains invalid UTF-8 characters"));
   }
 
-  std::string text;
-  JsonWriter json(text, JsonLayout::Pretty);
+  JsonWriter json(text::JsonLayout::Indented);
   json.begin_object();
-  json.key("format");
-  json.string_value(report.format);
-  json.key("source_archive");
-  json.string_value(report.source_archive);
-  json.key("source_items");
-  json.unsigned_value(report.source_items);
-  json.key("exported_items");
-  json.unsigned_value(report.exported_items);
-  json.key("failed_items");
-  json.unsigned_value(report.failed_items);
-  json.key("skipped_items");
-  json.unsigned_value(report.skipped_items);
-  json.key("associated_items_not_exported");
-  json.unsigned_value(report.associated_items_not_exported);
+  json.member("format", report.format);
+  json.member("source_archive", report.source_archive);
+  json.member("source_items", report.source_items);
+  json.member("exported_items", report.exported_items);
+  json.member("failed_items", report.failed_items);
+  json.member("skipped_items", report.skipped_items);
+  json.member("associated_items_not_exported", report.associated_items_not_exported);
   json.key("attachments");
   write_json(json, report.attachments);
   json.key("body_origins");
   write_counts(json, report.body_origins);
-  json.key("conversions");
-  json.unsigned_value(report.conversions);
-  json.key("warnings_total");
-  json.unsigned_value(report.warnings_total);
-  json.key("failures_total");
-  json.unsigned_value(report.failures_total);
+  json.member("conversions", report.conversions);
+  json.member("warnings_total", report.warnings_total);
+  json.member("failures_total", report.failures_total);
   json.key("warnings_by_code");
   write_counts(json, report.warnings_by_code);
   json.key("failures_by_code");
   write_counts(json, report.failures_by_code);
-  json.key("source_problems");
-  json.unsigned_value(report.source_problems);
-  json.key("status");
-  json.string_value(to_string(report.status));
+  json.member("source_problems", report.source_problems);
+  json.member("status", to_string(report.status));
   json.key("warnings");
   write_notices(json, report.warnings);
   json.key("failures");
@@ -98,16 +84,14 @@ std::expected<void, std::string> write_report(const ExportReport& report, std::v
   json.end_object();
   json.key("detail_files");
   json.begin_object();
-  json.key("items");
-  json.string_value(*items_path);
-  json.key("attachments");
-  json.string_value(*attachments_path);
-  json.key("notices");
-  json.string_value(*notices_path);
+  json.member("items", *items_path);
+  json.member("attachments", *attachments_path);
+  json.member("notices", *notices_path);
   json.end_object();
   json.end_object();
 
-  out.insert(out.end(), text.begin(), text.end());
+  const std::string written = std::move(json).take();
+  out.insert(out.end(), written.begin(), written.end());
   return {};
 }
 

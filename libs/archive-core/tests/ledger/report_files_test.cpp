@@ -10,6 +10,7 @@
 
 #include "archive/export/partial_file.hpp"
 #include "archive/ledger/export_ledger.hpp"
+#include "json_escape_cases.hpp"
 #include "python_checker.hpp"
 #include "scratch_folder.hpp"
 
@@ -149,6 +150,30 @@ TEST(DetailLines, WriteTheCompactForms) {
                 "{\"item\":2,\"path\":[1,3],\"name\":\"r\xc3\xa9sum\xc3\xa9.pdf\",\"method\":1,\"outcome\":\"Exact\","
                 "\"detail\":\"ok\",\"bytes\":10,\"sha256\":\"" +
                     std::string(64, 'f') + "\",\"content_id\":\"<cid@x>\",\"inline_referenced\":true}"}));
+}
+
+// Every text of the ledger goes through the one escape table, in the compact lines and the
+// indented report alike.
+TEST(ReportFiles, TextsFollowTheEscapeTableInBothLayouts) {
+  std::vector<testing_fixtures::JsonEscapeCase> cases = testing_fixtures::json_escape_cases();
+  for (auto& c : testing_fixtures::json_ill_formed_utf8_cases()) cases.push_back(std::move(c));
+  ScratchFolder scratch;
+  auto ledger = ExportLedger::create("eml", "a.pst", {}, 0, scratch.path());
+  ASSERT_TRUE(ledger.has_value());
+  for (const auto& c : cases) ledger->notice(NoticeKind::Warning, {std::nullopt, "X", c.input});
+  const ExportReport report = std::move(*ledger).finish();
+  save_report(report, scratch.path());
+
+  const auto lines = lines_of(read_file(scratch.path() / "notices.jsonl"));
+  ASSERT_EQ(lines.size(), cases.size());
+  const std::string report_file = read_file(scratch.path() / "export-report.json");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].expected);
+    EXPECT_EQ(lines[i], R"({"kind":"warning","notice":{"item":null,"code":"X","detail":)" + cases[i].expected + "}}");
+    EXPECT_NE(report_file.find("      \"detail\": " + cases[i].expected + "\n    }"), std::string::npos);
+  }
+  const auto checked = run_checker("check_ledger_files.py", {scratch.path().string()});
+  EXPECT_EQ(checked.exit_code, 0) << checked.output;
 }
 
 TEST(ReportFiles, AnEmptyRunReadsBackWhole) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "service/errors/api_error.hpp"
-#include "shell/bridge/json_writer.hpp"
+#include "text/json_writer.hpp"
 
 namespace shell {
 
@@ -26,7 +26,7 @@ namespace shell {
 ///
 /// Writes `error` as an object of code, title, message, hint, sourceUnchanged, in that order (the
 /// `error` member of an export job).
-void write_error_fields(JsonWriter& out, const service::ApiError& error);
+void write_error_fields(text::JsonWriter& out, const service::ApiError& error);
 
 /// shell::write_error_code
 ///

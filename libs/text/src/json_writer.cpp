@@ -1,5 +1,5 @@
-// json_writer.cpp - the compact writer: separators, the string escape table, numbers.
-#include "shell/bridge/json_writer.hpp"
+// json_writer.cpp - the writer's separators and layouts, the string escape table, numbers.
+#include "text/json_writer.hpp"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 
 #include "text/utf8.hpp"
 
-namespace shell {
+namespace text {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789abcdef";
@@ -38,8 +38,10 @@ std::string_view ascii_escape(unsigned char byte, std::array<char, 6>& scratch) 
   return {scratch.data(), scratch.size()};
 }
 
-// Appends `text` quoted and escaped. Runs of bytes that stand for themselves are copied whole.
-void append_string(std::string& out, std::string_view text) {
+}  // namespace
+
+// Runs of bytes that stand for themselves are copied whole: a body of megabytes is mostly one run.
+void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
   std::array<char, 6> scratch{};
   std::size_t run_start = 0;
@@ -57,13 +59,13 @@ void append_string(std::string& out, std::string_view text) {
       run_start = ++pos;
       continue;
     }
-    const text::utf8::Unit unit = text::utf8::decode_at(text, pos);
+    const utf8::Unit unit = utf8::decode_at(text, pos);
     if (unit.valid) {
       pos += unit.length;
       continue;
     }
     out.append(text.substr(run_start, pos - run_start));
-    text::utf8::append(out, text::utf8::kReplacementCharacter);
+    utf8::append(out, utf8::kReplacementCharacter);
     pos += unit.length;
     run_start = pos;
   }
@@ -71,46 +73,65 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-}  // namespace
+JsonWriter::JsonWriter(JsonLayout layout) : layout_(layout) { buffer_.reserve(kJsonInitialCapacity); }
 
-JsonWriter::JsonWriter() { buffer_.reserve(kJsonInitialCapacity); }
+void JsonWriter::new_line(std::size_t depth) {
+  buffer_.push_back('\n');
+  buffer_.append(depth * 2, ' ');
+}
 
-void JsonWriter::separate() {
+// The compact layout needs only the comma; the indented one starts each entry on a line of its
+// own, except a member's value, which follows its key.
+void JsonWriter::before_value() {
   if (needs_comma_) buffer_.push_back(',');
+  if (layout_ == JsonLayout::Indented) indent_entry();
 }
 
-void JsonWriter::begin_object() {
-  separate();
-  buffer_.push_back('{');
+void JsonWriter::indent_entry() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (depth_ > 0) new_line(depth_);
+}
+
+void JsonWriter::open(char bracket) {
+  before_value();
+  buffer_.push_back(bracket);
+  ++depth_;
   needs_comma_ = false;
 }
 
-void JsonWriter::end_object() {
-  buffer_.push_back('}');
+void JsonWriter::close(char bracket) {
+  if (depth_ > 0) --depth_;
+  if (layout_ == JsonLayout::Indented && needs_comma_) new_line(depth_);
+  buffer_.push_back(bracket);
   needs_comma_ = true;
 }
 
-void JsonWriter::begin_array() {
-  separate();
-  buffer_.push_back('[');
-  needs_comma_ = false;
-}
+void JsonWriter::begin_object() { open('{'); }
 
-void JsonWriter::end_array() {
-  buffer_.push_back(']');
-  needs_comma_ = true;
-}
+void JsonWriter::end_object() { close('}'); }
+
+void JsonWriter::begin_array() { open('['); }
+
+void JsonWriter::end_array() { close(']'); }
 
 void JsonWriter::key(std::string_view name) {
-  separate();
-  append_string(buffer_, name);
-  buffer_.push_back(':');
+  before_value();
+  append_json_string(buffer_, name);
+  if (layout_ == JsonLayout::Indented) {
+    buffer_.append(": ");
+    after_key_ = true;
+  } else {
+    buffer_.push_back(':');
+  }
   needs_comma_ = false;
 }
 
 void JsonWriter::string(std::string_view text) {
-  separate();
-  append_string(buffer_, text);
+  before_value();
+  append_json_string(buffer_, text);
   needs_comma_ = true;
 }
 
@@ -120,7 +141,7 @@ void JsonWriter::signed_number(std::int64_t value) { integer(value); }
 
 template <typename Integer>
 void JsonWriter::integer(Integer value) {
-  separate();
+  before_value();
   // 20 digits and a sign at the most.
   std::array<char, 24> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
@@ -133,19 +154,19 @@ void JsonWriter::fraction(double value) {
     null();
     return;
   }
-  separate();
+  before_value();
   buffer_.append(shortest_double(value));
   needs_comma_ = true;
 }
 
 void JsonWriter::boolean(bool value) {
-  separate();
+  before_value();
   buffer_.append(value ? "true" : "false");
   needs_comma_ = true;
 }
 
 void JsonWriter::null() {
-  separate();
+  before_value();
   buffer_.append("null");
   needs_comma_ = true;
 }
@@ -189,7 +210,7 @@ void JsonWriter::unsigned_array(std::span<const std::uint64_t> values) {
 std::string json_string(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  append_string(out, text);
+  append_json_string(out, text);
   return out;
 }
 
@@ -207,4 +228,4 @@ std::string shortest_double(double value) {
   return text;
 }
 
-}  // namespace shell
+}  // namespace text
