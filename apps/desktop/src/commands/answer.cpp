@@ -1,16 +1,14 @@
 // answer.cpp - giving the one reply, and the internal error of a command that ended abnormally.
 #include "commands/answer.hpp"
 
+#include "service/errors/internal_error.hpp"
 #include "shell/bridge/error_object.hpp"
 #include "text/json_writer.hpp"
 
 namespace shell {
 
 service::ApiError abnormal_end_error() {
-  return service::ApiError::make(
-      service::ApiErrorCode::INTERNAL, "Something went wrong",
-      "An unexpected problem occurred while reading the archive.",
-      "Try again. If it keeps happening, reopen the archive. The archive file was not changed.");
+  return service::internal_error("An unexpected problem occurred while reading the archive.");
 }
 
 Answer::~Answer() {

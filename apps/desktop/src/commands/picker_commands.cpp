@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "service/errors/internal_error.hpp"
 #include "shell/bridge/window_title.hpp"
 #include "text/json_writer.hpp"
 #include "text/utf8.hpp"
@@ -16,9 +17,6 @@
 namespace shell {
 
 namespace {
-
-constexpr std::string_view kPickerHint =
-    "Try again. If it keeps happening, reopen the archive. The archive file was not changed.";
 
 /// What differs between the two pickers. An absent trace text is a step that writes no line.
 struct PickerTexts {
@@ -66,9 +64,8 @@ void pick(CommandContext& context, CommandCall& call, const PickerTexts& texts) 
     if (texts.non_local_trace) {
       context.trace.point([&] { return fmt::format(fmt::runtime(*texts.non_local_trace), non_local->reason); });
     }
-    return call.answer.refuse(service::ApiError::with_message(
-        service::ApiErrorCode::INTERNAL, "Something went wrong",
-        fmt::format(fmt::runtime(texts.non_local_message), non_local->reason), kPickerHint));
+    return call.answer.refuse(
+        service::internal_error(fmt::format(fmt::runtime(texts.non_local_message), non_local->reason)));
   }
 
   // On Linux a path is bytes; the page can carry it back unchanged only when they are UTF-8.
@@ -77,8 +74,7 @@ void pick(CommandContext& context, CommandCall& call, const PickerTexts& texts) 
     context.trace.point([&] { return fmt::format(fmt::runtime(*texts.chosen_trace), display_file_name(path)); });
   }
   if (!text::utf8::is_valid(path)) {
-    return call.answer.refuse(service::ApiError::make(service::ApiErrorCode::INTERNAL, "Something went wrong",
-                                                      texts.not_text_message, kPickerHint));
+    return call.answer.refuse(service::internal_error(std::string(texts.not_text_message)));
   }
   call.answer.resolve(text::json_string(path));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "service/errors/internal_error.hpp"
 #include "service/save/save_destination.hpp"
 #include "shell/bridge/archive_shapes.hpp"
 #include "shell/bridge/job_shapes.hpp"
@@ -15,13 +16,9 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view kOpenerHint =
-    "Try again. If it keeps happening, reopen the archive. The archive file was not changed.";
-
 /// The internal error of a system opener that failed; `message` holds one "{}" for its words.
 service::ApiError opener_failed(std::string_view message, std::string_view description) {
-  return service::ApiError::with_message(service::ApiErrorCode::INTERNAL, "Something went wrong",
-                                         fmt::format(fmt::runtime(message), description), kOpenerHint);
+  return service::internal_error(fmt::format(fmt::runtime(message), description));
 }
 
 /// Answers a command without a result: null, or its error.

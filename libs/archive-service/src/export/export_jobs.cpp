@@ -11,6 +11,7 @@
 
 #include "job_link.hpp"
 #include "run_export_job.hpp"
+#include "service/errors/internal_error.hpp"
 
 namespace service {
 
@@ -69,7 +70,7 @@ std::expected<ExportJob, ApiError> ExportJobs::start_export_job(ExportRequest re
     return job;
   } catch (const std::exception& error) {
     // No thread (std::system_error) or no memory for its state: the job must not stay "preparing".
-    const ApiError failure = export_internal_error(fmt::format("the export could not be started: {}", error.what()));
+    const ApiError failure = internal_error(fmt::format("the export could not be started: {}", error.what()));
     tell_listener(link.listener, update_job(link, [&](ExportJob& failed) {
                     failed.state = ExportJobState::Failed;
                     failed.error = failure;

@@ -13,6 +13,7 @@
 #include "archive/export/export_items.hpp"
 #include "archive/export/extract_attachments.hpp"
 #include "export_progress.hpp"
+#include "service/errors/internal_error.hpp"
 #include "service/errors/open_errors.hpp"
 #include "service/usage/usage_event.hpp"
 #include "text/utf8.hpp"
@@ -96,7 +97,7 @@ void fail_on_exception(const ExportRequest& request, const JobLink& link, std::s
     auto snapshot = fail_export_job(link, [&](ExportJob& job) {
       if (!is_unfinished(job.state)) return;
       mark_failed(job, request, elapsed_ms_since(link.started),
-                  export_internal_error(fmt::format("the export stopped: {}", what)));
+                  internal_error(fmt::format("the export stopped: {}", what)));
     });
     if (snapshot && snapshot->state == ExportJobState::Failed) tell_listener(link.listener, snapshot);
   } catch (...) {
@@ -105,12 +106,6 @@ void fail_on_exception(const ExportRequest& request, const JobLink& link, std::s
 }
 
 }  // namespace
-
-ApiError export_internal_error(std::string message) {
-  return ApiError::with_message(
-      ApiErrorCode::INTERNAL, "Something went wrong", std::move(message),
-      "Try again. If it keeps happening, reopen the archive. The archive file was not changed.");
-}
 
 void apply_open_failure(ExportJob& job, const std::filesystem::path& archive_path, const archive::PstOpenError& error) {
   job.state = ExportJobState::Failed;

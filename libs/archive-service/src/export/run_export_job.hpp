@@ -44,9 +44,6 @@ template <typename Apply>
   return update_job(link, std::forward<Apply>(apply));
 }
 
-/// `INTERNAL` "Something went wrong" with `message`: the export could not start or stopped early.
-[[nodiscard]] ApiError export_internal_error(std::string message);
-
 /// The job failed because the archive could not be reopened.
 void apply_open_failure(ExportJob& job, const std::filesystem::path& archive_path, const archive::PstOpenError& error);
 

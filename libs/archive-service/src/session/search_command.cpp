@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "archive/mime/item_time.hpp"
+#include "service/errors/internal_error.hpp"
 #include "service/listing/list_folder_messages.hpp"
 #include "service/query/search_query.hpp"
 #include "service/session/item_id.hpp"
@@ -63,9 +64,7 @@ std::expected<SearchResult, ApiError> Service::search(std::string_view query, st
     const std::uint64_t page_limit = limit == 0 ? 1 : std::min(limit, kMaxSearchLimit);
     auto page = open.indexer.search(*parsed, offset, page_limit);
     if (!page) {
-      return std::unexpected(ApiError::with_message(
-          ApiErrorCode::INTERNAL, "Something went wrong", fmt::format("Search is not available: {}", page.error()),
-          "Try again. If it keeps happening, reopen the archive. The archive file was not changed."));
+      return std::unexpected(internal_error(fmt::format("Search is not available: {}", page.error())));
     }
     result.rows.reserve(page->rows.size());
     for (const auto& row : page->rows) result.rows.push_back(search_hit(open.generation, *open.folder_index, row));
