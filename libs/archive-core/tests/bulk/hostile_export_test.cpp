@@ -8,6 +8,7 @@
 #include "archive/export/export_items.hpp"
 #include "archive/export/extract_attachments.hpp"
 #include "bulk_test_support.hpp"
+#include "processor_time.hpp"
 #include "scratch_folder.hpp"
 
 namespace archive {
@@ -28,11 +29,11 @@ TEST_P(HostileExport, EveryExporterFinishesInBoundedTime) {
   for (const char* format : {"eml", "mbox", "attachments"}) {
     SCOPED_TRACE(format);
     ScratchFolder out;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing_fixtures::processor_time();
     auto report = std::string_view(format) == "attachments"
                       ? extract_attachments(*source, out.path(), {})
                       : export_items(*source, out.path(), std::string_view(format) == "mbox", {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kMaxRunTime);
+    EXPECT_LT(testing_fixtures::processor_time() - start, kMaxRunTime);
     ASSERT_TRUE(report.has_value()) << report.error();
     EXPECT_EQ(report->exported_items + report->failed_items + report->skipped_items, report->source_items);
     expect_ledger_files_consistent(out.path());

@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "allocation_counter.hpp"
 #include "archive/source/archive_source.hpp"
+#include "processor_time.hpp"
 
 namespace archive {
 namespace {
@@ -30,12 +29,6 @@ constexpr std::chrono::milliseconds kMaxTime{1000};
 #else
 constexpr std::chrono::milliseconds kMaxTime{3000};
 #endif
-
-std::chrono::nanoseconds processor_time() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 std::filesystem::path regression_input(const char* name) {
   return std::filesystem::path(QUILLMERE_SOURCE_DIR) / "fuzz" / "regressions" / "fuzz_archive" / name;
@@ -104,9 +97,10 @@ TEST_P(HostileArchive, EveryItemReadsInBoundedTimeAndMemoryWithWarnings) {
   const HostileCase& c = GetParam();
   SCOPED_TRACE(c.shape);
   allocation_counter::restart_peak();
-  const auto start = processor_time();
+  const auto start = testing_fixtures::processor_time();
   const ReadAll seen = read_everything(regression_input(c.file));
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(processor_time() - start);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(testing_fixtures::processor_time() - start);
   const std::uint64_t peak = allocation_counter::peak_since_restart();
   RecordProperty("elapsed_ms", static_cast<int>(elapsed.count()));
   RecordProperty("peak_bytes", std::to_string(peak));

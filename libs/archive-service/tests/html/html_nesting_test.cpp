@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "processor_time.hpp"
 #include "service/html/sanitize_email_html.hpp"
 
 namespace {
@@ -92,9 +93,9 @@ TEST(MakeParseSafe, HostileBodiesSanitiseQuickly) {
   };
   for (const std::string& html : shapes) {
     SCOPED_TRACE(html.substr(0, 40));
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing_fixtures::processor_time();
     const service::SanitizedHtml shown = service::sanitize_email_html(html, nullptr);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = testing_fixtures::processor_time() - start;
     // Generous for slow builds with sanitizers; unbounded nesting takes tens of seconds.
     EXPECT_LT(elapsed, std::chrono::seconds(20));
     EXPECT_LE(shown.html.size(), html.size() * 2);
