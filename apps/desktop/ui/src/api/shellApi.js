@@ -85,9 +85,7 @@ export function onFileDrop(ipc, handler) {
   const stops = [
     subscribeEvent(ipc, dragDropEvents.enter, () => handler({ type: "over" })),
     subscribeEvent(ipc, dragDropEvents.over, () => handler({ type: "over" })),
-    subscribeEvent(ipc, dragDropEvents.drop, (payload) =>
-      handler({ type: "drop", paths: droppedPaths(payload) }),
-    ),
+    subscribeEvent(ipc, dragDropEvents.drop, (payload) => handler({ type: "drop", paths: droppedPaths(payload) })),
     subscribeEvent(ipc, dragDropEvents.leave, () => handler({ type: "leave" })),
   ];
   return () => {
@@ -113,8 +111,7 @@ export function createPageApi(ipc) {
     getMessage: (id, embeddedPath) => call("get_message", { id, embeddedPath }),
     saveAttachment: (id, embeddedPath, index, destination) =>
       call("save_attachment", { id, embeddedPath, index, destination }),
-    exportMessageEml: (id, embeddedPath, destination) =>
-      call("export_message_eml", { id, embeddedPath, destination }),
+    exportMessageEml: (id, embeddedPath, destination) => call("export_message_eml", { id, embeddedPath, destination }),
     search: (query, offset, limit) => call("search", { query, offset, limit }),
     indexStatus: () => call("index_status"),
     openExternalLink: (url) => callForNothing("open_external_link", { url }),

@@ -90,7 +90,8 @@ export function createJobTracker() {
     },
     // Whether `job` is the end of a job whose archive was replaced while it ran; true once a job.
     endedUnseen(job) {
-      if (job === null || typeof job !== "object" || !unfinished.has(job.id) || rankOf(job) !== kFinalRank) return false;
+      if (job === null || typeof job !== "object" || !unfinished.has(job.id) || rankOf(job) !== kFinalRank)
+        return false;
       unfinished.delete(job.id);
       return true;
     },

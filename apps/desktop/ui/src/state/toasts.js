@@ -35,9 +35,7 @@ export function savedFileDetail(saved) {
 
 export function emlSaveToast(saved) {
   // An unknown status is treated like the least certain outcome the service reports.
-  const look = Object.hasOwn(kEmlSaveToasts, saved.status)
-    ? kEmlSaveToasts[saved.status]
-    : kEmlSaveToasts.Incomplete;
+  const look = Object.hasOwn(kEmlSaveToasts, saved.status) ? kEmlSaveToasts[saved.status] : kEmlSaveToasts.Incomplete;
   const notes = Array.isArray(saved.notes) ? saved.notes : [];
   return { ...look, detail: [savedFileDetail(saved), ...notes].join("\n") };
 }

@@ -162,9 +162,7 @@ function JobView({ job, busy, actions }) {
           </ul>
           {failures.length > 0 && (
             <details className="export-issues" open>
-              <summary>
-                {countText(summary.failuresTotal, "failure", "failures")}
-              </summary>
+              <summary>{countText(summary.failuresTotal, "failure", "failures")}</summary>
               <IssueList issues={failures} />
             </details>
           )}

@@ -132,7 +132,9 @@ export function AttachmentsSection({ attachments, actions }) {
             <li key={i} className="attachment" data-testid="attachment" data-kind={attachment.kind}>
               <div className="attachment-text">
                 <div
-                  className={kMutedAttachmentKinds.has(attachment.kind) ? "attachment-name attachment-muted" : "attachment-name"}
+                  className={
+                    kMutedAttachmentKinds.has(attachment.kind) ? "attachment-name attachment-muted" : "attachment-name"
+                  }
                   title={name}
                 >
                   {name}

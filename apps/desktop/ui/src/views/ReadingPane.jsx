@@ -72,9 +72,7 @@ export function ReadingPane() {
     );
   }
   if (view.data) {
-    return (
-      <ItemView key={displayKey(view.data)} view={view.data} busy={view.status === "loading"} actions={actions} />
-    );
+    return <ItemView key={displayKey(view.data)} view={view.data} busy={view.status === "loading"} actions={actions} />;
   }
   return (
     <p className="pane-centred" aria-busy="true">

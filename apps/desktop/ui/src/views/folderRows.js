@@ -56,7 +56,10 @@ export function tabStopId(rows, focusId, selectedId) {
 // the tree's keys (the browser keeps the key then).
 export function treeKeyAction(key, rows, position) {
   const row = rows[position];
-  const focus = (target) => ({ kind: "focus", id: target >= 0 && target < rows.length ? rows[target].folder.id : null });
+  const focus = (target) => ({
+    kind: "focus",
+    id: target >= 0 && target < rows.length ? rows[target].folder.id : null,
+  });
   switch (key) {
     case "ArrowDown":
       return focus(position + 1);

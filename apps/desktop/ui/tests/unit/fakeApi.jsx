@@ -55,9 +55,10 @@ export function createFakeApi(overrides = {}) {
     onFileDrop: vi.fn(subscribe(listeners.drop)),
     ...overrides,
   };
-  const emit = (kind, payload) => act(() => {
-    for (const handler of [...listeners[kind]]) handler(payload);
-  });
+  const emit = (kind, payload) =>
+    act(() => {
+      for (const handler of [...listeners[kind]]) handler(payload);
+    });
   return { api, listeners, emit };
 }
 
