@@ -3,6 +3,7 @@
 import { progressEvents } from "./events.js";
 import { kindLabels } from "../format/kinds.js";
 import { buildFolders, parseSampleItemId, sampleRow } from "./sampleData.js";
+import { withCheckedReplies } from "./replies.js";
 
 const kSampleArchivePath = "C:\\Users\\Sample\\Documents\\Outlook Files\\Sample archive.pst";
 const kSampleExportFolder = "C:\\Users\\Sample\\Documents\\Exports";
@@ -318,7 +319,8 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     }
   };
 
-  return Object.freeze({
+  // Checked like the shell's answers, so that the page meets the same shapes from both.
+  return withCheckedReplies({
     appInfo: () => later({ version: "1.0.0 (sample)", platform: "windows", ostEnabled: false }),
     openArchive: (path) =>
       attempt(() => {

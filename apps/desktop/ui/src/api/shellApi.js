@@ -1,9 +1,11 @@
 // The page's one way to reach the desktop shell: each shell command, the progress events, the
 // window's file drops and the save dialog, over the IPC object the shell injects (README.md).
 //
-// Loaded on demand only when that object is present, so a plain browser never runs it.
+// Loaded on demand only when that object is present, so a plain browser never runs it. Every
+// answer and progress payload passes the shape checks of replies.js on its way in.
 import { normalizeError } from "./errors.js";
 import { bodyFrameEvents, dragDropEvents, progressEvents } from "./events.js";
+import { withCheckedReplies } from "./replies.js";
 
 const kSaveDialogCommand = "plugin:dialog|save";
 // A drop names files the user chose; more than this is not a real drop and is cut.
@@ -103,7 +105,7 @@ export function pickSavePath(ipc, defaultPath, filters) {
 export function createPageApi(ipc) {
   const call = (name, args = {}) => callCommand(ipc, name, args);
   const callForNothing = (name, args) => call(name, args).then(() => undefined);
-  return Object.freeze({
+  return withCheckedReplies({
     appInfo: () => call("app_info"),
     openArchive: (path) => call("open_archive", { path }),
     closeArchive: () => callForNothing("close_archive"),

@@ -127,9 +127,9 @@ function JobView({ job, busy, actions }) {
   const finished = isFinishedJob(job);
   const percent = runningPercent(job);
   const bar = barPercent(job);
-  const summary = job.summary ?? null;
-  const failures = summary && Array.isArray(summary.failures) ? summary.failures : [];
-  const warnings = summary && Array.isArray(summary.warnings) ? summary.warnings : [];
+  const { summary } = job;
+  const failures = summary !== null ? summary.failures : [];
+  const warnings = summary !== null ? summary.warnings : [];
   return (
     <>
       {!finished && (

@@ -20,8 +20,7 @@ export function FolderItemsView() {
   const folderId = state.selectedFolderId;
   const folder = findFolder(state.folders, folderId);
   const entry = folderId !== null && Object.hasOwn(state.pages, folderId) ? state.pages[folderId] : null;
-  const count =
-    entry !== null ? entry.total : folder !== null && typeof folder.itemCount === "number" ? folder.itemCount : 0;
+  const count = entry !== null ? entry.total : folder !== null ? folder.itemCount : 0;
   const { ensureRange, openExport, selectMessage, toggleSelect } = actions;
 
   // The first page, also for a folder the tree counts as empty: its count may be out of date.

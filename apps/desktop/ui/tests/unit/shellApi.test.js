@@ -44,13 +44,16 @@ describe("commands", () => {
     ],
     ["pickArchiveFile", [], "pick_archive_file", {}],
   ])("%s sends %s", async (key, params, command, args) => {
-    const fake = createFakeIpc(() => Promise.resolve({ some: "result" }));
+    // One answer that every command's reply check takes.
+    const answer = { some: "result", id: "1.5", offset: 0, total: 0, rows: [], archive: {} };
+    const fake = createFakeIpc(() => Promise.resolve(answer));
     await createPageApi(fake.ipc)[key](...params);
     expect(fake.calls).toEqual([{ command, args }]);
   });
 
   test("results come back unchanged, and the four commands without a result give nothing", async () => {
-    const result = { archive: { fileName: "a.pst" }, folders: [], initialFolderId: null };
+    const archive = { fileName: "a.pst", path: "C:\\a.pst", formatLabel: "Outlook data file", warnings: [] };
+    const result = { archive, folders: [], initialFolderId: null };
     const api = createPageApi(createFakeIpc(() => Promise.resolve(result)).ipc);
     expect(await api.openArchive("a.pst")).toBe(result);
     const empty = createPageApi(createFakeIpc(() => Promise.resolve(null)).ipc);
