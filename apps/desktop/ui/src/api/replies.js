@@ -119,17 +119,16 @@ function folderTree(value) {
   return records(value, (folder) => done.get(folder) ?? folder);
 }
 
+// The check of an answer that is a record with `fields` to mend.
+const answerWith =
+  (fields, what = "the answer") =>
+  (reply) =>
+    mended(record(reply, what), fields);
+
 const archiveSummary = (value) =>
   mended(record(value, "the archive"), { fileName: text, path: text, formatLabel: text, warnings: texts });
 
-function openedArchive(reply) {
-  const opened = record(reply, "the answer");
-  return mended(opened, {
-    archive: archiveSummary,
-    folders: folderTree,
-    initialFolderId: textOrNull,
-  });
-}
+const openedArchive = answerWith({ archive: archiveSummary, folders: folderTree, initialFolderId: textOrNull });
 
 // A row of a folder list, or of search results when it names its folder.
 const listRow = (row) =>
@@ -209,13 +208,9 @@ function itemView(reply) {
   });
 }
 
-function savedFile(reply) {
-  return mended(record(reply, "the answer"), { path: text });
-}
+const savedFile = answerWith({ path: text });
 
-function emlSave(reply) {
-  return mended(record(reply, "the answer"), { path: text, status: text, notes: texts });
-}
+const emlSave = answerWith({ path: text, status: text, notes: texts });
 
 function indexStatus(reply) {
   return mended(record(reply, "the index status"), { state: text, error: textOrNull }, ["error"]);
@@ -231,27 +226,19 @@ const summary = (value) =>
       })
     : null;
 
-function exportJob(reply) {
-  return mended(record(reply, "the export job"), {
-    state: text,
-    scopeLabel: text,
-    destination: text,
-    error: recordOrNull,
-    summary,
-  });
-}
+const exportJob = answerWith(
+  { state: text, scopeLabel: text, destination: text, error: recordOrNull, summary },
+  "the export job",
+);
 
-function searchResult(reply) {
-  const result = record(reply, "the answer");
-  return mended(result, {
-    query: text,
-    rows: listRows,
-    total: count,
-    index: (index) => (isRecord(index) ? indexStatus(index) : null),
-  });
-}
+const searchResult = answerWith({
+  query: text,
+  rows: listRows,
+  total: count,
+  index: (index) => (isRecord(index) ? indexStatus(index) : null),
+});
 
-const appInfo = (reply) => mended(record(reply, "the answer"), { version: textOrNull });
+const appInfo = answerWith({ version: textOrNull });
 
 // A path from a dialog; anything but a text is no choice.
 const chosenPath = (reply) => textOrNull(reply);
