@@ -171,6 +171,10 @@ const attachment = (value) =>
     note: textOrNull,
   });
 
+const address = (value) => mended(value, { name: textOrNull, address: textOrNull });
+const addressOrNull = (value) => (isRecord(value) ? address(value) : null);
+const addresses = (value) => records(value, address);
+
 const phone = (value) => mended(value, { label: textOrNull, number: textOrNull });
 
 const details = (value) =>
@@ -198,9 +202,11 @@ function itemView(reply) {
     embeddedPath: indices,
     subject: text,
     kindLabel: text,
-    to: list,
-    cc: list,
-    bcc: list,
+    from: addressOrNull,
+    onBehalfOf: addressOrNull,
+    to: addresses,
+    cc: addresses,
+    bcc: addresses,
     bodies: (bodies) => records(bodies, body),
     attachments: (attachments) => records(attachments, attachment),
     details,

@@ -4,15 +4,12 @@ import { formatBytes, formatDateTime } from "../format/index.js";
 
 const kShownRecipients = 3;
 
-const nonEmpty = (text) => typeof text === "string" && text !== "";
+const nonEmpty = (text) => text !== null && text !== "";
 
 export function addressText(address) {
-  if (address === null || typeof address !== "object") return "(unknown)";
   const { name, address: mail } = address;
   if (nonEmpty(name) && nonEmpty(mail) && name !== mail) return `${name} <${mail}>`;
-  if (typeof name === "string") return name;
-  if (typeof mail === "string") return mail;
-  return "(unknown)";
+  return name ?? mail ?? "(unknown)";
 }
 
 const joinAddresses = (list) => list.map(addressText).join("; ");

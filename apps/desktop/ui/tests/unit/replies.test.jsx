@@ -64,7 +64,9 @@ describe("answers are mended where a field has the wrong kind", () => {
     const reply = view({
       embeddedPath: [1, "2", -1, 3],
       subject: null,
+      from: "Anna",
       to: null,
+      cc: [null, { name: 3, address: "b@example.com" }],
       bodies: [null, { kind: "html", label: "HTML", content: 7, notes: ["kept", 2], blockedRemoteImages: "3" }],
       attachments: [{ kind: "file", name: 5, suggestedFileName: null, note: "", sizeBytes: "9" }, "junk"],
       details: { type: "task", percentComplete: "50", memberNames: "x" },
@@ -75,7 +77,9 @@ describe("answers are mended where a field has the wrong kind", () => {
     expect(mended).toMatchObject({
       embeddedPath: [1, 3],
       subject: "",
+      from: null,
       to: [],
+      cc: [{ name: null, address: "b@example.com" }],
       bodies: [{ kind: "html", label: "HTML", content: "", notes: ["kept"], blockedRemoteImages: 0 }],
       attachments: [{ kind: "file", name: null, suggestedFileName: "", note: "", sizeBytes: null, contentType: null }],
       details: { type: "task", percentComplete: null, memberNames: [] },
