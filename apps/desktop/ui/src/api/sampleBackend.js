@@ -3,6 +3,7 @@
 import { progressEvents } from "./events.js";
 import { kindLabels } from "../format/kinds.js";
 import { buildFolders, parseSampleItemId, sampleRow } from "./sampleData.js";
+import { withCheckedReplies } from "./replies.js";
 
 const kSampleArchivePath = "C:\\Users\\Sample\\Documents\\Outlook Files\\Sample archive.pst";
 const kSampleExportFolder = "C:\\Users\\Sample\\Documents\\Exports";
@@ -72,8 +73,7 @@ function failLater(error) {
 // Browser drag events as the shell's drop events; a drop the page handled itself is left alone.
 function windowFileDrops(win, handler) {
   if (!win || typeof win.addEventListener !== "function") return () => {};
-  const isFileDrag = (event) =>
-    event.dataTransfer && Array.from(event.dataTransfer.types || []).includes("Files");
+  const isFileDrag = (event) => event.dataTransfer && Array.from(event.dataTransfer.types || []).includes("Files");
   const onOver = (event) => {
     if (!isFileDrag(event)) return;
     event.preventDefault();
@@ -202,15 +202,31 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     const attachments = [];
     if (row.hasAttachments || depth > 0) {
       attachments.push({
-        index: 0, kind: "file", name: "summary.pdf", suggestedFileName: "summary.pdf",
-        sizeBytes: 48_213, contentType: "application/pdf", contentId: null, inline: false,
-        canSave: true, canOpen: false, note: null,
+        index: 0,
+        kind: "file",
+        name: "summary.pdf",
+        suggestedFileName: "summary.pdf",
+        sizeBytes: 48_213,
+        contentType: "application/pdf",
+        contentId: null,
+        inline: false,
+        canSave: true,
+        canOpen: false,
+        note: null,
       });
       if (depth < 2) {
         attachments.push({
-          index: 1, kind: "embedded-message", name: "Original message",
-          suggestedFileName: "Original message.eml", sizeBytes: null, contentType: "message/rfc822",
-          contentId: null, inline: false, canSave: true, canOpen: true, note: null,
+          index: 1,
+          kind: "embedded-message",
+          name: "Original message",
+          suggestedFileName: "Original message.eml",
+          sizeBytes: null,
+          contentType: "message/rfc822",
+          contentId: null,
+          inline: false,
+          canSave: true,
+          canOpen: true,
+          note: null,
         });
       }
     }
@@ -231,16 +247,22 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
       receivedAt: row.date,
       bodies: [
         {
-          kind: "html", label: "HTML",
+          kind: "html",
+          label: "HTML",
           content: tallBody
             ? '<div style="height:250000px">A very long draft.</div>'
             : `<p>Hello,</p><p>This is the sample text of <b>${subject || "an item"}</b>.</p><p><a href="https://example.com/">A link</a></p>`,
-          formattingPreserved: true, blockedRemoteImages: row.hasAttachments ? 2 : 0, notes: [],
+          formattingPreserved: true,
+          blockedRemoteImages: row.hasAttachments ? 2 : 0,
+          notes: [],
         },
         {
-          kind: "plain", label: "Plain text",
+          kind: "plain",
+          label: "Plain text",
           content: `Hello,\n\nThis is the sample text of ${subject || "an item"}.\n`,
-          formattingPreserved: true, blockedRemoteImages: 0, notes: [],
+          formattingPreserved: true,
+          blockedRemoteImages: 0,
+          notes: [],
         },
       ],
       defaultBody: 0,
@@ -282,7 +304,10 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
         "Try words, or filters like from:anna, subject:report, after:2022-01-01, has:attachment.",
       );
     }
-    const words = query.split(/\s+/).filter((word) => word !== "").slice(0, 32);
+    const words = query
+      .split(/\s+/)
+      .filter((word) => word !== "")
+      .slice(0, 32);
     return { text: words, from: [], to: [], subject: [], folder: [], after: null, before: null, hasAttachment: null };
   };
 
@@ -294,7 +319,8 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     }
   };
 
-  return Object.freeze({
+  // Checked like the shell's answers, so that the page meets the same shapes from both.
+  return withCheckedReplies({
     appInfo: () => later({ version: "1.0.0 (sample)", platform: "windows", ostEnabled: false }),
     openArchive: (path) =>
       attempt(() => {
@@ -328,7 +354,11 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
         startIndexing(archive);
         return structuredClone({ archive: summary, folders: roots, initialFolderId: flat[0].node.id });
       }),
-    closeArchive: () => attempt(() => { closeNow(); return undefined; }),
+    closeArchive: () =>
+      attempt(() => {
+        closeNow();
+        return undefined;
+      }),
     listMessages: (folderId, offset, limit) =>
       attempt(() => {
         const entry = folderAt(folderId);
@@ -351,8 +381,11 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
       attempt(() => {
         view(id, embeddedPath);
         return {
-          path: destination, bytes: 18_432, status: "Complete",
-          attachments: { exact: 1, converted: 0, preservedRaw: 0, unsupported: 0, failed: 0 }, notes: [],
+          path: destination,
+          bytes: 18_432,
+          status: "Complete",
+          attachments: { exact: 1, converted: 0, preservedRaw: 0, unsupported: 0, failed: 0 },
+          notes: [],
         };
       }),
     search: (query, offset, limit) =>
@@ -375,7 +408,11 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
         const start = Math.min(clampCount(offset, 0), hits.length);
         const length = Math.min(Math.max(1, clampCount(limit, 1)), kMaxPageRows);
         return {
-          query, parsed, rows: hits.slice(start, start + length), total: hits.length, tookMs: 3,
+          query,
+          parsed,
+          rows: hits.slice(start, start + length),
+          total: hits.length,
+          tookMs: 3,
           index: { ...open.index },
         };
       }),
@@ -398,16 +435,28 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
         const ids = scope && scope.type === "selection" && Array.isArray(scope.ids) ? scope.ids : null;
         const folder = scope && scope.type === "folder" ? folderAt(scope.folderId).node : null;
         const label =
-          ids !== null ? (ids.length === 1 ? "1 selected email" : `${ids.length} selected emails`)
-          : folder !== null ? `folder ${folder.name}${scope.includeSubfolders ? " and its subfolders" : ""}`
-          : "the whole archive";
+          ids !== null
+            ? ids.length === 1
+              ? "1 selected email"
+              : `${ids.length} selected emails`
+            : folder !== null
+              ? `folder ${folder.name}${scope.includeSubfolders ? " and its subfolders" : ""}`
+              : "the whole archive";
         const total = ids !== null ? ids.length : folder !== null ? folder.itemCount : open.summary.itemCount;
         jobCounter += 1;
         const started = Date.now();
         job = {
-          id: jobCounter, format, scopeLabel: label, state: "preparing", done: 0,
-          total: ids !== null ? ids.length : 0, attachments: 0, destination,
-          elapsedMs: 0, error: null, summary: null,
+          id: jobCounter,
+          format,
+          scopeLabel: label,
+          state: "preparing",
+          done: 0,
+          total: ids !== null ? ids.length : 0,
+          attachments: 0,
+          destination,
+          elapsedMs: 0,
+          error: null,
+          summary: null,
         };
         const first = structuredClone(job);
         setTimeout(() => {
@@ -427,7 +476,12 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     cancelExportJob: () =>
       attempt(() => {
         if (job === null || (job.state !== "preparing" && job.state !== "running")) {
-          throw apiError("ITEM_NOT_FOUND", "No export is running", "There is no export to cancel.", "Start an export first.");
+          throw apiError(
+            "ITEM_NOT_FOUND",
+            "No export is running",
+            "There is no export to cancel.",
+            "Start an export first.",
+          );
         }
         setTimeout(cancelJob, 0);
         return undefined;
@@ -435,7 +489,8 @@ export function createSampleBackend({ win = globalThis.window } = {}) {
     openOutputFolder: () => later(undefined),
     track: () => later(undefined),
     pickArchiveFile: () => later(kSampleArchivePath),
-    pickSavePath: (defaultPath) => later(`${kSampleSaveFolder}${typeof defaultPath === "string" ? defaultPath : "file"}`),
+    pickSavePath: (defaultPath) =>
+      later(`${kSampleSaveFolder}${typeof defaultPath === "string" ? defaultPath : "file"}`),
     onFileDrop: (handler) => windowFileDrops(win, handler),
     // In a plain browser the body frame's own listeners see its links and keys: nothing to hand on.
     onBodyLink: () => () => {},

@@ -2,10 +2,15 @@
 // so thousands of rows cost nothing until a page asks for them.
 
 const kFolderPlan = [
-  { name: "Inbox", kind: "mail", items: 4200, children: [
-    { name: "Projects", kind: "mail", items: 860, children: [] },
-    { name: "Receipts", kind: "mail", items: 312, children: [] },
-  ] },
+  {
+    name: "Inbox",
+    kind: "mail",
+    items: 4200,
+    children: [
+      { name: "Projects", kind: "mail", items: 860, children: [] },
+      { name: "Receipts", kind: "mail", items: 312, children: [] },
+    ],
+  },
   { name: "Sent Items", kind: "mail", items: 1530, children: [] },
   { name: "Drafts", kind: "mail", items: 12, children: [] },
   { name: "Deleted Items", kind: "mail", items: 95, children: [] },
@@ -14,25 +19,52 @@ const kFolderPlan = [
   { name: "Tasks", kind: "tasks", items: 36, children: [] },
   { name: "Notes", kind: "notes", items: 14, children: [] },
   { name: "Journal", kind: "journal", items: 0, children: [] },
-  { name: "Archive 2019", kind: "mail", items: 2000, children: [
-    { name: "Travel", kind: "mail", items: 140, children: [] },
-  ] },
+  {
+    name: "Archive 2019",
+    kind: "mail",
+    items: 2000,
+    children: [{ name: "Travel", kind: "mail", items: 140, children: [] }],
+  },
   // Large enough to show that the item list stays smooth; its rows, too, exist only when asked for.
   { name: "Mailing lists", kind: "mail", items: 100_000, children: [] },
 ];
 
 const kPeople = [
-  "Anna Lindqvist", "Marek Nowak", "Chiara Rossi", "Tomás Ferreira", "Yuki Tanaka",
-  "Olivia Brown", "Hannah Müller", "Lars Eriksen", "Priya Raman", "Samuel Okafor",
+  "Anna Lindqvist",
+  "Marek Nowak",
+  "Chiara Rossi",
+  "Tomás Ferreira",
+  "Yuki Tanaka",
+  "Olivia Brown",
+  "Hannah Müller",
+  "Lars Eriksen",
+  "Priya Raman",
+  "Samuel Okafor",
 ];
 const kTopics = [
-  "Quarterly report", "Invoice", "Meeting notes", "Project plan", "Travel booking",
-  "Budget review", "Team lunch", "Contract draft", "Design feedback", "Weekly update",
-  "Holiday schedule", "Shipping confirmation", "Password reset", "Workshop agenda",
+  "Quarterly report",
+  "Invoice",
+  "Meeting notes",
+  "Project plan",
+  "Travel booking",
+  "Budget review",
+  "Team lunch",
+  "Contract draft",
+  "Design feedback",
+  "Weekly update",
+  "Holiday schedule",
+  "Shipping confirmation",
+  "Password reset",
+  "Workshop agenda",
 ];
 const kKindByFolder = {
-  mail: "email", calendar: "appointment", contacts: "contact", tasks: "task",
-  notes: "note", journal: "journal", other: "other",
+  mail: "email",
+  calendar: "appointment",
+  contacts: "contact",
+  tasks: "task",
+  notes: "note",
+  journal: "journal",
+  other: "other",
 };
 
 const kNewestItemMs = Date.UTC(2024, 4, 31, 17, 45, 0);

@@ -1,9 +1,11 @@
 // The page's one way to reach the desktop shell: each shell command, the progress events, the
 // window's file drops and the save dialog, over the IPC object the shell injects (README.md).
 //
-// Loaded on demand only when that object is present, so a plain browser never runs it.
+// Loaded on demand only when that object is present, so a plain browser never runs it. Every
+// answer and progress payload passes the shape checks of replies.js on its way in.
 import { normalizeError } from "./errors.js";
 import { bodyFrameEvents, dragDropEvents, progressEvents } from "./events.js";
+import { withCheckedReplies } from "./replies.js";
 
 const kSaveDialogCommand = "plugin:dialog|save";
 // A drop names files the user chose; more than this is not a real drop and is cut.
@@ -85,9 +87,7 @@ export function onFileDrop(ipc, handler) {
   const stops = [
     subscribeEvent(ipc, dragDropEvents.enter, () => handler({ type: "over" })),
     subscribeEvent(ipc, dragDropEvents.over, () => handler({ type: "over" })),
-    subscribeEvent(ipc, dragDropEvents.drop, (payload) =>
-      handler({ type: "drop", paths: droppedPaths(payload) }),
-    ),
+    subscribeEvent(ipc, dragDropEvents.drop, (payload) => handler({ type: "drop", paths: droppedPaths(payload) })),
     subscribeEvent(ipc, dragDropEvents.leave, () => handler({ type: "leave" })),
   ];
   return () => {
@@ -105,7 +105,7 @@ export function pickSavePath(ipc, defaultPath, filters) {
 export function createPageApi(ipc) {
   const call = (name, args = {}) => callCommand(ipc, name, args);
   const callForNothing = (name, args) => call(name, args).then(() => undefined);
-  return Object.freeze({
+  return withCheckedReplies({
     appInfo: () => call("app_info"),
     openArchive: (path) => call("open_archive", { path }),
     closeArchive: () => callForNothing("close_archive"),
@@ -113,8 +113,7 @@ export function createPageApi(ipc) {
     getMessage: (id, embeddedPath) => call("get_message", { id, embeddedPath }),
     saveAttachment: (id, embeddedPath, index, destination) =>
       call("save_attachment", { id, embeddedPath, index, destination }),
-    exportMessageEml: (id, embeddedPath, destination) =>
-      call("export_message_eml", { id, embeddedPath, destination }),
+    exportMessageEml: (id, embeddedPath, destination) => call("export_message_eml", { id, embeddedPath, destination }),
     search: (query, offset, limit) => call("search", { query, offset, limit }),
     indexStatus: () => call("index_status"),
     openExternalLink: (url) => callForNothing("open_external_link", { url }),

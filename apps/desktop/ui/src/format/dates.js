@@ -6,8 +6,7 @@ const shortTimeFormat = new Intl.DateTimeFormat(undefined, { timeStyle: "short" 
 const shortDateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "short" });
 
 // The service's form, optionally with fractions of a second or a numeric offset instead of "Z".
-const kDatePattern =
-  /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:\d{2})$/;
+const kDatePattern = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:\d{2})$/;
 const kMaxDateText = 40;
 
 // A Date for a well-formed date-time text, else null; impossible dates (February 30) are refused.
@@ -43,8 +42,6 @@ export function formatListDate(text, now = new Date()) {
   const date = parseDateTime(text);
   if (date === null) return "";
   const sameDay =
-    date.getFullYear() === now.getFullYear() &&
-    date.getMonth() === now.getMonth() &&
-    date.getDate() === now.getDate();
+    date.getFullYear() === now.getFullYear() && date.getMonth() === now.getMonth() && date.getDate() === now.getDate();
   return sameDay ? shortTimeFormat.format(date) : shortDateFormat.format(date);
 }

@@ -2,6 +2,7 @@
 
 const kMaxFileNameCodePoints = 100;
 // Characters that no file system of the target takes in a name, and the C0 controls.
+// eslint-disable-next-line no-control-regex -- the control characters are what this class is for.
 const kForbidden = /[<>:"/\\|?*\u0000-\u001f]/g;
 const kWhiteSpaceRun = /[ \u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]+/g;
 

@@ -1,6 +1,8 @@
-// The operations the views call. They alone talk to PageApi for the views, turn answers into
-// reducer actions, drop answers that are no longer current and send each failure where the user
-// sees it (the failure routes below).
+// The operations the views call and the page's standing effects (the progress subscriptions, the
+// application information, the loading of item views and the window's file drops). They alone
+// talk to PageApi, turn answers into reducer actions, drop answers that are no longer current and
+// send each failure where the user sees it (the failure routes below). The answers come checked
+// (api/replies.js): their lists are lists and their texts texts.
 //
 // Failure routes:
 //   open_archive                      -> the error screen (openFailed)
@@ -8,7 +10,7 @@
 //   index_status after an open        -> nothing
 //   close_archive                     -> nothing; the welcome screen all the same
 //   list_messages                     -> an error toast while the request generation holds
-//   get_message                       -> the reading pane (viewFailed, in ArchiveProvider)
+//   get_message                       -> the reading pane (viewFailed)
 //   search                            -> the search view (searchFailed)
 //   save dialog, save_attachment,
 //   export_message_eml                -> an error toast
@@ -22,6 +24,7 @@ import { findFolder, sanitizeFileName } from "../format/index.js";
 import { createJobTracker } from "./exportJobs.js";
 import { kPageSize, missingPageStarts } from "./paging.js";
 import { emlSaveToast, endedJobToast, errorToastRecord, savedFileDetail } from "./toasts.js";
+import { viewKey } from "./viewKey.js";
 
 export const kSearchLimit = 1000;
 export const emlSaveFilters = Object.freeze([
@@ -52,13 +55,17 @@ function exportScopeArgument(state) {
 }
 
 function emlNameForAttachment(attachment) {
-  const suggested = typeof attachment.suggestedFileName === "string" ? attachment.suggestedFileName : "";
+  const suggested = attachment.suggestedFileName;
   if (suggested.toLowerCase().endsWith(".eml")) return suggested;
   return `${sanitizeFileName(attachment.name ?? suggested)}.eml`;
 }
 
-// `getState` returns the last rendered state: actions never see what pending actions will make.
-export function createActions({ api, dispatch, getState }) {
+// `state` is the store's first state; the provider hands on each state it commits through
+// `effects.stateCommitted`. Actions read the last committed state: they never see what pending
+// actions will make.
+export function createActions({ api, dispatch, state }) {
+  let committed = state;
+  const getState = () => committed;
   // Raised by every open, close and change of folder; page answers of an older one are dropped.
   let requestGeneration = 0;
   // Raised by every open and close alone, so a change of folder does not drop an open's answers.
@@ -92,8 +99,7 @@ export function createActions({ api, dispatch, getState }) {
     if (selectedId === null) return null;
     const shown = view.data;
     if (shown === null || shown === undefined) return { id: selectedId, path: embeddedPath, view: null };
-    if (typeof shown.id !== "string") return null;
-    return { id: shown.id, path: Array.isArray(shown.embeddedPath) ? shown.embeddedPath : [], view: shown };
+    return { id: shown.id, path: shown.embeddedPath, view: shown };
   };
 
   const openEmbedded = (index) => {
@@ -233,7 +239,7 @@ export function createActions({ api, dispatch, getState }) {
   const exportCurrentEml = async () => {
     const item = currentItem();
     if (item === null) return;
-    const subject = item.view && typeof item.view.subject === "string" ? item.view.subject : "";
+    const subject = item.view !== null ? item.view.subject : "";
     await saveEml(item, item.path, `${sanitizeFileName(subject)}.eml`);
   };
 
@@ -299,8 +305,8 @@ export function createActions({ api, dispatch, getState }) {
   const openOutputFolder = async () => {
     const { job } = getState().export;
     if (job === null) return;
-    const nonEmpty = (text) => (typeof text === "string" && text !== "" ? text : null);
-    const path = nonEmpty(job.summary ? job.summary.outputDir : null) ?? nonEmpty(job.destination);
+    const nonEmpty = (text) => (text !== "" ? text : null);
+    const path = nonEmpty(job.summary !== null ? job.summary.outputDir : "") ?? nonEmpty(job.destination);
     if (path === null) return;
     try {
       await api.openOutputFolder(path);
@@ -308,6 +314,48 @@ export function createActions({ api, dispatch, getState }) {
       errorToast(failure);
     }
   };
+
+  // The subscriptions and the one request that last as long as the page: returns their stop.
+  const startStandingEffects = () => {
+    let alive = true;
+    const stopIndex = api.onIndexProgress((status) => dispatch({ type: "indexProgress", status }));
+    const stopExport = api.onExportProgress(applyJob);
+    api.appInfo().then(
+      (info) => {
+        if (alive) dispatch({ type: "appInfoLoaded", info });
+      },
+      () => {},
+    );
+    return () => {
+      alive = false;
+      stopIndex();
+      stopExport();
+    };
+  };
+
+  // Loads the view of the message at `path` inside item `id`; an answer for a view no longer
+  // wanted is dropped by its key.
+  const loadItemView = (id, path) => {
+    const key = viewKey(id, path);
+    dispatch({ type: "viewLoading", key });
+    api.getMessage(id, path).then(
+      (view) => dispatch({ type: "viewLoaded", key, view }),
+      (failure) => dispatch({ type: "viewFailed", key, error: normalizeError(failure) }),
+    );
+  };
+
+  // Follows the window's file drops until the returned stop: `onDragChange(true)` while a file is
+  // dragged over the window, `false` when it leaves or drops; a drop opens the path it names.
+  const watchFileDrops = (onDragChange) =>
+    api.onFileDrop((event) => {
+      if (event.type === "over") onDragChange(true);
+      else if (event.type === "leave") onDragChange(false);
+      else if (event.type === "drop") {
+        onDragChange(false);
+        const path = droppedPathToOpen(event.paths);
+        if (path !== null) openPath(path);
+      }
+    });
 
   const actions = Object.freeze({
     openPath,
@@ -339,9 +387,17 @@ export function createActions({ api, dispatch, getState }) {
     dismissToast: (id) => dispatch({ type: "toastDismissed", id }),
     setInfoOpen: (open) => dispatch({ type: "infoToggled", open }),
     dismissError: () => dispatch({ type: "errorDismissed" }),
+    watchFileDrops,
+    // The links followed and the keys pressed inside a message body that the window hands back.
+    subscribeBodyLinks: (handler) => api.onBodyLink(handler),
+    subscribeUnhandledKeys: (handler) => api.onUnhandledKey(handler),
   });
 
-  // For ArchiveProvider's standing subscriptions and item views; never given to the views.
-  const internals = Object.freeze({ applyJob, currentItem, errorToast });
-  return { actions, internals };
+  // For ArchiveProvider, which runs them as the page's lifetime and selection say; never given to
+  // the views.
+  const stateCommitted = (next) => {
+    committed = next;
+  };
+  const effects = Object.freeze({ stateCommitted, startStandingEffects, loadItemView });
+  return { actions, effects };
 }

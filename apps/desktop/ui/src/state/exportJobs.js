@@ -52,7 +52,6 @@ export function createJobTracker() {
   };
 
   const accept = (job) => {
-    if (job === null || typeof job !== "object") return false;
     const { id } = job;
     // Without an id there is nothing to order by; such a snapshot is shown as it comes.
     if (!Number.isSafeInteger(id)) return true;
@@ -90,7 +89,7 @@ export function createJobTracker() {
     },
     // Whether `job` is the end of a job whose archive was replaced while it ran; true once a job.
     endedUnseen(job) {
-      if (job === null || typeof job !== "object" || !unfinished.has(job.id) || rankOf(job) !== kFinalRank) return false;
+      if (!unfinished.has(job.id) || rankOf(job) !== kFinalRank) return false;
       unfinished.delete(job.id);
       return true;
     },
@@ -104,7 +103,7 @@ export function createJobTracker() {
     // Whether the answer of a start is to be shown.
     startAnswered(ticket, job) {
       if (!endStart(ticket)) {
-        if (job !== null && typeof job === "object" && Number.isSafeInteger(job.id)) retireUnfinished(job.id);
+        if (Number.isSafeInteger(job.id)) retireUnfinished(job.id);
         return false;
       }
       return accept(job);

@@ -23,7 +23,7 @@ export function mergeRange(ranges, range) {
 
 export function mergePage(entry, page) {
   const rows = entry ? { ...entry.rows } : {};
-  const pageRows = Array.isArray(page.rows) ? page.rows : [];
+  const pageRows = page.rows;
   pageRows.forEach((row, i) => {
     rows[page.offset + i] = row;
   });

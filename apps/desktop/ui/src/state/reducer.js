@@ -1,12 +1,6 @@
 // The page's store: a pure function from the state and one action to the next state. Where an
 // action changes nothing, the very same state object comes back, so nothing renders again.
-import {
-  carriedState,
-  initialExport,
-  initialSearch,
-  initialState,
-  initialView,
-} from "./initialState.js";
+import { carriedState, initialExport, initialSearch, initialState, initialView } from "./initialState.js";
 import { kMaxToasts } from "./toasts.js";
 import { mergePage } from "./paging.js";
 
@@ -24,8 +18,8 @@ const handlers = {
     phase: "open",
     openingPath: null,
     archive: result.archive,
-    folders: Array.isArray(result.folders) ? result.folders : [],
-    selectedFolderId: result.initialFolderId ?? null,
+    folders: result.folders,
+    selectedFolderId: result.initialFolderId,
     pages: {},
     error: null,
     export: initialExport,
@@ -161,8 +155,7 @@ const handlers = {
 
   exportStartFailed: (state, { error }) => withExport(state, { starting: false, error }),
 
-  exportJobUpdated: (state, { job }) =>
-    withExport(state, { open: true, starting: false, job, error: null }),
+  exportJobUpdated: (state, { job }) => withExport(state, { open: true, starting: false, job, error: null }),
 
   toastAdded: (state, { toast }) => ({
     ...state,

@@ -35,11 +35,8 @@ export function savedFileDetail(saved) {
 
 export function emlSaveToast(saved) {
   // An unknown status is treated like the least certain outcome the service reports.
-  const look = Object.hasOwn(kEmlSaveToasts, saved.status)
-    ? kEmlSaveToasts[saved.status]
-    : kEmlSaveToasts.Incomplete;
-  const notes = Array.isArray(saved.notes) ? saved.notes : [];
-  return { ...look, detail: [savedFileDetail(saved), ...notes].join("\n") };
+  const look = Object.hasOwn(kEmlSaveToasts, saved.status) ? kEmlSaveToasts[saved.status] : kEmlSaveToasts.Incomplete;
+  return { ...look, detail: [savedFileDetail(saved), ...saved.notes].join("\n") };
 }
 
 const kEndedJobToasts = Object.freeze({
@@ -51,5 +48,5 @@ const kEndedJobToasts = Object.freeze({
 // The end of an export whose dialog went with its archive: the dialog's title and its where-to line.
 export function endedJobToast(job) {
   const look = Object.hasOwn(kEndedJobToasts, job.state) ? kEndedJobToasts[job.state] : kEndedJobToasts.cancelled;
-  return { ...look, detail: `${job.scopeLabel ?? ""} → ${job.destination ?? ""}` };
+  return { ...look, detail: `${job.scopeLabel} → ${job.destination}` };
 }

@@ -2,7 +2,6 @@
 // drops, which open an archive from any screen.
 import { useEffect, useState } from "react";
 import { hasShellIpc } from "../api/chooseApi.js";
-import { droppedPathToOpen } from "../state/actions.js";
 import { useArchive } from "../state/ArchiveProvider.jsx";
 import { ErrorScreen } from "./screens/ErrorScreen.jsx";
 import { OpeningScreen } from "./screens/OpeningScreen.jsx";
@@ -11,22 +10,11 @@ import { OpenScreen } from "./open/OpenScreen.jsx";
 import { ToastStack } from "./Toasts.jsx";
 
 export function ScreenSwitch() {
-  const { state, api, actions } = useArchive();
+  const { state, actions } = useArchive();
   const [dragActive, setDragActive] = useState(false);
 
-  useEffect(
-    () =>
-      api.onFileDrop((event) => {
-        if (event.type === "over") setDragActive(true);
-        else if (event.type === "leave") setDragActive(false);
-        else if (event.type === "drop") {
-          setDragActive(false);
-          const path = droppedPathToOpen(event.paths);
-          if (path !== null) actions.openPath(path);
-        }
-      }),
-    [api, actions],
-  );
+  const { watchFileDrops } = actions;
+  useEffect(() => watchFileDrops(setDragActive), [watchFileDrops]);
 
   // Inside the shell, files arrive through its drop events alone; a browser names only the file.
   const onDropName = hasShellIpc() ? undefined : (name) => actions.openPath(name);

@@ -1,14 +1,14 @@
 // The toast stack over every screen, and each toast with its own timer.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent } from "react";
 import { toastLifetimeMs } from "../state/toasts.js";
 
 export function Toast({ toast, onDismiss }) {
-  // The timer starts when the toast is first shown and is not restarted by anything else.
-  const dismissRef = useRef(onDismiss);
-  dismissRef.current = onDismiss;
+  // The timer starts when the toast is first shown and is not restarted by anything else; when it
+  // runs out it dismisses through the latest `onDismiss`.
   const { id, tone } = toast;
+  const expire = useEffectEvent(() => onDismiss(id));
   useEffect(() => {
-    const timer = setTimeout(() => dismissRef.current(id), toastLifetimeMs(tone));
+    const timer = setTimeout(() => expire(), toastLifetimeMs(tone));
     return () => clearTimeout(timer);
   }, [id, tone]);
 

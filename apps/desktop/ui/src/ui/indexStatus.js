@@ -14,7 +14,7 @@ export function indexStatusText(status) {
     case "cancelled":
       return `Indexing stopped at ${indexed} / ${total} — search covers indexed items only`;
     case "failed": {
-      const reason = typeof status.error === "string" && status.error !== "" ? `: ${status.error}` : "";
+      const reason = status.error ? `: ${status.error}` : "";
       return `Indexing failed${reason} — browsing still works`;
     }
     default:

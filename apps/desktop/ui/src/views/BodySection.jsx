@@ -7,8 +7,8 @@ import { HtmlBodyFrame } from "./HtmlBodyFrame.jsx";
 import { blockedImagesText, firstBodyIndex, formattingNoteText } from "./readingText.js";
 
 export function BodySection({ view, onOpenExternal }) {
-  const { api } = useArchive();
-  const bodies = Array.isArray(view.bodies) ? view.bodies : [];
+  const { actions } = useArchive();
+  const { bodies } = view;
   const [wanted, setWanted] = useState(() => firstBodyIndex(view));
   if (bodies.length === 0) {
     if (view.details) return null;
@@ -21,8 +21,7 @@ export function BodySection({ view, onOpenExternal }) {
   const shown = wanted >= 0 && wanted < bodies.length ? wanted : 0;
   const body = bodies[shown];
   const several = bodies.length > 1;
-  const notes = Array.isArray(body.notes) ? body.notes : [];
-  const blocked = typeof body.blockedRemoteImages === "number" ? body.blockedRemoteImages : 0;
+  const { notes, blockedRemoteImages: blocked } = body;
   return (
     <section className="body-section" aria-label="Message text">
       {several && (
@@ -72,11 +71,11 @@ export function BodySection({ view, onOpenExternal }) {
             key={shown}
             html={body.content}
             onOpenExternal={onOpenExternal}
-            subscribeLinks={api.onBodyLink}
+            subscribeLinks={actions.subscribeBodyLinks}
           />
         ) : (
           <pre className="body-text" data-testid="body-text">
-            {typeof body.content === "string" ? body.content : ""}
+            {body.content}
           </pre>
         )}
       </div>

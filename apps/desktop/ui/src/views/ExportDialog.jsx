@@ -1,6 +1,6 @@
 // The modal export dialog: the form that chooses what, how and where to export, then the job view
 // that follows the export through its snapshots to its outcome.
-import { Fragment, useEffect, useRef } from "react";
+import { Fragment, useEffect, useEffectEvent, useRef } from "react";
 import { countText, formatCount } from "../format/index.js";
 import { useArchive } from "../state/ArchiveProvider.jsx";
 import { Icon } from "../ui/icons.jsx";
@@ -127,9 +127,9 @@ function JobView({ job, busy, actions }) {
   const finished = isFinishedJob(job);
   const percent = runningPercent(job);
   const bar = barPercent(job);
-  const summary = job.summary ?? null;
-  const failures = summary && Array.isArray(summary.failures) ? summary.failures : [];
-  const warnings = summary && Array.isArray(summary.warnings) ? summary.warnings : [];
+  const { summary } = job;
+  const failures = summary !== null ? summary.failures : [];
+  const warnings = summary !== null ? summary.warnings : [];
   return (
     <>
       {!finished && (
@@ -162,9 +162,7 @@ function JobView({ job, busy, actions }) {
           </ul>
           {failures.length > 0 && (
             <details className="export-issues" open>
-              <summary>
-                {countText(summary.failuresTotal, "failure", "failures")}
-              </summary>
+              <summary>{countText(summary.failuresTotal, "failure", "failures")}</summary>
               <IssueList issues={failures} />
             </details>
           )}
@@ -212,9 +210,12 @@ export function ExportDialog() {
   const busy = isBusyJob(job) || slice.starting;
   const showForm = job === null;
 
+  // Only on opening: the focus is not pulled back while the user works in the form.
+  const focusOnOpening = useEffectEvent(() => {
+    if (showForm) chooseRef.current?.focus();
+  });
   useEffect(() => {
-    if (slice.open && showForm) chooseRef.current?.focus();
-    // Only on opening: the focus is not pulled back while the user works in the form.
+    if (slice.open) focusOnOpening();
   }, [slice.open]);
 
   if (!slice.open) return null;

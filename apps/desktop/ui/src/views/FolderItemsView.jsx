@@ -20,7 +20,7 @@ export function FolderItemsView() {
   const folderId = state.selectedFolderId;
   const folder = findFolder(state.folders, folderId);
   const entry = folderId !== null && Object.hasOwn(state.pages, folderId) ? state.pages[folderId] : null;
-  const count = entry !== null ? entry.total : folder !== null && typeof folder.itemCount === "number" ? folder.itemCount : 0;
+  const count = entry !== null ? entry.total : folder !== null ? folder.itemCount : 0;
   const { ensureRange, openExport, selectMessage, toggleSelect } = actions;
 
   // The first page, also for a folder the tree counts as empty: its count may be out of date.
@@ -35,7 +35,10 @@ export function FolderItemsView() {
     [folderId, ensureRange],
   );
   const rows = entry !== null ? entry.rows : null;
-  const getRow = useCallback((index) => (rows !== null && Object.hasOwn(rows, index) ? rows[index] : undefined), [rows]);
+  const getRow = useCallback(
+    (index) => (rows !== null && Object.hasOwn(rows, index) ? rows[index] : undefined),
+    [rows],
+  );
   const onSelect = useCallback((row) => selectMessage(row.id), [selectMessage]);
   const selectedIds = useMemo(() => new Set(state.selection), [state.selection]);
 

@@ -49,8 +49,7 @@ export function FolderTree({ folders, selectedId, onSelect }) {
       <div role="tree" aria-label="Folders">
         {rows.map((row, position) => {
           const { folder, depth, hasChildren, open } = row;
-          const path = Array.isArray(folder.path) ? folder.path : [folder.name];
-          const count = typeof folder.itemCount === "number" ? folder.itemCount : 0;
+          const { path, itemCount: count } = folder;
           return (
             <div
               key={folder.id}

@@ -45,12 +45,17 @@ function wireDocument(frame, { onLink, onSize }) {
     const root = doc.documentElement;
     const body = doc.body;
     const extent = (key) => Math.max(root ? root[key] || 0 : 0, body ? body[key] || 0 : 0);
-    onSize({ height: extent("scrollHeight"), width: extent("scrollWidth"), viewport: root ? root.clientWidth || 0 : 0 });
+    onSize({
+      height: extent("scrollHeight"),
+      width: extent("scrollWidth"),
+      viewport: root ? root.clientWidth || 0 : 0,
+    });
   };
   measure();
   const body = doc.body;
   const win = frame.contentWindow;
-  const Observer = (win && typeof win.ResizeObserver === "function" && win.ResizeObserver) ||
+  const Observer =
+    (win && typeof win.ResizeObserver === "function" && win.ResizeObserver) ||
     (typeof ResizeObserver === "function" ? ResizeObserver : null);
   if (body && Observer) {
     const observer = new Observer(() => measure());
@@ -68,7 +73,8 @@ function wireDocument(frame, { onLink, onSize }) {
 function isAskedFrame(frame) {
   const doc = frame.ownerDocument;
   if (doc.activeElement === frame) return true;
-  if (doc.activeElement instanceof HTMLIFrameElement && doc.activeElement.classList.contains("body-frame")) return false;
+  if (doc.activeElement instanceof HTMLIFrameElement && doc.activeElement.classList.contains("body-frame"))
+    return false;
   return doc.querySelector("iframe.body-frame") === frame;
 }
 

@@ -127,12 +127,14 @@ export function AttachmentsSection({ attachments, actions }) {
       <ul className="attachment-list">
         {attachments.map((attachment, i) => {
           const name = attachmentName(attachment);
-          const note = typeof attachment.note === "string" && attachment.note !== "" ? attachment.note : null;
+          const note = attachment.note !== "" ? attachment.note : null;
           return (
             <li key={i} className="attachment" data-testid="attachment" data-kind={attachment.kind}>
               <div className="attachment-text">
                 <div
-                  className={kMutedAttachmentKinds.has(attachment.kind) ? "attachment-name attachment-muted" : "attachment-name"}
+                  className={
+                    kMutedAttachmentKinds.has(attachment.kind) ? "attachment-name attachment-muted" : "attachment-name"
+                  }
                   title={name}
                 >
                   {name}

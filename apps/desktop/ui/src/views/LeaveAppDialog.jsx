@@ -1,5 +1,5 @@
 // The question before a link leaves the application: it names the link and waits for the user.
-import { useEffect, useRef } from "react";
+import { useEffect, useEffectEvent, useRef } from "react";
 import { useModalFocus } from "../ui/modalFocus.js";
 import { isMailLink } from "./frameDocument.js";
 import "../styles/views.css";
@@ -8,8 +8,7 @@ export function LeaveAppDialog({ url, onOpen, onStay }) {
   const stayRef = useRef(null);
   const boxRef = useRef(null);
   useModalFocus(boxRef);
-  const latest = useRef(onStay);
-  latest.current = onStay;
+  const stay = useEffectEvent(() => onStay());
 
   useEffect(() => {
     stayRef.current?.focus();
@@ -19,7 +18,7 @@ export function LeaveAppDialog({ url, onOpen, onStay }) {
       if (event.key !== "Escape") return;
       event.preventDefault();
       event.stopImmediatePropagation();
-      latest.current();
+      stay();
     };
     window.addEventListener("keydown", onKeyDown, true);
     return () => window.removeEventListener("keydown", onKeyDown, true);

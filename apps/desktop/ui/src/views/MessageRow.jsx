@@ -7,18 +7,16 @@ export const kNoSender = "(no sender)";
 export const kNoSubject = "(no subject)";
 
 export function subjectText(row) {
-  return typeof row.subject === "string" && row.subject !== "" ? row.subject : kNoSubject;
+  return row.subject !== "" ? row.subject : kNoSubject;
 }
 
 function lastFolderName(row) {
   const path = row.folderPath;
-  if (!Array.isArray(path) || path.length === 0) return "";
-  const last = path[path.length - 1];
-  return typeof last === "string" ? last : "";
+  return path.length === 0 ? "" : path[path.length - 1];
 }
 
 export function RowContent({ row, ticked, onToggleSelect }) {
-  const sender = typeof row.from === "string" && row.from !== "" ? row.from : kNoSender;
+  const sender = row.from !== "" ? row.from : kNoSender;
   const subject = subjectText(row);
   // A search row is told from a folder row only by the presence of its folder path.
   const isSearchRow = Object.hasOwn(row, "folderPath");
@@ -45,7 +43,7 @@ export function RowContent({ row, ticked, onToggleSelect }) {
               <span className="visually-hidden">Has attachments</span>
             </span>
           )}
-          <span className="row-date tabular">{formatListDate(row.date ?? null)}</span>
+          <span className="row-date tabular">{formatListDate(row.date)}</span>
         </div>
         <div className="row-line row-second">
           {row.kind !== "email" && (

@@ -11,9 +11,7 @@ import "../styles/views.css";
 const kBackText = "← Back to the containing message";
 
 function ItemView({ view, busy, actions }) {
-  const embedded = Array.isArray(view.embeddedPath) ? view.embeddedPath : [];
-  const attachments = Array.isArray(view.attachments) ? view.attachments : [];
-  const warnings = Array.isArray(view.warnings) ? view.warnings : [];
+  const { embeddedPath: embedded, attachments, warnings } = view;
   const isContact = view.details && view.details.type === "contact";
   return (
     <article className="item-view" aria-labelledby="item-subject" aria-busy={busy ? "true" : undefined}>
@@ -36,7 +34,7 @@ function ItemView({ view, busy, actions }) {
           </button>
         </div>
         <h2 id="item-subject" className="item-subject">
-          {typeof view.subject === "string" && view.subject !== "" ? view.subject : kNoSubject}
+          {view.subject !== "" ? view.subject : kNoSubject}
         </h2>
         {!isContact && <PeopleBlock view={view} />}
       </header>
@@ -50,8 +48,7 @@ function ItemView({ view, busy, actions }) {
 
 // Each message on display, an item or an attached message, starts its own view afresh.
 function displayKey(view) {
-  const path = Array.isArray(view.embeddedPath) ? view.embeddedPath.join(".") : "";
-  return `${String(view.id)}|${path}`;
+  return `${view.id}|${view.embeddedPath.join(".")}`;
 }
 
 export function ReadingPane() {
@@ -72,9 +69,7 @@ export function ReadingPane() {
     );
   }
   if (view.data) {
-    return (
-      <ItemView key={displayKey(view.data)} view={view.data} busy={view.status === "loading"} actions={actions} />
-    );
+    return <ItemView key={displayKey(view.data)} view={view.data} busy={view.status === "loading"} actions={actions} />;
   }
   return (
     <p className="pane-centred" aria-busy="true">

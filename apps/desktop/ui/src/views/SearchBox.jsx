@@ -39,10 +39,13 @@ export function SearchBox({ searchRef, searchActive, onSearch, onClearSearch }) 
   const helpButton = useRef(null);
   const helpArea = useRef(null);
 
-  // Whatever ended the search, the field is emptied with it.
-  useEffect(() => {
+  // Whatever ended the search, the field is emptied with it: set while rendering the end, so the
+  // field never shows the old words beside a search that is over.
+  const [wasActive, setWasActive] = useState(searchActive);
+  if (wasActive !== searchActive) {
+    setWasActive(searchActive);
     if (!searchActive) setText("");
-  }, [searchActive]);
+  }
 
   useEffect(() => {
     if (!helpOpen) return undefined;

@@ -6,17 +6,19 @@ import { useArchive } from "../state/ArchiveProvider.jsx";
 import { MessageList } from "./MessageList.jsx";
 import "../styles/views.css";
 
+const kNoRows = Object.freeze([]);
+
 export function SearchView() {
   const { state, actions } = useArchive();
   const { search, index } = state;
   const { result } = search;
-  const rows = result && Array.isArray(result.rows) ? result.rows : [];
+  const rows = result !== null ? result.rows : kNoRows;
   const loading = search.status === "loading";
   const { selectMessage, runSearch, clearSearch } = actions;
   const getRow = useCallback((i) => rows[i], [rows]);
   const onSelect = useCallback((row) => selectMessage(row.id), [selectMessage]);
   const title = loading && !result ? "Searching…" : `Results for ${search.query}`;
-  const truncated = result !== null && typeof result.total === "number" && result.total > rows.length;
+  const truncated = result !== null && result.total > rows.length;
   return (
     <div className="search-view">
       <div className="search-header">

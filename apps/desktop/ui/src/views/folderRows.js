@@ -2,17 +2,14 @@
 // in depth-first order, and the one row that holds the tab stop.
 
 // Explicit stacks rather than recursion: the tree comes from the archive and may be deep.
-function childrenOf(folder) {
-  return folder !== null && typeof folder === "object" && Array.isArray(folder.children) ? folder.children : [];
-}
 
 // Every folder, at any depth, that has at least one child.
 export function foldersWithChildren(folders) {
   const ids = new Set();
-  const stack = Array.isArray(folders) ? [...folders] : [];
+  const stack = [...folders];
   while (stack.length > 0) {
     const folder = stack.pop();
-    const children = childrenOf(folder);
+    const children = folder.children;
     if (children.length > 0) {
       ids.add(folder.id);
       for (const child of children) stack.push(child);
@@ -27,15 +24,12 @@ export function visibleRows(folders, openIds) {
   const rows = [];
   const stack = [];
   const push = (list, depth, parentId) => {
-    for (let i = list.length - 1; i >= 0; i -= 1) {
-      const folder = list[i];
-      if (folder !== null && typeof folder === "object") stack.push({ folder, depth, parentId });
-    }
+    for (let i = list.length - 1; i >= 0; i -= 1) stack.push({ folder: list[i], depth, parentId });
   };
-  push(Array.isArray(folders) ? folders : [], 0, null);
+  push(folders, 0, null);
   while (stack.length > 0) {
     const row = stack.pop();
-    const children = childrenOf(row.folder);
+    const children = row.folder.children;
     const hasChildren = children.length > 0;
     const open = hasChildren && openIds.has(row.folder.id);
     rows.push({ ...row, hasChildren, open });
@@ -56,7 +50,10 @@ export function tabStopId(rows, focusId, selectedId) {
 // the tree's keys (the browser keeps the key then).
 export function treeKeyAction(key, rows, position) {
   const row = rows[position];
-  const focus = (target) => ({ kind: "focus", id: target >= 0 && target < rows.length ? rows[target].folder.id : null });
+  const focus = (target) => ({
+    kind: "focus",
+    id: target >= 0 && target < rows.length ? rows[target].folder.id : null,
+  });
   switch (key) {
     case "ArrowDown":
       return focus(position + 1);

@@ -6,7 +6,7 @@ export const kFramePolicy =
 
 export const kFrameStyle = [
   "html, body { margin: 0; padding: 0; background: #fff; color: #1f1f1f; }",
-  "body { padding: 16px; font: 14px/1.5 -apple-system, \"Segoe UI\", system-ui, sans-serif; overflow-wrap: anywhere; }",
+  'body { padding: 16px; font: 14px/1.5 -apple-system, "Segoe UI", system-ui, sans-serif; overflow-wrap: anywhere; }',
   "img { max-width: 100%; height: auto; }",
   "table { max-width: 100%; }",
   "pre { white-space: pre-wrap; }",

@@ -4,26 +4,22 @@ import { formatBytes, formatDateTime } from "../format/index.js";
 
 const kShownRecipients = 3;
 
-const nonEmpty = (text) => typeof text === "string" && text !== "";
-const listOf = (value) => (Array.isArray(value) ? value : []);
+const nonEmpty = (text) => text !== null && text !== "";
 
 export function addressText(address) {
-  if (address === null || typeof address !== "object") return "(unknown)";
   const { name, address: mail } = address;
   if (nonEmpty(name) && nonEmpty(mail) && name !== mail) return `${name} <${mail}>`;
-  if (typeof name === "string") return name;
-  if (typeof mail === "string") return mail;
-  return "(unknown)";
+  return name ?? mail ?? "(unknown)";
 }
 
 const joinAddresses = (list) => list.map(addressText).join("; ");
 
 export function recipientTotal(view) {
-  return listOf(view.to).length + listOf(view.cc).length + listOf(view.bcc).length;
+  return view.to.length + view.cc.length + view.bcc.length;
 }
 
 export function hasRecipientToggle(view) {
-  return recipientTotal(view) > kShownRecipients || listOf(view.cc).length > 0 || listOf(view.bcc).length > 0;
+  return recipientTotal(view) > kShownRecipients || view.cc.length > 0 || view.bcc.length > 0;
 }
 
 // The rows of the people and dates block, as [label, value] with the toggle as the row "toggle".
@@ -31,13 +27,13 @@ export function peopleRows(view, expanded) {
   const rows = [];
   if (view.from) rows.push(["From", addressText(view.from)]);
   if (view.onBehalfOf) rows.push(["On behalf of", addressText(view.onBehalfOf)]);
-  const to = listOf(view.to);
+  const { to } = view;
   if (to.length > 0) {
     if (expanded || to.length <= kShownRecipients) rows.push(["To", joinAddresses(to)]);
     else rows.push(["To", `${joinAddresses(to.slice(0, kShownRecipients))} and ${to.length - kShownRecipients} more`]);
   }
-  if (expanded && listOf(view.cc).length > 0) rows.push(["Cc", joinAddresses(view.cc)]);
-  if (expanded && listOf(view.bcc).length > 0) rows.push(["Bcc", joinAddresses(view.bcc)]);
+  if (expanded && view.cc.length > 0) rows.push(["Cc", joinAddresses(view.cc)]);
+  if (expanded && view.bcc.length > 0) rows.push(["Bcc", joinAddresses(view.bcc)]);
   if (hasRecipientToggle(view)) rows.push(["toggle", null]);
   if (view.sentAt) rows.push(["Sent", formatDateTime(view.sentAt)]);
   if (view.receivedAt && view.receivedAt !== view.sentAt) rows.push(["Received", formatDateTime(view.receivedAt)]);
@@ -46,7 +42,8 @@ export function peopleRows(view, expanded) {
 
 const yesNo = (value) => (value === true ? "Yes" : value === false ? "No" : "");
 const dateValue = (value) => (value ? formatDateTime(value) : "");
-const textValue = (value) => (typeof value === "string" ? value : "");
+// A text of the details, where null (and a field the item type does not have) reads as no value.
+const textValue = (value) => value ?? "";
 
 // Halves upwards, as a person reads a percentage.
 export function roundHalfUp(value) {
@@ -83,12 +80,12 @@ export function detailRows(details) {
         ["Starts", dateValue(details.start)],
         ["Due", dateValue(details.due)],
         ["Complete", yesNo(details.complete)],
-        ["Progress", typeof pct === "number" && Number.isFinite(pct) ? `${roundHalfUp(pct)}%` : ""],
+        ["Progress", pct !== null && pct !== undefined ? `${roundHalfUp(pct)}%` : ""],
       ];
       break;
     }
     case "distribution-list": {
-      const names = listOf(details.memberNames);
+      const names = details.memberNames ?? [];
       rows = [["Members", names.length > 0 ? names.join("; ") : "(no members listed)"]];
       break;
     }
@@ -97,8 +94,8 @@ export function detailRows(details) {
         ["Name", textValue(details.displayName)],
         ["Company", textValue(details.company)],
         ["Job title", textValue(details.jobTitle)],
-        ...listOf(details.emails).map((email, i) => [i === 0 ? "Email" : "", textValue(email)]),
-        ...listOf(details.phones).map((phone) => [textValue(phone?.label), textValue(phone?.number)]),
+        ...(details.emails ?? []).map((email, i) => [i === 0 ? "Email" : "", email]),
+        ...(details.phones ?? []).map((phone) => [textValue(phone.label), textValue(phone.number)]),
       ];
       break;
     default:
@@ -121,12 +118,12 @@ export function attachmentName(attachment) {
   if (attachment.kind === "unsupported-object") {
     return attachment.name ?? kAttachmentKindTexts["unsupported-object"];
   }
-  return attachment.name ?? textValue(attachment.suggestedFileName);
+  return attachment.name ?? attachment.suggestedFileName;
 }
 
 export function attachmentFacts(attachment) {
   const kind = Object.hasOwn(kAttachmentKindTexts, attachment.kind) ? kAttachmentKindTexts[attachment.kind] : "";
-  return [kind, formatBytes(attachment.sizeBytes ?? null), textValue(attachment.contentType)]
+  return [kind, formatBytes(attachment.sizeBytes), attachment.contentType ?? ""]
     .filter((part) => part !== "")
     .join(" · ");
 }
@@ -146,7 +143,7 @@ export function formattingNoteText(kind) {
 }
 
 export function firstBodyIndex(view) {
-  const count = listOf(view.bodies).length;
+  const count = view.bodies.length;
   const wanted = view.defaultBody;
   return Number.isInteger(wanted) && wanted >= 0 && wanted < count ? wanted : 0;
 }

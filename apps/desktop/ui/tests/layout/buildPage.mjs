@@ -21,7 +21,10 @@ export async function digestFolder(folder) {
     for (const entry of await readdir(dir, { withFileTypes: true })) {
       const path = join(dir, entry.name);
       if (entry.isDirectory()) await walk(path);
-      else result[relative(folder, path)] = createHash("sha256").update(await readFile(path)).digest("hex");
+      else
+        result[relative(folder, path)] = createHash("sha256")
+          .update(await readFile(path))
+          .digest("hex");
     }
   };
   await walk(folder);

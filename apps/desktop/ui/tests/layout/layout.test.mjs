@@ -43,7 +43,14 @@ async function pageOfKind(kind, initScript, route) {
   return entry;
 }
 
-async function openPage({ width = 1280, height = 800, colorScheme = "light", kind = "sample", initScript, route } = {}) {
+async function openPage({
+  width = 1280,
+  height = 800,
+  colorScheme = "light",
+  kind = "sample",
+  initScript,
+  route,
+} = {}) {
   const entry = await pageOfKind(kind, initScript, route);
   const { page } = entry;
   entry.problems.length = 0;
@@ -53,9 +60,7 @@ async function openPage({ width = 1280, height = 800, colorScheme = "light", kin
   const finish = async ({ allowConsoleErrors = false } = {}) => {
     const violations = await page.evaluate(() => window.__violations);
     assert.deepEqual(violations, [], "policy violations");
-    const relevant = allowConsoleErrors
-      ? entry.problems.filter((p) => p.startsWith("page error"))
-      : entry.problems;
+    const relevant = allowConsoleErrors ? entry.problems.filter((p) => p.startsWith("page error")) : entry.problems;
     assert.deepEqual(relevant, [], "errors on the page");
   };
   return { page, finish };
@@ -112,10 +117,16 @@ describe("welcome screen", () => {
       const cards = await boxes(page, ".welcome-card");
       assert.equal(cards.length, 3);
       if (row) {
-        assert.ok(cards.every((card) => card.y === cards[0].y), JSON.stringify(cards));
+        assert.ok(
+          cards.every((card) => card.y === cards[0].y),
+          JSON.stringify(cards),
+        );
         assert.ok(cards[0].x < cards[1].x && cards[1].x < cards[2].x, JSON.stringify(cards));
       } else {
-        assert.ok(cards.every((card) => card.x === cards[0].x), JSON.stringify(cards));
+        assert.ok(
+          cards.every((card) => card.x === cards[0].x),
+          JSON.stringify(cards),
+        );
         assert.ok(cards[0].y < cards[1].y && cards[1].y < cards[2].y, JSON.stringify(cards));
       }
       await page.screenshot({ path: join(shots, `welcome-${width}.png`), fullPage: true });
@@ -239,7 +250,8 @@ describe("inside the shell", () => {
   const shellWithBrokenPicker = () => {
     window.quillmere = {
       invoke: (command) => {
-        if (command === "app_info") return Promise.resolve({ version: "7.7.7", platform: "windows", ostEnabled: false });
+        if (command === "app_info")
+          return Promise.resolve({ version: "7.7.7", platform: "windows", ostEnabled: false });
         if (command === "pick_archive_file") {
           return Promise.reject({
             code: "INTERNAL",
@@ -260,7 +272,13 @@ describe("inside the shell", () => {
       [1280, "light", 384, "rgb(255, 255, 255)"],
       [360, "dark", 360 - 32, "rgb(38, 38, 38)"],
     ]) {
-      const { page, finish } = await openPage({ width, height: 700, colorScheme, kind: "shell-picker", initScript: shellWithBrokenPicker });
+      const { page, finish } = await openPage({
+        width,
+        height: 700,
+        colorScheme,
+        kind: "shell-picker",
+        initScript: shellWithBrokenPicker,
+      });
       await page.getByText("Version 7.7.7").waitFor();
       await page.getByRole("button", { name: "Choose PST file…" }).click();
       await page.getByText("The file dialog could not be shown.").waitFor();

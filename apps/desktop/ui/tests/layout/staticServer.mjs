@@ -32,7 +32,10 @@ export async function serveFolder(root) {
     try {
       // Like the shell's asset server: a path that names no file gets the page shell.
       const body = await readFile(file).catch(() => readFile(join(root, "index.html")));
-      const type = body.subarray(0, 15).toString() === "<!doctype html>" ? "text/html" : kTypes[extname(file)] ?? "application/octet-stream";
+      const type =
+        body.subarray(0, 15).toString() === "<!doctype html>"
+          ? "text/html"
+          : (kTypes[extname(file)] ?? "application/octet-stream");
       const headers = { "content-type": type };
       if (type === "text/html") headers["content-security-policy"] = pagePolicy;
       response.writeHead(200, headers).end(body);

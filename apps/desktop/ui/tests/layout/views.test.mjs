@@ -47,7 +47,8 @@ async function openArchive() {
   return { page, done };
 }
 
-const treeRow = (page, name) => page.locator("[role=treeitem]", { has: page.locator(".tree-name", { hasText: new RegExp(`^${name}$`) }) });
+const treeRow = (page, name) =>
+  page.locator("[role=treeitem]", { has: page.locator(".tree-name", { hasText: new RegExp(`^${name}$`) }) });
 
 // The rendered indices and the viewport of the list, read in one go.
 function listState(page) {
@@ -55,7 +56,9 @@ function listState(page) {
     top: list.scrollTop,
     height: list.clientHeight,
     scrollHeight: list.scrollHeight,
-    indices: [...list.querySelectorAll("[data-testid=message-row]")].map((row) => Number(row.getAttribute("aria-posinset")) - 1),
+    indices: [...list.querySelectorAll("[data-testid=message-row]")].map(
+      (row) => Number(row.getAttribute("aria-posinset")) - 1,
+    ),
     active: list.getAttribute("aria-activedescendant"),
   }));
 }
@@ -118,19 +121,27 @@ describe("virtual item list", () => {
 });
 
 describe("body frame", () => {
-  const frameHeight = (page) => page.locator("iframe[title='Message body']").evaluate((frame) => frame.getBoundingClientRect().height);
+  const frameHeight = (page) =>
+    page.locator("iframe[title='Message body']").evaluate((frame) => frame.getBoundingClientRect().height);
 
   test("the frame follows its content, up to 200,000 px", async () => {
     const { page, done } = await openArchive();
     await treeRow(page, "Drafts").click();
     await page.getByRole("option").first().click();
     await page.locator("iframe[title='Message body']").waitFor();
-    await page.waitForFunction(() => document.querySelector("iframe[title='Message body']").getBoundingClientRect().height > 1000);
+    await page.waitForFunction(
+      () => document.querySelector("iframe[title='Message body']").getBoundingClientRect().height > 1000,
+    );
     assert.equal(await frameHeight(page), 200_000);
     // A short body: its frame is as tall as its content and the frame's border.
     await page.getByRole("option").nth(1).click();
-    await page.waitForFunction(() => document.querySelector("iframe[title='Message body']")?.getBoundingClientRect().height < 1000);
-    const inner = await page.frameLocator("iframe[title='Message body']").locator("html").evaluate((html) => html.scrollHeight);
+    await page.waitForFunction(
+      () => document.querySelector("iframe[title='Message body']")?.getBoundingClientRect().height < 1000,
+    );
+    const inner = await page
+      .frameLocator("iframe[title='Message body']")
+      .locator("html")
+      .evaluate((html) => html.scrollHeight);
     assert.equal(await frameHeight(page), inner + 2);
     await page.screenshot({ path: join(shots, "body-frame.png") });
     await done();
@@ -150,7 +161,10 @@ describe("body frame", () => {
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
     // The frame stayed on its own document: nothing navigated.
-    assert.equal(await page.locator("iframe[title='Message body']").evaluate((f) => f.contentDocument.URL), "about:srcdoc");
+    assert.equal(
+      await page.locator("iframe[title='Message body']").evaluate((f) => f.contentDocument.URL),
+      "about:srcdoc",
+    );
     await done();
   });
 });

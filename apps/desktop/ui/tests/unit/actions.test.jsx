@@ -115,7 +115,9 @@ describe("opening", () => {
     await act(() => actions().pickAndOpen());
     expect(fake.api.openArchive).not.toHaveBeenCalled();
     expect(state().toasts).toEqual([]);
-    fake.api.pickArchiveFile.mockImplementation(() => Promise.reject({ code: "INTERNAL", title: "Something went wrong", message: "no dialog", hint: "" }));
+    fake.api.pickArchiveFile.mockImplementation(() =>
+      Promise.reject({ code: "INTERNAL", title: "Something went wrong", message: "no dialog", hint: "" }),
+    );
     await act(() => actions().pickAndOpen());
     expect(state().toasts).toEqual([{ id: 1, tone: "error", title: "Something went wrong", detail: "no dialog" }]);
   });
@@ -204,7 +206,9 @@ describe("folders and pages", () => {
   });
 
   test("selecting the selected folder while searching ends the search and asks for the first page again", async () => {
-    const { state, actions, api } = await openedStore({ listMessages: vi.fn(() => Promise.resolve({ folderId: "1.10", total: 450, offset: 0, rows: [{ id: "r" }] })) });
+    const { state, actions, api } = await openedStore({
+      listMessages: vi.fn(() => Promise.resolve({ folderId: "1.10", total: 450, offset: 0, rows: [{ id: "r" }] })),
+    });
     act(() => actions().ensureRange("1.10", 0, 200));
     await settle();
     act(() => actions().toggleSelect("1.500"));
@@ -275,7 +279,13 @@ describe("search", () => {
     };
     await act(() => actions().openPath("C:\\a.pst"));
     await searchInNewArchive("C:\\b.pst");
-    pending[0].resolve({ query: "invoice", rows: [{ id: "old" }], total: 1, tookMs: 1, index: indexStatus("complete") });
+    pending[0].resolve({
+      query: "invoice",
+      rows: [{ id: "old" }],
+      total: 1,
+      tookMs: 1,
+      index: indexStatus("complete"),
+    });
     await settle();
     expect(state().search).toMatchObject({ query: "invoice", status: "loading", result: null });
     await searchInNewArchive("C:\\c.pst");
@@ -288,8 +298,12 @@ describe("search", () => {
   });
 
   test("a failure goes to the search view", async () => {
-    const { state, actions } = await openedStore({ search: vi.fn(() => Promise.reject({ code: "INVALID_QUERY", title: "Search not understood", message: "m", hint: "h" })) });
-    await act(() => actions().runSearch("a\""));
+    const { state, actions } = await openedStore({
+      search: vi.fn(() =>
+        Promise.reject({ code: "INVALID_QUERY", title: "Search not understood", message: "m", hint: "h" }),
+      ),
+    });
+    await act(() => actions().runSearch('a"'));
     expect(state().search).toMatchObject({ status: "error", error: { code: "INVALID_QUERY", sourceUnchanged: true } });
     expect(state().toasts).toEqual([]);
   });
@@ -298,7 +312,13 @@ describe("search", () => {
 describe("saving", () => {
   const view = { id: "1.5", subject: "Re: plan/2024", attachments: [] };
   const file = { index: 3, kind: "file", name: "plan.pdf", suggestedFileName: "plan.pdf", canSave: true };
-  const message = { index: 1, kind: "embedded-message", name: "Fwd: notes", suggestedFileName: "Fwd_ notes.msg", canSave: true };
+  const message = {
+    index: 1,
+    kind: "embedded-message",
+    name: "Fwd: notes",
+    suggestedFileName: "Fwd_ notes.msg",
+    canSave: true,
+  };
 
   async function storeWithItem(overrides) {
     const mounted = await openedStore({ getMessage: vi.fn(() => Promise.resolve(view)), ...overrides });
@@ -315,7 +335,9 @@ describe("saving", () => {
     await act(() => actions().saveAttachment(file));
     expect(api.pickSavePath).toHaveBeenCalledWith("plan.pdf");
     expect(api.saveAttachment).toHaveBeenCalledWith("1.5", [], 3, "C:\\out\\plan.pdf");
-    expect(state().toasts).toEqual([{ id: 1, tone: "success", title: "Attachment saved", detail: "plan.pdf · 1.5 KB" }]);
+    expect(state().toasts).toEqual([
+      { id: 1, tone: "success", title: "Attachment saved", detail: "plan.pdf · 1.5 KB" },
+    ]);
     await act(() => actions().saveAttachment({ ...file, canSave: false }));
     expect(api.pickSavePath).toHaveBeenCalledTimes(1);
   });
@@ -327,7 +349,11 @@ describe("saving", () => {
     expect(state().toasts).toEqual([]);
     api.pickSavePath.mockImplementation(() => Promise.reject(new Error("dialog broke")));
     await act(() => actions().exportCurrentEml());
-    expect(state().toasts[0]).toMatchObject({ tone: "error", title: "Something went wrong", detail: "dialog broke Try again. If it keeps happening, restart the app." });
+    expect(state().toasts[0]).toMatchObject({
+      tone: "error",
+      title: "Something went wrong",
+      detail: "dialog broke Try again. If it keeps happening, restart the app.",
+    });
   });
 
   test.each([
@@ -339,10 +365,20 @@ describe("saving", () => {
   ])("the item as EML, status %s", async (status, tone, title) => {
     const { state, actions, api } = await storeWithItem({
       pickSavePath: vi.fn(() => Promise.resolve("C:\\out\\x.eml")),
-      exportMessageEml: vi.fn(() => Promise.resolve({ path: "C:\\out\\x.eml", bytes: 10240, status, attachments: {}, notes: ["note one", "note two"] })),
+      exportMessageEml: vi.fn(() =>
+        Promise.resolve({
+          path: "C:\\out\\x.eml",
+          bytes: 10240,
+          status,
+          attachments: {},
+          notes: ["note one", "note two"],
+        }),
+      ),
     });
     await act(() => actions().exportCurrentEml());
-    expect(api.pickSavePath).toHaveBeenCalledWith("Re_ plan_2024.eml", [{ name: "Email message (EML)", extensions: ["eml"] }]);
+    expect(api.pickSavePath).toHaveBeenCalledWith("Re_ plan_2024.eml", [
+      { name: "Email message (EML)", extensions: ["eml"] },
+    ]);
     expect(api.exportMessageEml).toHaveBeenCalledWith("1.5", [], "C:\\out\\x.eml");
     expect(state().toasts[0]).toMatchObject({ tone, title, detail: "x.eml · 10 KB\nnote one\nnote two" });
   });
@@ -350,7 +386,9 @@ describe("saving", () => {
   test("an attached message as EML: its path and its suggested name", async () => {
     const { actions, api } = await storeWithItem({
       pickSavePath: vi.fn(() => Promise.resolve(null)),
-      exportMessageEml: vi.fn(() => Promise.resolve({ path: "C:\\o.eml", bytes: 1, status: "Complete", attachments: {}, notes: [] })),
+      exportMessageEml: vi.fn(() =>
+        Promise.resolve({ path: "C:\\o.eml", bytes: 1, status: "Complete", attachments: {}, notes: [] }),
+      ),
     });
     await act(() => actions().saveEmbeddedAsEml(message));
     expect(api.pickSavePath).toHaveBeenLastCalledWith("Fwd_ notes.eml", expect.any(Array));
@@ -378,7 +416,9 @@ describe("saving", () => {
       getMessage,
       pickSavePath: vi.fn(() => Promise.resolve("C:\\out\\x")),
       saveAttachment: vi.fn(() => Promise.resolve({ path: "C:\\out\\x", bytes: 1, sha256: "0" })),
-      exportMessageEml: vi.fn(() => Promise.resolve({ path: "C:\\out\\x", bytes: 1, status: "Complete", attachments: {}, notes: [] })),
+      exportMessageEml: vi.fn(() =>
+        Promise.resolve({ path: "C:\\out\\x", bytes: 1, status: "Complete", attachments: {}, notes: [] }),
+      ),
     });
     act(() => actions().selectMessage("1.5"));
     pending[0].resolve(shown);
@@ -405,9 +445,22 @@ describe("saving", () => {
   });
 
   test("a failed link raises an error toast", async () => {
-    const { state, actions } = await openedStore({ openExternalLink: vi.fn(() => Promise.reject({ code: "DESTINATION_INVALID", title: "Link not opened", message: "Only web links.", hint: "Copy it." })) });
+    const { state, actions } = await openedStore({
+      openExternalLink: vi.fn(() =>
+        Promise.reject({
+          code: "DESTINATION_INVALID",
+          title: "Link not opened",
+          message: "Only web links.",
+          hint: "Copy it.",
+        }),
+      ),
+    });
     await act(() => actions().openExternalLink("javascript:x"));
-    expect(state().toasts[0]).toMatchObject({ tone: "error", title: "Link not opened", detail: "Only web links. Copy it." });
+    expect(state().toasts[0]).toMatchObject({
+      tone: "error",
+      title: "Link not opened",
+      detail: "Only web links. Copy it.",
+    });
   });
 });
 
@@ -437,7 +490,9 @@ describe("export", () => {
   test("startExport builds the scope argument and shows a failure in the dialog only", async () => {
     const { state, actions, api } = await openedStore({
       pickExportFolder: vi.fn(() => Promise.resolve("C:\\out")),
-      startExport: vi.fn(() => Promise.reject({ code: "DESTINATION_INVALID", title: "Choose a different location", message: "m", hint: "h" })),
+      startExport: vi.fn(() =>
+        Promise.reject({ code: "DESTINATION_INVALID", title: "Choose a different location", message: "m", hint: "h" }),
+      ),
     });
     await act(() => actions().startExport());
     expect(api.startExport).not.toHaveBeenCalled();
@@ -454,7 +509,11 @@ describe("export", () => {
     act(() => actions().setExportScope("folder"));
     act(() => actions().setIncludeSubfolders(false));
     await act(() => actions().startExport());
-    expect(api.startExport).toHaveBeenLastCalledWith("eml", { type: "folder", folderId: "1.10", includeSubfolders: false }, "C:\\out");
+    expect(api.startExport).toHaveBeenLastCalledWith(
+      "eml",
+      { type: "folder", folderId: "1.10", includeSubfolders: false },
+      "C:\\out",
+    );
     act(() => actions().setExportScope("archive"));
     act(() => actions().setExportFormat("mbox"));
     await act(() => actions().startExport());
@@ -497,13 +556,23 @@ describe("export", () => {
 
   test("cancel and open-folder failures raise toasts; the output folder prefers the summary's", async () => {
     const { state, actions, api, emit } = await openedStore({
-      cancelExportJob: vi.fn(() => Promise.reject({ code: "ITEM_NOT_FOUND", title: "No export is running", message: "There is no export to cancel.", hint: "Start an export first." })),
+      cancelExportJob: vi.fn(() =>
+        Promise.reject({
+          code: "ITEM_NOT_FOUND",
+          title: "No export is running",
+          message: "There is no export to cancel.",
+          hint: "Start an export first.",
+        }),
+      ),
       openOutputFolder: vi.fn(() => Promise.resolve()),
     });
     await act(() => actions().openOutputFolder());
     expect(api.openOutputFolder).not.toHaveBeenCalled();
     await act(() => actions().cancelExport());
-    expect(state().toasts[0]).toMatchObject({ title: "No export is running", detail: "There is no export to cancel. Start an export first." });
+    expect(state().toasts[0]).toMatchObject({
+      title: "No export is running",
+      detail: "There is no export to cancel. Start an export first.",
+    });
     emit("export", job(2, "running"));
     await act(() => actions().openOutputFolder());
     expect(api.openOutputFolder).toHaveBeenLastCalledWith("C:\\out");

@@ -22,7 +22,11 @@ describe("body frame document", () => {
   test("the document carries its own policy, no referrer, and the body unchanged", () => {
     const html = '<p onclick="x()">Hi &amp; bye</p>';
     const text = frameDocument(html);
-    expect(text.startsWith('<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="')).toBe(true);
+    expect(
+      text.startsWith(
+        '<!doctype html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="',
+      ),
+    ).toBe(true);
     expect(text).toContain(`content="${kFramePolicy}"`);
     expect(text).toContain('<meta name="referrer" content="no-referrer"><base target="_self"><style>');
     expect(text.endsWith(`</style></head><body>${html}</body></html>`)).toBe(true);
@@ -44,15 +48,32 @@ describe("body frame document", () => {
     // The frame's document, read by the browser's own parser: the body as given, under the policy.
     const shown = new DOMParser().parseFromString(frame.getAttribute("srcdoc"), "text/html");
     expect(shown.body.innerHTML).toBe("<p>x</p>");
-    expect(shown.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute("content")).toBe(kFramePolicy);
+    expect(shown.querySelector('meta[http-equiv="Content-Security-Policy"]').getAttribute("content")).toBe(
+      kFramePolicy,
+    );
   });
 });
 
 describe("links and forms in the frame", () => {
   test.each([
-    ["an https link in capitals with spaces", '<a href="  HTTPS://Example.com/x  ">go</a>', "HTTPS://Example.com/x", "This link opens in your web browser. Check the address before continuing:"],
-    ["a mail link in capitals", '<a href="MAILTO:anna@example.com"><b>mail</b></a>', "MAILTO:anna@example.com", "This link opens your email program. Check the address before continuing:"],
-    ["an http link on an area", '<map><area href="http://a.example/" shape="rect"></map>', "http://a.example/", "This link opens in your web browser. Check the address before continuing:"],
+    [
+      "an https link in capitals with spaces",
+      '<a href="  HTTPS://Example.com/x  ">go</a>',
+      "HTTPS://Example.com/x",
+      "This link opens in your web browser. Check the address before continuing:",
+    ],
+    [
+      "a mail link in capitals",
+      '<a href="MAILTO:anna@example.com"><b>mail</b></a>',
+      "MAILTO:anna@example.com",
+      "This link opens your email program. Check the address before continuing:",
+    ],
+    [
+      "an http link on an area",
+      '<map><area href="http://a.example/" shape="rect"></map>',
+      "http://a.example/",
+      "This link opens in your web browser. Check the address before continuing:",
+    ],
   ])("%s asks first", (_name, html, url, text) => {
     const { doc, onOpenExternal } = mountFrame(html);
     const target = doc.querySelector("b, a, area");

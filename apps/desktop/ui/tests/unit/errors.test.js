@@ -14,7 +14,13 @@ describe("normalizeError", () => {
     [
       "a known code without title, hint or flag",
       { code: "NOT_A_PST", message: "“a” is not a PST file." },
-      { code: "NOT_A_PST", title: "Something went wrong", message: "“a” is not a PST file.", hint: "", sourceUnchanged: true },
+      {
+        code: "NOT_A_PST",
+        title: "Something went wrong",
+        message: "“a” is not a PST file.",
+        hint: "",
+        sourceUnchanged: true,
+      },
     ],
     [
       "an explicit false flag",
@@ -34,7 +40,11 @@ describe("normalizeError", () => {
     ["an unknown code", { code: "NOPE", message: "kept?" }, internal("An unexpected error occurred.")],
     ["a code that is not a string", { code: 7, message: "m" }, internal("An unexpected error occurred.")],
     ["a message that is not a string", { code: "IO", message: 7 }, internal("An unexpected error occurred.")],
-    ["a plain string refusal", "invalid args `path` for command `open_archive`", internal("invalid args `path` for command `open_archive`")],
+    [
+      "a plain string refusal",
+      "invalid args `path` for command `open_archive`",
+      internal("invalid args `path` for command `open_archive`"),
+    ],
     ["an error of the page", new TypeError("x is not a function"), internal("x is not a function")],
     ["null", null, internal("An unexpected error occurred.")],
     ["undefined", undefined, internal("An unexpected error occurred.")],
@@ -53,9 +63,19 @@ describe("normalizeError", () => {
 
   test("every code of the catalogue is known", () => {
     expect(knownErrorCodes).toEqual([
-      "NOT_FOUND", "NOT_A_PST", "ANSI_UNSUPPORTED", "OST_NOT_SUPPORTED", "HEADER_TRUNCATED",
-      "UNKNOWN_VERSION", "IO", "NO_ARCHIVE_OPEN", "ITEM_NOT_FOUND", "ATTACHMENT_NOT_SAVABLE",
-      "DESTINATION_INVALID", "INVALID_QUERY", "INTERNAL",
+      "NOT_FOUND",
+      "NOT_A_PST",
+      "ANSI_UNSUPPORTED",
+      "OST_NOT_SUPPORTED",
+      "HEADER_TRUNCATED",
+      "UNKNOWN_VERSION",
+      "IO",
+      "NO_ARCHIVE_OPEN",
+      "ITEM_NOT_FOUND",
+      "ATTACHMENT_NOT_SAVABLE",
+      "DESTINATION_INVALID",
+      "INVALID_QUERY",
+      "INTERNAL",
     ]);
     for (const code of knownErrorCodes) expect(normalizeError({ code, message: "m" }).code).toBe(code);
   });

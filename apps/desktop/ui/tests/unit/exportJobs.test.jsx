@@ -36,8 +36,18 @@ async function storeWithPendingStart() {
 
 describe("snapshots of one job apply in state order", () => {
   test.each([
-    ["a late preparing answer after completion", [job(3, "preparing"), job(3, "running", { done: 4 }), job(3, "completed")], job(3, "preparing"), "completed"],
-    ["a late preparing answer after running", [job(3, "preparing"), job(3, "running", { done: 4 })], job(3, "preparing"), "running"],
+    [
+      "a late preparing answer after completion",
+      [job(3, "preparing"), job(3, "running", { done: 4 }), job(3, "completed")],
+      job(3, "preparing"),
+      "completed",
+    ],
+    [
+      "a late preparing answer after running",
+      [job(3, "preparing"), job(3, "running", { done: 4 })],
+      job(3, "preparing"),
+      "running",
+    ],
     ["a late running answer after cancellation", [job(3, "cancelled")], job(3, "running"), "cancelled"],
     ["an answer before any event", [], job(3, "preparing"), "preparing"],
   ])("%s", async (_name, events, answer, shownState) => {

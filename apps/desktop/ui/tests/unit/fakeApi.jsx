@@ -1,7 +1,9 @@
 // A PageApi whose every answer the test controls, with the provider mounted around a probe that
-// hands the store to the test.
+// hands the store to the test. The provider gets the fake behind the same reply checks as the
+// shell's and the sample backend's PageApi, so the views meet answers of the same shapes.
 import { act, render } from "@testing-library/react";
 import { vi } from "vitest";
+import { withCheckedReplies } from "../../src/api/replies.js";
 import { ArchiveProvider, useArchive } from "../../src/state/ArchiveProvider.jsx";
 
 export function deferred() {
@@ -26,7 +28,7 @@ export function queuedAnswers() {
 }
 
 export function createFakeApi(overrides = {}) {
-  const listeners = { index: new Set(), export: new Set(), drop: new Set() };
+  const listeners = { index: new Set(), export: new Set(), drop: new Set(), link: new Set(), key: new Set() };
   const subscribe = (set) => (handler) => {
     set.add(handler);
     return () => set.delete(handler);
@@ -53,11 +55,14 @@ export function createFakeApi(overrides = {}) {
     pickArchiveFile: vi.fn(() => Promise.resolve(null)),
     pickSavePath: vi.fn(() => Promise.resolve(null)),
     onFileDrop: vi.fn(subscribe(listeners.drop)),
+    onBodyLink: vi.fn(subscribe(listeners.link)),
+    onUnhandledKey: vi.fn(subscribe(listeners.key)),
     ...overrides,
   };
-  const emit = (kind, payload) => act(() => {
-    for (const handler of [...listeners[kind]]) handler(payload);
-  });
+  const emit = (kind, payload) =>
+    act(() => {
+      for (const handler of [...listeners[kind]]) handler(payload);
+    });
   return { api, listeners, emit };
 }
 
@@ -70,7 +75,7 @@ export function mountStore(api, { initial, children = null } = {}) {
     return null;
   }
   const view = render(
-    <ArchiveProvider api={api} initial={initial}>
+    <ArchiveProvider api={withCheckedReplies(api)} initial={initial}>
       <Probe />
       {children}
     </ArchiveProvider>,

@@ -11,9 +11,10 @@ export function createFakeIpc(answer = () => Promise.resolve(null)) {
     listen: (event, handler) =>
       new Promise((resolve) => {
         const entry = { event, handler, removed: false, ready: null };
-        entry.ready = () => resolve(() => {
-          entry.removed = true;
-        });
+        entry.ready = () =>
+          resolve(() => {
+            entry.removed = true;
+          });
         listeners.push(entry);
       }),
   };

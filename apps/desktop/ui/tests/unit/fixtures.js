@@ -15,7 +15,11 @@ export const sampleArchive = {
 
 export const sampleFolders = [
   {
-    id: "1.10", name: "Inbox", path: ["Inbox"], kind: "mail", itemCount: 450,
+    id: "1.10",
+    name: "Inbox",
+    path: ["Inbox"],
+    kind: "mail",
+    itemCount: 450,
     children: [{ id: "1.11", name: "Sub", path: ["Inbox", "Sub"], kind: "mail", itemCount: 7, children: [] }],
   },
   { id: "1.12", name: "Calendar", path: ["Calendar"], kind: "calendar", itemCount: 3, children: [] },
@@ -28,12 +32,29 @@ export function indexStatus(state, indexed = 0, total = 0, attachments = 0, erro
 }
 
 export function apiError(code = "NOT_A_PST", extra = {}) {
-  return { code, title: "Not an Outlook data file", message: "“a.txt” is not a PST file.", hint: "Pick the .pst file.", sourceUnchanged: true, ...extra };
+  return {
+    code,
+    title: "Not an Outlook data file",
+    message: "“a.txt” is not a PST file.",
+    hint: "Pick the .pst file.",
+    sourceUnchanged: true,
+    ...extra,
+  };
 }
 
 export function job(id, state = "running", extra = {}) {
   return {
-    id, format: "eml", scopeLabel: "the whole archive", state, done: 1, total: 10, attachments: 0,
-    destination: "C:\\out", elapsedMs: 5, error: null, summary: null, ...extra,
+    id,
+    format: "eml",
+    scopeLabel: "the whole archive",
+    state,
+    done: 1,
+    total: 10,
+    attachments: 0,
+    destination: "C:\\out",
+    elapsedMs: 5,
+    error: null,
+    summary: null,
+    ...extra,
   };
 }

@@ -3,10 +3,24 @@ import { describe, expect, test, vi } from "vitest";
 import { FolderTree } from "../../src/views/FolderTree.jsx";
 import { foldersWithChildren, visibleRows } from "../../src/views/folderRows.js";
 
-const node = (id, name, path, children = [], extra = {}) => ({ id, name, path, kind: "mail", itemCount: 0, children, ...extra });
+const node = (id, name, path, children = [], extra = {}) => ({
+  id,
+  name,
+  path,
+  kind: "mail",
+  itemCount: 0,
+  children,
+  ...extra,
+});
 // A ─ B ─ C ─ D, and E beside A.
 const tree = [
-  node("a", "A", ["A"], [node("b", "B", ["A", "B"], [node("c", "C", ["A", "B", "C"], [node("d", "D", ["A", "B", "C", "D"])])])], { itemCount: 1234567 }),
+  node(
+    "a",
+    "A",
+    ["A"],
+    [node("b", "B", ["A", "B"], [node("c", "C", ["A", "B", "C"], [node("d", "D", ["A", "B", "C", "D"])])])],
+    { itemCount: 1234567 },
+  ),
   node("e", "E", ["E"], [], { kind: "calendar" }),
 ];
 
@@ -19,7 +33,11 @@ function mount(selectedId = "a", folders = tree) {
 }
 
 const names = () => screen.getAllByRole("treeitem").map((el) => el.querySelector(".tree-name").textContent);
-const tabStop = () => screen.getAllByRole("treeitem").filter((el) => el.tabIndex === 0).map((el) => el.querySelector(".tree-name").textContent);
+const tabStop = () =>
+  screen
+    .getAllByRole("treeitem")
+    .filter((el) => el.tabIndex === 0)
+    .map((el) => el.querySelector(".tree-name").textContent);
 
 describe("folder tree", () => {
   test("every folder with children starts open; levels, tooltip, padding, counts and the tab stop", () => {
@@ -60,7 +78,13 @@ describe("folder tree", () => {
     ["ArrowLeft on a closed folder goes to the parent", "B", ["ArrowLeft", "ArrowLeft"], "A", "ABE"],
     ["ArrowLeft on a leaf goes to the parent", "D", ["ArrowLeft"], "C", "ABCDE"],
     ["ArrowLeft on a top leaf does nothing", "E", ["ArrowLeft"], "E", "ABCDE"],
-    ["ArrowRight opens a closed folder, then goes to its first child", "B", ["ArrowLeft", "ArrowRight", "ArrowRight"], "C", "ABCDE"],
+    [
+      "ArrowRight opens a closed folder, then goes to its first child",
+      "B",
+      ["ArrowLeft", "ArrowRight", "ArrowRight"],
+      "C",
+      "ABCDE",
+    ],
     ["ArrowRight on a leaf does nothing", "D", ["ArrowRight"], "D", "ABCDE"],
   ])("%s", (_name, start, keys, focused, visible) => {
     const { row, onSelect } = mount("a");

@@ -7,8 +7,15 @@ import { createFakeApi, mountStore, queuedAnswers, settle } from "./fakeApi.jsx"
 import { opened, sampleArchive } from "./fixtures.js";
 
 const row = (i, extra = {}) => ({
-  id: `1.${1000 + i}`, folderId: "1.10", kind: "email", subject: `Subject ${i}`, from: `Sender ${i}`,
-  date: null, hasAttachments: false, sizeBytes: 10, ...extra,
+  id: `1.${1000 + i}`,
+  folderId: "1.10",
+  kind: "email",
+  subject: `Subject ${i}`,
+  from: `Sender ${i}`,
+  date: null,
+  hasAttachments: false,
+  sizeBytes: 10,
+  ...extra,
 });
 
 function viewportOf(height) {
@@ -32,7 +39,8 @@ function mountList(props) {
   return { onSelect, onRangeChange, rerender, list: () => screen.queryByTestId("message-list") };
 }
 
-const renderedIndices = () => screen.queryAllByTestId("message-row").map((el) => Number(el.getAttribute("aria-posinset")) - 1);
+const renderedIndices = () =>
+  screen.queryAllByTestId("message-row").map((el) => Number(el.getAttribute("aria-posinset")) - 1);
 
 describe("list arithmetic", () => {
   test.each([
@@ -54,7 +62,12 @@ describe("list arithmetic", () => {
     expect(requestedRange(first, last, count)).toEqual(range);
   });
 
-  test.each([[520, 9], [100, 1], [0, 1], [undefined, 9]])("a %j px viewport steps %d rows", (height, step) => {
+  test.each([
+    [520, 9],
+    [100, 1],
+    [0, 1],
+    [undefined, 9],
+  ])("a %j px viewport steps %d rows", (height, step) => {
     expect(pageStep(height)).toBe(step);
   });
 
@@ -145,7 +158,12 @@ describe("message list", () => {
   test("clicks select arrived rows only; a checkbox ticks without selecting", () => {
     viewportOf(520);
     const onToggleSelect = vi.fn();
-    const { onSelect } = mountList({ count: 3, rows: [row(0), row(1)], onToggleSelect, selectedIds: new Set(["1.1001"]) });
+    const { onSelect } = mountList({
+      count: 3,
+      rows: [row(0), row(1)],
+      onToggleSelect,
+      selectedIds: new Set(["1.1001"]),
+    });
     fireEvent.click(screen.getAllByRole("option", { hidden: true })[2]);
     expect(onSelect).not.toHaveBeenCalled();
     fireEvent.click(screen.getByText("Subject 0"));
@@ -199,7 +217,12 @@ describe("message list", () => {
     rows[1] = row(1);
     rows[500] = row(500);
     const onToggleSelect = vi.fn();
-    const { list } = mountList({ count: 1000, rows, selectedId: rows[selected].id, onToggleSelect: withToggle ? onToggleSelect : undefined });
+    const { list } = mountList({
+      count: 1000,
+      rows,
+      selectedId: rows[selected].id,
+      onToggleSelect: withToggle ? onToggleSelect : undefined,
+    });
     expect(fireEvent.keyDown(list(), { key: " " })).toBe(!toggles);
     expect(onToggleSelect).toHaveBeenCalledTimes(toggles ? 1 : 0);
   });
@@ -229,7 +252,12 @@ describe("folder items view", () => {
     expect(folderEmptyText(kind)).toBe(text);
   });
 
-  const openState = (folders, selectedFolderId) => ({ phase: "open", archive: sampleArchive, folders, selectedFolderId });
+  const openState = (folders, selectedFolderId) => ({
+    phase: "open",
+    archive: sampleArchive,
+    folders,
+    selectedFolderId,
+  });
 
   test("an empty folder asks for page 0 anyway, and shows rows once the page reports some", async () => {
     viewportOf(520);

@@ -6,12 +6,36 @@ import { createFakeApi, mountStore, settle } from "./fakeApi.jsx";
 import { sampleArchive } from "./fixtures.js";
 
 const person = (name, address = `${name.toLowerCase()}@example.com`) => ({ name, address });
-const plain = (content, extra = {}) => ({ kind: "plain", label: "Plain text", content, formattingPreserved: true, blockedRemoteImages: 0, notes: [], ...extra });
+const plain = (content, extra = {}) => ({
+  kind: "plain",
+  label: "Plain text",
+  content,
+  formattingPreserved: true,
+  blockedRemoteImages: 0,
+  notes: [],
+  ...extra,
+});
 const messageView = (extra = {}) => ({
-  id: "1.5", embeddedPath: [], kind: "email", kindLabel: "Email", messageClass: "IPM.Note", folderPath: ["Inbox"],
-  subject: "Hello", from: person("Anna"), onBehalfOf: null, to: [person("Bo")], cc: [], bcc: [],
-  sentAt: "2024-06-10T08:05:00Z", receivedAt: "2024-06-10T08:05:00Z", bodies: [plain("Body one")], defaultBody: 0,
-  attachments: [], details: null, warnings: [], ...extra,
+  id: "1.5",
+  embeddedPath: [],
+  kind: "email",
+  kindLabel: "Email",
+  messageClass: "IPM.Note",
+  folderPath: ["Inbox"],
+  subject: "Hello",
+  from: person("Anna"),
+  onBehalfOf: null,
+  to: [person("Bo")],
+  cc: [],
+  bcc: [],
+  sentAt: "2024-06-10T08:05:00Z",
+  receivedAt: "2024-06-10T08:05:00Z",
+  bodies: [plain("Body one")],
+  defaultBody: 0,
+  attachments: [],
+  details: null,
+  warnings: [],
+  ...extra,
 });
 
 function mountPane(views, { selectedId = "1.5", embeddedPath = [], overrides = {} } = {}) {
@@ -43,11 +67,41 @@ describe("reading pane texts", () => {
   });
 
   test.each([
-    ["four in To", { to: ["A", "B", "C", "D"].map((n) => person(n)) }, false, ["From", "To", "toggle", "Sent"], "A <a@example.com>; B <b@example.com>; C <c@example.com> and 1 more"],
-    ["two To and one Cc, collapsed", { to: [person("A"), person("B")], cc: [person("C")] }, false, ["From", "To", "toggle", "Sent"], "A <a@example.com>; B <b@example.com>"],
-    ["two To and one Cc, expanded", { to: [person("A"), person("B")], cc: [person("C")] }, true, ["From", "To", "Cc", "toggle", "Sent"], "A <a@example.com>; B <b@example.com>"],
-    ["received later", { receivedAt: "2024-06-11T08:05:00Z" }, false, ["From", "To", "Sent", "Received"], "Bo <bo@example.com>"],
-    ["on behalf of", { onBehalfOf: person("Cy") }, false, ["From", "On behalf of", "To", "Sent"], "Bo <bo@example.com>"],
+    [
+      "four in To",
+      { to: ["A", "B", "C", "D"].map((n) => person(n)) },
+      false,
+      ["From", "To", "toggle", "Sent"],
+      "A <a@example.com>; B <b@example.com>; C <c@example.com> and 1 more",
+    ],
+    [
+      "two To and one Cc, collapsed",
+      { to: [person("A"), person("B")], cc: [person("C")] },
+      false,
+      ["From", "To", "toggle", "Sent"],
+      "A <a@example.com>; B <b@example.com>",
+    ],
+    [
+      "two To and one Cc, expanded",
+      { to: [person("A"), person("B")], cc: [person("C")] },
+      true,
+      ["From", "To", "Cc", "toggle", "Sent"],
+      "A <a@example.com>; B <b@example.com>",
+    ],
+    [
+      "received later",
+      { receivedAt: "2024-06-11T08:05:00Z" },
+      false,
+      ["From", "To", "Sent", "Received"],
+      "Bo <bo@example.com>",
+    ],
+    [
+      "on behalf of",
+      { onBehalfOf: person("Cy") },
+      false,
+      ["From", "On behalf of", "To", "Sent"],
+      "Bo <bo@example.com>",
+    ],
   ])("people rows: %s", (_name, extra, expanded, labels, toText) => {
     const rows = peopleRows(messageView(extra), expanded);
     expect(rows.map(([label]) => label)).toEqual(labels);
@@ -55,23 +109,82 @@ describe("reading pane texts", () => {
   });
 
   test.each([
-    ["task at 0 %", { type: "task", start: null, due: null, complete: false, percentComplete: 0 }, [["Complete", "No"], ["Progress", "0%"]]],
-    ["task half way up", { type: "task", start: null, due: null, complete: null, percentComplete: 42.5 }, [["Progress", "43%"]]],
-    ["task without progress", { type: "task", start: null, due: null, complete: true, percentComplete: null }, [["Complete", "Yes"]]],
+    [
+      "task at 0 %",
+      { type: "task", start: null, due: null, complete: false, percentComplete: 0 },
+      [
+        ["Complete", "No"],
+        ["Progress", "0%"],
+      ],
+    ],
+    [
+      "task half way up",
+      { type: "task", start: null, due: null, complete: null, percentComplete: 42.5 },
+      [["Progress", "43%"]],
+    ],
+    [
+      "task without progress",
+      { type: "task", start: null, due: null, complete: true, percentComplete: null },
+      [["Complete", "Yes"]],
+    ],
     ["empty contact group", { type: "distribution-list", memberNames: [] }, [["Members", "(no members listed)"]]],
     ["contact group", { type: "distribution-list", memberNames: ["A", "B"] }, [["Members", "A; B"]]],
-    ["contact with two addresses", { type: "contact", displayName: "Anna", company: "", jobTitle: null, emails: ["a@x", "b@x"], phones: [{ label: "Mobile", number: "123" }] }, [["Name", "Anna"], ["Email", "a@x"], ["", "b@x"], ["Mobile", "123"]]],
-    ["appointment", { type: "appointment", start: null, end: null, location: "Room 1", allDay: true, recurring: false }, [["Location", "Room 1"], ["All day", "Yes"], ["Recurring", "No"]]],
-    ["appointment without a stored all-day flag", { type: "appointment", start: null, end: null, location: null, allDay: null, recurring: true }, [["Recurring", "Yes"]]],
-    ["appointment that is not all day", { type: "appointment", start: null, end: null, location: null, allDay: false, recurring: null }, [["All day", "No"]]],
+    [
+      "contact with two addresses",
+      {
+        type: "contact",
+        displayName: "Anna",
+        company: "",
+        jobTitle: null,
+        emails: ["a@x", "b@x"],
+        phones: [{ label: "Mobile", number: "123" }],
+      },
+      [
+        ["Name", "Anna"],
+        ["Email", "a@x"],
+        ["", "b@x"],
+        ["Mobile", "123"],
+      ],
+    ],
+    [
+      "appointment",
+      { type: "appointment", start: null, end: null, location: "Room 1", allDay: true, recurring: false },
+      [
+        ["Location", "Room 1"],
+        ["All day", "Yes"],
+        ["Recurring", "No"],
+      ],
+    ],
+    [
+      "appointment without a stored all-day flag",
+      { type: "appointment", start: null, end: null, location: null, allDay: null, recurring: true },
+      [["Recurring", "Yes"]],
+    ],
+    [
+      "appointment that is not all day",
+      { type: "appointment", start: null, end: null, location: null, allDay: false, recurring: null },
+      [["All day", "No"]],
+    ],
   ])("details rows: %s", (_name, details, rows) => {
     expect(detailRows(details)).toEqual(rows);
   });
 
   test.each([
-    [{ kind: "unsupported-object", name: null, suggestedFileName: "x.bin", sizeBytes: null, contentType: null }, "Unsupported embedded Outlook object", "Unsupported embedded Outlook object"],
-    [{ kind: "file", name: null, suggestedFileName: "a.pdf", sizeBytes: 1536, contentType: "application/pdf" }, "a.pdf", "File · 1.5 KB · application/pdf"],
-    [{ kind: "link", name: "far.doc", suggestedFileName: "far.doc", sizeBytes: null, contentType: null }, "far.doc", "Link to a file outside the archive"],
+    [
+      { kind: "unsupported-object", name: null, suggestedFileName: "x.bin", sizeBytes: null, contentType: null },
+      "Unsupported embedded Outlook object",
+      "Unsupported embedded Outlook object",
+    ],
+    [
+      { kind: "file", name: null, suggestedFileName: "a.pdf", sizeBytes: 1536, contentType: "application/pdf" },
+      "a.pdf",
+      "File · 1.5 KB · application/pdf",
+    ],
+    [
+      { kind: "link", name: "far.doc", suggestedFileName: "far.doc", sizeBytes: null, contentType: null },
+      "far.doc",
+      "Link to a file outside the archive",
+    ],
   ])("attachment %j: name %j, facts %j", (attachment, name, facts) => {
     expect(attachmentName(attachment)).toBe(name);
     expect(attachmentFacts(attachment)).toBe(facts);
@@ -85,8 +198,18 @@ describe("reading pane", () => {
   });
 
   test("tabs: one body has no strip; defaultBody picks the tab; out of range starts on the first", async () => {
-    const html = { kind: "html", label: "HTML", content: "<p>h</p>", formattingPreserved: true, blockedRemoteImages: 1, notes: [] };
-    const two = [html, plain("Text body", { kind: "rtf-derived", label: "Text from RTF", formattingPreserved: false, notes: ["n1"] })];
+    const html = {
+      kind: "html",
+      label: "HTML",
+      content: "<p>h</p>",
+      formattingPreserved: true,
+      blockedRemoteImages: 1,
+      notes: [],
+    };
+    const two = [
+      html,
+      plain("Text body", { kind: "rtf-derived", label: "Text from RTF", formattingPreserved: false, notes: ["n1"] }),
+    ];
     mountPane(messageView({ bodies: two, defaultBody: 1 }));
     await settle();
     const tabs = screen.getAllByRole("tab");
@@ -108,7 +231,10 @@ describe("reading pane", () => {
   });
 
   test("after a second tab, another item with one body shows its body", async () => {
-    const { actions } = mountPane([messageView({ bodies: [plain("a"), plain("b")] }), messageView({ id: "1.6", bodies: [plain("only")] })]);
+    const { actions } = mountPane([
+      messageView({ bodies: [plain("a"), plain("b")] }),
+      messageView({ id: "1.6", bodies: [plain("only")] }),
+    ]);
     await settle();
     fireEvent.click(screen.getAllByRole("tab")[1]);
     actions().selectMessage("1.6");
@@ -120,8 +246,14 @@ describe("reading pane", () => {
   test("no bodies: the no-text line, unless details are shown", async () => {
     const { actions } = mountPane([
       messageView({ bodies: [], defaultBody: -1 }),
-      messageView({ id: "1.6", bodies: [], defaultBody: -1, kind: "task", kindLabel: "Task",
-        details: { type: "task", start: null, due: null, complete: true, percentComplete: null } }),
+      messageView({
+        id: "1.6",
+        bodies: [],
+        defaultBody: -1,
+        kind: "task",
+        kindLabel: "Task",
+        details: { type: "task", start: null, due: null, complete: true, percentComplete: null },
+      }),
     ]);
     await settle();
     screen.getByText("This item has no message text.");
@@ -142,7 +274,13 @@ describe("reading pane", () => {
   });
 
   test("recipients toggle; warnings; the subject heading names the article", async () => {
-    mountPane(messageView({ subject: "", to: ["A", "B", "C", "D"].map((n) => person(n)), warnings: ["Part of this item could not be read: x"] }));
+    mountPane(
+      messageView({
+        subject: "",
+        to: ["A", "B", "C", "D"].map((n) => person(n)),
+        warnings: ["Part of this item could not be read: x"],
+      }),
+    );
     await settle();
     expect(screen.getByRole("article", { name: "(no subject)" })).toBeTruthy();
     const toggle = screen.getByRole("button", { name: "Show all recipients (4)" });
@@ -154,17 +292,62 @@ describe("reading pane", () => {
 
   test("attachments: buttons by kind, notes shown once, saves through the dialog", async () => {
     const attachments = [
-      { index: 0, kind: "file", name: "a.pdf", suggestedFileName: "a.pdf", sizeBytes: 10, contentType: null, canSave: true, canOpen: false, note: "a.pdf" },
-      { index: 1, kind: "embedded-message", name: "Fwd", suggestedFileName: "Report.EML", sizeBytes: null, contentType: null, canSave: true, canOpen: true, note: "kept" },
-      { index: 2, kind: "missing", name: "gone.doc", suggestedFileName: "gone.doc", sizeBytes: null, contentType: null, canSave: false, canOpen: false, note: null },
-      { index: 3, kind: "embedded-message", name: null, suggestedFileName: "report.msg", sizeBytes: null, contentType: null, canSave: true, canOpen: false, note: null },
+      {
+        index: 0,
+        kind: "file",
+        name: "a.pdf",
+        suggestedFileName: "a.pdf",
+        sizeBytes: 10,
+        contentType: null,
+        canSave: true,
+        canOpen: false,
+        note: "a.pdf",
+      },
+      {
+        index: 1,
+        kind: "embedded-message",
+        name: "Fwd",
+        suggestedFileName: "Report.EML",
+        sizeBytes: null,
+        contentType: null,
+        canSave: true,
+        canOpen: true,
+        note: "kept",
+      },
+      {
+        index: 2,
+        kind: "missing",
+        name: "gone.doc",
+        suggestedFileName: "gone.doc",
+        sizeBytes: null,
+        contentType: null,
+        canSave: false,
+        canOpen: false,
+        note: null,
+      },
+      {
+        index: 3,
+        kind: "embedded-message",
+        name: null,
+        suggestedFileName: "report.msg",
+        sizeBytes: null,
+        contentType: null,
+        canSave: true,
+        canOpen: false,
+        note: null,
+      },
     ];
     const pickSavePath = vi.fn(() => Promise.resolve(null));
     const { state } = mountPane(messageView({ attachments }), { overrides: { pickSavePath } });
     await settle();
     within(screen.getByRole("region", { name: "Attachments" })).getByText("Attachments (4)", { exact: false });
     const entries = screen.getAllByTestId("attachment");
-    expect(entries.map((e) => e.getAttribute("data-kind"))).toEqual(["file", "embedded-message", "missing", "embedded-message"]);
+    expect(entries.map((e) => e.getAttribute("data-kind"))).toEqual([
+      "file",
+      "embedded-message",
+      "missing",
+      "embedded-message",
+    ]);
     expect(within(entries[0]).queryAllByText("a.pdf")).toHaveLength(1);
     within(entries[1]).getByText("kept");
     expect(within(entries[2]).queryByRole("button")).toBeNull();
@@ -176,14 +359,22 @@ describe("reading pane", () => {
     expect(pickSavePath).toHaveBeenLastCalledWith("Report.EML", expect.any(Array));
     fireEvent.click(screen.getByRole("button", { name: "Save attached message report.msg as EML" }));
     await settle();
-    expect(pickSavePath).toHaveBeenLastCalledWith("report.msg.eml", [{ name: "Email message (EML)", extensions: ["eml"] }]);
+    expect(pickSavePath).toHaveBeenLastCalledWith("report.msg.eml", [
+      { name: "Email message (EML)", extensions: ["eml"] },
+    ]);
     expect(state().toasts).toEqual([]);
     fireEvent.click(screen.getByRole("button", { name: "Open attached message Fwd" }));
     expect(state().embeddedPath).toEqual([1]);
   });
 
   test("an attached message two levels down, its error block and the way back", async () => {
-    const error = { code: "ITEM_NOT_FOUND", title: "Item not found", message: "Gone.", hint: "Pick again.", sourceUnchanged: true };
+    const error = {
+      code: "ITEM_NOT_FOUND",
+      title: "Item not found",
+      message: "Gone.",
+      hint: "Pick again.",
+      sourceUnchanged: true,
+    };
     const { state } = mountPane(error, { embeddedPath: [1, 0] });
     await settle();
     const alert = screen.getByRole("alert");

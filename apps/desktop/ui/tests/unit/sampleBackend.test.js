@@ -6,7 +6,14 @@ describe("sample backend", () => {
     const api = createSampleBackend({ win: null });
     await expect(api.listMessages("1.290", 0, 200)).rejects.toMatchObject({ code: "NO_ARCHIVE_OPEN" });
     await expect(api.search("x", 0, 10)).rejects.toMatchObject({ code: "NO_ARCHIVE_OPEN" });
-    expect(await api.indexStatus()).toEqual({ state: "idle", indexed: 0, total: 0, attachments: 0, elapsedMs: 0, error: null });
+    expect(await api.indexStatus()).toEqual({
+      state: "idle",
+      indexed: 0,
+      total: 0,
+      attachments: 0,
+      elapsedMs: 0,
+      error: null,
+    });
   });
 
   test("an open gives thousands of rows paged like the service, and indexing reports progress", async () => {
@@ -25,7 +32,16 @@ describe("sample backend", () => {
     const page = await paging;
     expect(page).toMatchObject({ folderId: inbox.id, total: inbox.itemCount, offset: 4100 });
     expect(page.rows).toHaveLength(inbox.itemCount - 4100);
-    expect(Object.keys(page.rows[0])).toEqual(["id", "folderId", "kind", "subject", "from", "date", "hasAttachments", "sizeBytes"]);
+    expect(Object.keys(page.rows[0])).toEqual([
+      "id",
+      "folderId",
+      "kind",
+      "subject",
+      "from",
+      "date",
+      "hasAttachments",
+      "sizeBytes",
+    ]);
     await vi.advanceTimersByTimeAsync(20_000);
     expect(statuses.at(-1)).toBe("complete");
     expect(statuses).toContain("indexing");
@@ -35,7 +51,11 @@ describe("sample backend", () => {
     vi.useFakeTimers();
     const api = createSampleBackend({ win: null });
     const opening = api.openArchive("C:\\notes.txt");
-    const check = expect(opening).rejects.toMatchObject({ code: "NOT_A_PST", title: "Not an Outlook data file", sourceUnchanged: true });
+    const check = expect(opening).rejects.toMatchObject({
+      code: "NOT_A_PST",
+      title: "Not an Outlook data file",
+      sourceUnchanged: true,
+    });
     await vi.advanceTimersByTimeAsync(1);
     await check;
   });

@@ -30,7 +30,9 @@ describe("welcome screen", () => {
     render(<WelcomeScreen onChoose={onChoose} version="1.0.0" />);
     expect(screen.getByRole("heading", { name: "Quillmere" })).toBeTruthy();
     screen.getByText("PST Viewer & Exporter");
-    screen.getByText("Open your Outlook archive. Free, local and read-only: mail, calendar items, contacts and attachments.");
+    screen.getByText(
+      "Open your Outlook archive. Free, local and read-only: mail, calendar items, contacts and attachments.",
+    );
     screen.getByText("Drop a PST file here");
     screen.getByText("or");
     screen.getByText("Your archive stays on this computer.");
@@ -134,7 +136,8 @@ describe("open screen", () => {
     within(header).getByText("Archive.pst");
     expect(within(header).getByText("Archive.pst").getAttribute("title")).toBe("Archive.pst");
     expect(screen.getByTestId("selection-count").textContent).toBe("2 selected×");
-    for (const name of ["Export…", "Archive info", "Open another…", "Clear selection"]) screen.getByRole("button", { name });
+    for (const name of ["Export…", "Archive info", "Open another…", "Clear selection"])
+      screen.getByRole("button", { name });
     const summary = screen.getByRole("region", { name: "Archive summary" });
     within(summary).getByText("1,234 items");
     within(summary).getByText("3 folders");
@@ -151,7 +154,12 @@ describe("open screen", () => {
   });
 
   test("an archive of one item in one folder", () => {
-    mountScreens(openInitial({ archive: { ...sampleArchive, itemCount: 1, folderCount: 1 }, index: indexStatus("complete", 1, 1, 1) }));
+    mountScreens(
+      openInitial({
+        archive: { ...sampleArchive, itemCount: 1, folderCount: 1 },
+        index: indexStatus("complete", 1, 1, 1),
+      }),
+    );
     const summary = screen.getByRole("region", { name: "Archive summary" });
     within(summary).getByText("1 item");
     within(summary).getByText("1 folder");
@@ -176,7 +184,10 @@ describe("open screen", () => {
   });
 
   test.each([
-    ["a refused query", { query: "y", status: "error", error: { code: "INVALID_QUERY", title: "t", message: "m", hint: "" } }],
+    [
+      "a refused query",
+      { query: "y", status: "error", error: { code: "INVALID_QUERY", title: "t", message: "m", hint: "" } },
+    ],
     ["a query still under way", { query: "y", status: "loading", error: null }],
   ])("no search timing after %s: the last answer was another query's", (_name, search) => {
     const result = { query: "x", rows: [], total: 1, tookMs: 0, index: indexStatus("complete") };
@@ -200,27 +211,43 @@ describe("open screen", () => {
 
   test.each([
     ["no warning", [], null, null],
-    ["one warning", ["The file is cut short: its header says it ends at 9 bytes, but only 4 bytes are present."],
-      "The file is cut short: its header says it ends at 9 bytes, but only 4 bytes are present.", "Details in Archive info"],
-    ["three warnings", ["First problem.", "Second problem.", "Third problem."], "First problem.", "2 more in Archive info"],
-  ])("the summary bar with %s shows the first on one line and leads to Archive info", (_name, warnings, first, button) => {
-    const fake = mountScreens(openInitial({ archive: { ...sampleArchive, warnings } }));
-    const bar = screen.getByTestId("archive-summary");
-    const line = within(bar).queryByTestId("open-warning");
-    if (first === null) {
-      expect(line).toBeNull();
-      return;
-    }
-    expect(line.querySelector(".open-warning-text").textContent).toBe(first);
-    expect(line.querySelector(".open-warning-text").getAttribute("title")).toBe(first);
-    fireEvent.click(within(line).getByRole("button", { name: button }));
-    expect(fake.state().infoOpen).toBe(true);
-    const dialog = screen.getByRole("dialog", { name: "Archive info" });
-    for (const text of warnings) within(dialog).getByText(text);
-  });
+    [
+      "one warning",
+      ["The file is cut short: its header says it ends at 9 bytes, but only 4 bytes are present."],
+      "The file is cut short: its header says it ends at 9 bytes, but only 4 bytes are present.",
+      "Details in Archive info",
+    ],
+    [
+      "three warnings",
+      ["First problem.", "Second problem.", "Third problem."],
+      "First problem.",
+      "2 more in Archive info",
+    ],
+  ])(
+    "the summary bar with %s shows the first on one line and leads to Archive info",
+    (_name, warnings, first, button) => {
+      const fake = mountScreens(openInitial({ archive: { ...sampleArchive, warnings } }));
+      const bar = screen.getByTestId("archive-summary");
+      const line = within(bar).queryByTestId("open-warning");
+      if (first === null) {
+        expect(line).toBeNull();
+        return;
+      }
+      expect(line.querySelector(".open-warning-text").textContent).toBe(first);
+      expect(line.querySelector(".open-warning-text").getAttribute("title")).toBe(first);
+      fireEvent.click(within(line).getByRole("button", { name: button }));
+      expect(fake.state().infoOpen).toBe(true);
+      const dialog = screen.getByRole("dialog", { name: "Archive info" });
+      for (const text of warnings) within(dialog).getByText(text);
+    },
+  );
 
   test("the info panel: rows, warnings, focus, backdrop and Close", () => {
-    const archive = { ...sampleArchive, supportLevel: "experimental", warnings: ["Part of the archive's internal index could not be read (2 problem(s))."] };
+    const archive = {
+      ...sampleArchive,
+      supportLevel: "experimental",
+      warnings: ["Part of the archive's internal index could not be read (2 problem(s))."],
+    };
     const fake = mountScreens(openInitial({ archive, index: indexStatus("failed", 1, 2, 0, "disk full") }));
     fireEvent.click(screen.getByRole("button", { name: "Archive info" }));
     const dialog = screen.getByRole("dialog", { name: "Archive info" });
@@ -319,7 +346,9 @@ describe("toasts", () => {
     const { rerender } = render(<ToastStack toasts={first} onDismiss={onDismiss} />);
     expect(screen.getByRole("status").getAttribute("aria-live")).toBe("polite");
     act(() => vi.advanceTimersByTime(3000));
-    rerender(<ToastStack toasts={[...first, { id: 3, tone: "info", title: "New", detail: "" }]} onDismiss={onDismiss} />);
+    rerender(
+      <ToastStack toasts={[...first, { id: 3, tone: "info", title: "New", detail: "" }]} onDismiss={onDismiss} />,
+    );
     act(() => vi.advanceTimersByTime(2999));
     expect(onDismiss).not.toHaveBeenCalled();
     act(() => vi.advanceTimersByTime(1));
@@ -397,10 +426,18 @@ describe("icons", () => {
 
   test("choosers by kind", () => {
     expect(["calendar", "contacts", "tasks", "notes", "journal", "mail", "other"].map(folderKindIcon)).toEqual([
-      "calendar", "person", "boxTick", "notePage", "notePage", "envelope", "folder",
+      "calendar",
+      "person",
+      "boxTick",
+      "notePage",
+      "notePage",
+      "envelope",
+      "folder",
     ]);
-    expect(["meeting", "appointment", "contact", "distribution-list", "task", "note", "journal", "email", "report"].map(itemKindIcon)).toEqual([
-      "calendar", "calendar", "person", "person", "boxTick", "notePage", "notePage", "envelope", "envelope",
-    ]);
+    expect(
+      ["meeting", "appointment", "contact", "distribution-list", "task", "note", "journal", "email", "report"].map(
+        itemKindIcon,
+      ),
+    ).toEqual(["calendar", "calendar", "person", "person", "boxTick", "notePage", "notePage", "envelope", "envelope"]);
   });
 });

@@ -14,8 +14,26 @@ function mountOpen(overrides = {}, extra = {}) {
   return { ...fake, ...mounted };
 }
 
-const hit = (i, extra = {}) => ({ id: `1.${i}`, folderId: "1.10", kind: "email", subject: `Hit ${i}`, from: "A", date: null, hasAttachments: false, sizeBytes: null, folderPath: ["Inbox"], ...extra });
-const result = (query, rows, total = rows.length, index = indexStatus("complete", 1, 1)) => ({ query, parsed: {}, rows, total, tookMs: 4, index });
+const hit = (i, extra = {}) => ({
+  id: `1.${i}`,
+  folderId: "1.10",
+  kind: "email",
+  subject: `Hit ${i}`,
+  from: "A",
+  date: null,
+  hasAttachments: false,
+  sizeBytes: null,
+  folderPath: ["Inbox"],
+  ...extra,
+});
+const result = (query, rows, total = rows.length, index = indexStatus("complete", 1, 1)) => ({
+  query,
+  parsed: {},
+  rows,
+  total,
+  tookMs: 4,
+  index,
+});
 
 describe("search box and view", () => {
   test("typing sends nothing; Enter sends the trimmed query; the field keeps the text as typed", async () => {
@@ -29,7 +47,14 @@ describe("search box and view", () => {
     expect(fn).toHaveBeenCalledWith("invoice", 0, 1000);
     expect(field.value).toBe("  invoice  ");
     expect(screen.getAllByText("Searching…")).toHaveLength(2);
-    pending[0].resolve(result("invoice", Array.from({ length: 500 }, (_, i) => hit(i)), 1234, indexStatus("indexing", 1, 2)));
+    pending[0].resolve(
+      result(
+        "invoice",
+        Array.from({ length: 500 }, (_, i) => hit(i)),
+        1234,
+        indexStatus("indexing", 1, 2),
+      ),
+    );
     await settle();
     screen.getByText("Results for invoice");
     screen.getByText("Showing the first 500 of 1,234. Add terms to narrow the search.");
@@ -61,7 +86,12 @@ describe("search box and view", () => {
     await settle();
     screen.getByText("No items match this search.");
     submit("c");
-    pending[2].reject({ code: "INVALID_QUERY", title: "Search not understood", message: "A quotation mark is not closed.", hint: "Try words." });
+    pending[2].reject({
+      code: "INVALID_QUERY",
+      title: "Search not understood",
+      message: "A quotation mark is not closed.",
+      hint: "Try words.",
+    });
     await settle();
     const alert = screen.getByRole("alert");
     within(alert).getByText("Try words.");
@@ -80,7 +110,9 @@ describe("search box and view", () => {
     expect(popover.id).toBe("search-help");
     within(popover).getByText("Search syntax");
     // Every operator the query language takes is shown, each with what it means.
-    const shown = within(popover).getAllByRole("row").map((row) => [...row.cells].map((cell) => cell.textContent));
+    const shown = within(popover)
+      .getAllByRole("row")
+      .map((row) => [...row.cells].map((cell) => cell.textContent));
     expect(shown).toEqual([
       ["invoice", "Words anywhere (subject, people, body)"],
       ["from:anna", "Sender name or address"],
@@ -119,7 +151,12 @@ describe("export dialog", () => {
     expect(barPercent(figures)).toBe(bar);
   });
 
-  const summary = { exportedItems: 1, failedItems: 0, skippedItems: 2, attachments: { exact: 3, converted: 4, preservedRaw: 1 } };
+  const summary = {
+    exportedItems: 1,
+    failedItems: 0,
+    skippedItems: 2,
+    attachments: { exact: 3, converted: 4, preservedRaw: 1 },
+  };
   test.each([
     ["attachments", ["1 email exported", "4 attachments", "2 emails have no attachments"]],
     ["eml", ["1 email exported", "8 attachments", "2 not exported"]],
@@ -128,7 +165,10 @@ describe("export dialog", () => {
   });
 
   test("the form: choices, destination, start, the job view, and closing", async () => {
-    const { state, actions, emit, api } = mountOpen({ pickExportFolder: vi.fn(() => Promise.resolve("C:\\out")), startExport: vi.fn(() => new Promise(() => {})) });
+    const { state, actions, emit, api } = mountOpen({
+      pickExportFolder: vi.fn(() => Promise.resolve("C:\\out")),
+      startExport: vi.fn(() => new Promise(() => {})),
+    });
     act(() => actions().openExport());
     const dialog = screen.getByRole("dialog", { name: "Export archive" });
     expect(document.activeElement).toBe(within(dialog).getByRole("button", { name: "Choose folder…" }));
@@ -151,7 +191,15 @@ describe("export dialog", () => {
     fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
     fireEvent.click(document.querySelector(".export-backdrop"));
     expect(state().export.open).toBe(true);
-    const done = { ...summary, warningsTotal: 1, failuresTotal: 1, warnings: [{ code: "W", count: 1, example: "w" }], failures: [{ code: "F", count: 1, example: "" }], outputDir: "C:\\out", reportPath: "C:\\out\\export-report.json" };
+    const done = {
+      ...summary,
+      warningsTotal: 1,
+      failuresTotal: 1,
+      warnings: [{ code: "W", count: 1, example: "w" }],
+      failures: [{ code: "F", count: 1, example: "" }],
+      outputDir: "C:\\out",
+      reportPath: "C:\\out\\export-report.json",
+    };
     emit("export", job(1, "completed", { summary: done }));
     screen.getByRole("heading", { name: "Export complete" });
     screen.getByText("1 failure");
@@ -168,9 +216,16 @@ describe("export dialog", () => {
     act(() => actions().openExport());
     const dialog = screen.getByRole("dialog", { name: "Export archive" });
     const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement, { key: "Tab", shiftKey });
-    const focusedName = () => document.activeElement.getAttribute("aria-label") ?? document.activeElement.closest("label, button")?.textContent;
+    const focusedName = () =>
+      document.activeElement.getAttribute("aria-label") ?? document.activeElement.closest("label, button")?.textContent;
     // The folder scope is chosen; a radio group is one stop; the disabled Export is none.
-    const stops = ["the current folder (450 items)", "Include subfolders", "EML — One .eml file per email, in folders", "Choose folder…", "Cancel"];
+    const stops = [
+      "the current folder (450 items)",
+      "Include subfolders",
+      "EML — One .eml file per email, in folders",
+      "Choose folder…",
+      "Cancel",
+    ];
     const forwards = [];
     for (let i = 0; i < stops.length + 1; i += 1) {
       tab();
@@ -197,19 +252,52 @@ describe("export dialog", () => {
 
   test("a failed job shows its error and only Close", () => {
     const { emit } = mountOpen();
-    emit("export", job(2, "failed", { error: { code: "INTERNAL", title: "Something went wrong", message: "disk full", hint: "", sourceUnchanged: true } }));
+    emit(
+      "export",
+      job(2, "failed", {
+        error: {
+          code: "INTERNAL",
+          title: "Something went wrong",
+          message: "disk full",
+          hint: "",
+          sourceUnchanged: true,
+        },
+      }),
+    );
     screen.getByRole("heading", { name: "Export failed" });
     screen.getByText("disk full");
-    expect(screen.getAllByRole("button").filter((b) => b.closest("[role=dialog]")).map((b) => b.textContent)).toEqual(["Close"]);
+    expect(
+      screen
+        .getAllByRole("button")
+        .filter((b) => b.closest("[role=dialog]"))
+        .map((b) => b.textContent),
+    ).toEqual(["Close"]);
   });
 
   test("a job cancelled after a loss reads cancelled and keeps its counts and failures", () => {
     const { emit } = mountOpen();
-    const lost = { status: "Incomplete", lossless: false, exportedItems: 2, failedItems: 1, skippedItems: 5, attachments: { exact: 1, converted: 0, preservedRaw: 0 }, warningsTotal: 0, failuresTotal: 1, warnings: [], failures: [{ code: "ITEM_FAILED", count: 1, example: "item 7 could not be read" }], outputDir: "/out", reportPath: "/out/export-report.json" };
+    const lost = {
+      status: "Incomplete",
+      lossless: false,
+      exportedItems: 2,
+      failedItems: 1,
+      skippedItems: 5,
+      attachments: { exact: 1, converted: 0, preservedRaw: 0 },
+      warningsTotal: 0,
+      failuresTotal: 1,
+      warnings: [],
+      failures: [{ code: "ITEM_FAILED", count: 1, example: "item 7 could not be read" }],
+      outputDir: "/out",
+      reportPath: "/out/export-report.json",
+    };
     emit("export", job(2, "cancelled", { done: 8, total: 8, summary: lost }));
     screen.getByRole("heading", { name: "Export cancelled" });
     expect(screen.queryByText("Export complete")).toBeNull();
-    expect(within(screen.getByTestId("export-summary")).getAllByRole("listitem").map((li) => li.textContent)).toEqual(["2 emails exported", "1 attachment", "5 not exported", "1 failed"]);
+    expect(
+      within(screen.getByTestId("export-summary"))
+        .getAllByRole("listitem")
+        .map((li) => li.textContent),
+    ).toEqual(["2 emails exported", "1 attachment", "5 not exported", "1 failed"]);
     screen.getByText("1 failure");
     screen.getByText("Full details: /out/export-report.json");
   });

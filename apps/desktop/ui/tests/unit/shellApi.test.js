@@ -11,26 +11,49 @@ describe("commands", () => {
     ["closeArchive", [], "close_archive", {}],
     ["listMessages", ["1.2", 200, 200], "list_messages", { folderId: "1.2", offset: 200, limit: 200 }],
     ["getMessage", ["1.5", [0, 2]], "get_message", { id: "1.5", embeddedPath: [0, 2] }],
-    ["saveAttachment", ["1.5", [], 3, "C:\\x.pdf"], "save_attachment", { id: "1.5", embeddedPath: [], index: 3, destination: "C:\\x.pdf" }],
-    ["exportMessageEml", ["1.5", [1], "C:\\m.eml"], "export_message_eml", { id: "1.5", embeddedPath: [1], destination: "C:\\m.eml" }],
+    [
+      "saveAttachment",
+      ["1.5", [], 3, "C:\\x.pdf"],
+      "save_attachment",
+      { id: "1.5", embeddedPath: [], index: 3, destination: "C:\\x.pdf" },
+    ],
+    [
+      "exportMessageEml",
+      ["1.5", [1], "C:\\m.eml"],
+      "export_message_eml",
+      { id: "1.5", embeddedPath: [1], destination: "C:\\m.eml" },
+    ],
     ["search", ["invoice", 0, 1000], "search", { query: "invoice", offset: 0, limit: 1000 }],
     ["indexStatus", [], "index_status", {}],
     ["openExternalLink", ["https://example.com"], "open_external_link", { url: "https://example.com" }],
     ["pickExportFolder", [], "pick_export_folder", {}],
-    ["startExport", ["mbox", { type: "archive" }, "C:\\out"], "start_export", { format: "mbox", scope: { type: "archive" }, destination: "C:\\out" }],
+    [
+      "startExport",
+      ["mbox", { type: "archive" }, "C:\\out"],
+      "start_export",
+      { format: "mbox", scope: { type: "archive" }, destination: "C:\\out" },
+    ],
     ["exportJobStatus", [], "export_job_status", {}],
     ["cancelExportJob", [], "cancel_export_job", {}],
     ["openOutputFolder", ["C:\\out"], "open_output_folder", { path: "C:\\out" }],
-    ["track", [{ type: "extract_all_clicked", scope: "archive" }], "track_event", { event: { type: "extract_all_clicked", scope: "archive" } }],
+    [
+      "track",
+      [{ type: "extract_all_clicked", scope: "archive" }],
+      "track_event",
+      { event: { type: "extract_all_clicked", scope: "archive" } },
+    ],
     ["pickArchiveFile", [], "pick_archive_file", {}],
   ])("%s sends %s", async (key, params, command, args) => {
-    const fake = createFakeIpc(() => Promise.resolve({ some: "result" }));
+    // One answer that every command's reply check takes.
+    const answer = { some: "result", id: "1.5", offset: 0, total: 0, rows: [], archive: {} };
+    const fake = createFakeIpc(() => Promise.resolve(answer));
     await createPageApi(fake.ipc)[key](...params);
     expect(fake.calls).toEqual([{ command, args }]);
   });
 
   test("results come back unchanged, and the four commands without a result give nothing", async () => {
-    const result = { archive: { fileName: "a.pst" }, folders: [], initialFolderId: null };
+    const archive = { fileName: "a.pst", path: "C:\\a.pst", formatLabel: "Outlook data file", warnings: [] };
+    const result = { archive, folders: [], initialFolderId: null };
     const api = createPageApi(createFakeIpc(() => Promise.resolve(result)).ipc);
     expect(await api.openArchive("a.pst")).toBe(result);
     const empty = createPageApi(createFakeIpc(() => Promise.resolve(null)).ipc);
@@ -42,10 +65,21 @@ describe("commands", () => {
   test("failures reject normalised: error objects, bridge refusals and a broken channel", async () => {
     const wire = { code: "NOT_A_PST", hint: "h", message: "m", sourceUnchanged: true, title: "t" };
     const refusing = createPageApi(createFakeIpc(() => Promise.reject(wire)).ipc);
-    await expect(refusing.openArchive("x")).rejects.toEqual({ code: "NOT_A_PST", title: "t", message: "m", hint: "h", sourceUnchanged: true });
+    await expect(refusing.openArchive("x")).rejects.toEqual({
+      code: "NOT_A_PST",
+      title: "t",
+      message: "m",
+      hint: "h",
+      sourceUnchanged: true,
+    });
     const bridge = createPageApi(createFakeIpc(() => Promise.reject("command foo not found")).ipc);
     await expect(bridge.indexStatus()).rejects.toMatchObject({ code: "INTERNAL", message: "command foo not found" });
-    const broken = createPageApi({ invoke: () => { throw new Error("channel closed"); }, listen: () => Promise.resolve(() => {}) });
+    const broken = createPageApi({
+      invoke: () => {
+        throw new Error("channel closed");
+      },
+      listen: () => Promise.resolve(() => {}),
+    });
     await expect(broken.appInfo()).rejects.toMatchObject({ code: "INTERNAL", message: "channel closed" });
   });
 
@@ -107,7 +141,9 @@ describe("subscriptions", () => {
       invoke: () => Promise.resolve(null),
       listen: (event) =>
         event === "index-progress"
-          ? Promise.resolve(() => { throw new Error("gone"); })
+          ? Promise.resolve(() => {
+              throw new Error("gone");
+            })
           : Promise.reject(new Error("no events")),
     };
     const api = createPageApi(ipc);

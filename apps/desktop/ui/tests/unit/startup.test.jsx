@@ -25,7 +25,12 @@ describe("chooseApi", () => {
   });
 
   test("a module that cannot be loaded, or exports nothing usable, is a failure with a reason", async () => {
-    await expect(chooseApi({ win: { quillmere: ipc }, loadModule: () => Promise.reject(new TypeError("Failed to fetch dynamically imported module")) })).rejects.toThrow("Failed to fetch");
+    await expect(
+      chooseApi({
+        win: { quillmere: ipc },
+        loadModule: () => Promise.reject(new TypeError("Failed to fetch dynamically imported module")),
+      }),
+    ).rejects.toThrow("Failed to fetch");
     await expect(chooseApi({ win: { quillmere: ipc }, loadModule: () => Promise.resolve({}) })).rejects.toThrow();
   });
 });

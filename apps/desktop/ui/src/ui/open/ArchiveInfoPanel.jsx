@@ -27,7 +27,7 @@ export function ArchiveInfoPanel({ archive, index, onClose }) {
   useEffect(() => {
     closeRef.current?.focus();
   }, []);
-  const warnings = Array.isArray(archive.warnings) ? archive.warnings : [];
+  const { warnings } = archive;
   return (
     <div className="info-backdrop" onClick={onClose}>
       <div

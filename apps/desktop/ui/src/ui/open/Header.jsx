@@ -19,12 +19,7 @@ export function Header({
       <span className="header-file" title={fileName}>
         {fileName}
       </span>
-      <SearchBox
-        searchRef={searchRef}
-        searchActive={searchActive}
-        onSearch={onSearch}
-        onClearSearch={onClearSearch}
-      />
+      <SearchBox searchRef={searchRef} searchActive={searchActive} onSearch={onSearch} onClearSearch={onClearSearch} />
       {selectionCount > 0 && (
         <span className="selection-chip" data-testid="selection-count">
           {formatCount(selectionCount)} selected

@@ -15,7 +15,7 @@ import { SummaryBar } from "./SummaryBar.jsx";
 import { useWindowKeys } from "./useWindowKeys.js";
 
 export function OpenScreen({ dragActive }) {
-  const { state, actions, api } = useArchive();
+  const { state, actions } = useArchive();
   const searchRef = useRef(null);
   const { archive, search, infoOpen } = state;
   useWindowKeys({
@@ -24,7 +24,7 @@ export function OpenScreen({ dragActive }) {
     searchActive: search.active,
     setInfoOpen: actions.setInfoOpen,
     clearSearch: actions.clearSearch,
-    subscribeKeys: api.onUnhandledKey,
+    subscribeKeys: actions.subscribeUnhandledKeys,
   });
 
   return (

@@ -4,7 +4,7 @@ import { formatCount } from "../../format/index.js";
 import "../../styles/openWarning.css";
 
 export function OpenWarning({ warnings, onInfo }) {
-  const texts = Array.isArray(warnings) ? warnings.filter((text) => typeof text === "string" && text !== "") : [];
+  const texts = warnings.filter((text) => text !== "");
   if (texts.length === 0) return null;
   const more = texts.length - 1;
   return (

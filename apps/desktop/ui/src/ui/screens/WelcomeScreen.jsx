@@ -45,7 +45,12 @@ export function WelcomeScreen({ onChoose, onDropName, dragActive = false, versio
         >
           <p className="drop-zone-title">Drop a PST file here</p>
           <p className="drop-zone-or">or</p>
-          <button type="button" ref={chooseRef} className="button-primary button-large focus-outline" onClick={onChoose}>
+          <button
+            type="button"
+            ref={chooseRef}
+            className="button-primary button-large focus-outline"
+            onClick={onChoose}
+          >
             Choose PST file…
           </button>
         </div>
