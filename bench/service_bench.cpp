@@ -134,6 +134,9 @@ std::uint64_t bare_index_loop(const std::filesystem::path& db) {
 void BM_Index(benchmark::State& state) {
   auto svc = make_service();
   bench_support::Beside beside;
+  // The bare loop runs on this thread, so its processor time is known too: the figure a busy
+  // machine blurs least, for comparing the writer's statements and settings between builds.
+  double bare_cpu_seconds = 0, bare_items = 0;
   for (auto _ : state) {
     const auto wall = Clock::now();
     if (!svc.open_archive(archive_path().string())) {
@@ -148,13 +151,17 @@ void BM_Index(benchmark::State& state) {
     svc.close_archive();
     state.PauseTiming();
     const auto bare_start = Clock::now();
+    const auto bare_cpu_start = bench_support::ThreadCpuClock::now();
     const auto bare = bare_index_loop(cache_dir() / "bare-index.sqlite");
+    bare_cpu_seconds += std::chrono::duration<double>(bench_support::ThreadCpuClock::now() - bare_cpu_start).count();
+    bare_items += static_cast<double>(bare);
     const auto bare_elapsed =
         std::chrono::duration_cast<bench_support::ThreadCpuClock::duration>(Clock::now() - bare_start);
     state.ResumeTiming();
     beside.measure_baseline_elapsed(bare, bare_elapsed);
   }
   beside.report(state, "items", 1.0);
+  if (bare_cpu_seconds > 0) state.counters["baseline_cpu_items/s"] = bare_items / bare_cpu_seconds;
   report_peak_memory(state);
 }
 
