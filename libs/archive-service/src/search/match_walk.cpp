@@ -10,9 +10,9 @@ namespace {
 
 // The node ids of the page: the walk's entries that are matches, past the first `offset` of them.
 [[nodiscard]] std::expected<std::vector<std::int64_t>, std::string> page_nids(sqlite::Connection& connection,
-                                                                             std::span<const std::int64_t> ids,
-                                                                             std::uint64_t offset,
-                                                                             std::uint64_t limit) {
+                                                                              std::span<const std::int64_t> ids,
+                                                                              std::uint64_t offset,
+                                                                              std::uint64_t limit) {
   std::vector<std::int64_t> nids;
   auto walk = connection.prepare(kDateWalkSql);
   if (!walk) return std::unexpected(walk.error());
