@@ -6,9 +6,14 @@
 // `ArchiveSource::open` alone, and the first page of the largest folder right after. `BM_Index`
 // times the indexer from open to complete, in items per second, beside a bare loop on one
 // thread that reads the same items, builds the same documents and writes them in batches of
-// 200 into the same schema; the ratio is the indexer's own overhead (aim: at least 80 %).
+// 200 into the same schema; the ratio is the indexer's own overhead (aim: at least 80 %). The
+// bare loop's processor time is given too, since a busy machine blurs it least: it is the figure
+// to compare between two builds (aim: 1.3 times that of the writer with replacing inserts).
 // `BM_Search` times three searches over the complete index (a common word, a field term, a
-// date range) beside a word that matches nothing, in milliseconds per search (aim: under 50).
+// date range) beside a word that matches nothing, in milliseconds per search, each in wall and
+// in processor time. Aims: the common word at most 30 ms at 100,000 items and 100 ms at
+// 300,000, the field term (about 11 % of the items) at most 20 ms at 300,000, the word that
+// matches nothing flat in the archive's size.
 // Each reports the process's peak resident size, which should not grow with the archive.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
