@@ -31,8 +31,7 @@ enum class Listing { Absent, Listed, WholeWord };
   if (!stepped) return std::unexpected(stepped.error());
   if (*stepped != sqlite::Step::Row) return Listing::Absent;
   if (!needed.prefix) return Listing::Listed;
-  // The terms come in order, so a first term equal to the token and no second one means that
-  // nothing longer begins with it.
+  // One term in the range, and that the token itself: nothing longer begins with it.
   const bool first_is_token = statement.column_text(0) == needed.token;
   stepped = statement.step();
   if (!stepped) return std::unexpected(stepped.error());
