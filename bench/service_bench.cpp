@@ -6,9 +6,14 @@
 // `ArchiveSource::open` alone, and the first page of the largest folder right after. `BM_Index`
 // times the indexer from open to complete, in items per second, beside a bare loop on one
 // thread that reads the same items, builds the same documents and writes them in batches of
-// 200 into the same schema; the ratio is the indexer's own overhead (aim: at least 80 %).
+// 200 into the same schema; the ratio is the indexer's own overhead (aim: at least 80 %). The
+// bare loop's processor time is given too, since a busy machine blurs it least: it is the figure
+// to compare between two builds (aim: 1.3 times that of the writer with replacing inserts).
 // `BM_Search` times three searches over the complete index (a common word, a field term, a
-// date range) beside a word that matches nothing, in milliseconds per search (aim: under 50).
+// date range) beside a word that matches nothing, in milliseconds per search, each in wall and
+// in processor time. Aims: the common word at most 30 ms at 100,000 items and 100 ms at
+// 300,000, the field term (about 11 % of the items) at most 20 ms at 300,000, the word that
+// matches nothing flat in the archive's size.
 // Each reports the process's peak resident size, which should not grow with the archive.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -134,6 +139,9 @@ std::uint64_t bare_index_loop(const std::filesystem::path& db) {
 void BM_Index(benchmark::State& state) {
   auto svc = make_service();
   bench_support::Beside beside;
+  // The bare loop runs on this thread, so its processor time is known too: the figure a busy
+  // machine blurs least, for comparing the writer's statements and settings between builds.
+  double bare_cpu_seconds = 0, bare_items = 0;
   for (auto _ : state) {
     const auto wall = Clock::now();
     if (!svc.open_archive(archive_path().string())) {
@@ -148,13 +156,17 @@ void BM_Index(benchmark::State& state) {
     svc.close_archive();
     state.PauseTiming();
     const auto bare_start = Clock::now();
+    const auto bare_cpu_start = bench_support::ThreadCpuClock::now();
     const auto bare = bare_index_loop(cache_dir() / "bare-index.sqlite");
+    bare_cpu_seconds += std::chrono::duration<double>(bench_support::ThreadCpuClock::now() - bare_cpu_start).count();
+    bare_items += static_cast<double>(bare);
     const auto bare_elapsed =
         std::chrono::duration_cast<bench_support::ThreadCpuClock::duration>(Clock::now() - bare_start);
     state.ResumeTiming();
     beside.measure_baseline_elapsed(bare, bare_elapsed);
   }
   beside.report(state, "items", 1.0);
+  if (bare_cpu_seconds > 0) state.counters["baseline_cpu_items/s"] = bare_items / bare_cpu_seconds;
   report_peak_memory(state);
 }
 

@@ -22,12 +22,16 @@ inline constexpr int kIndexReaderOpenFlags = 0x8001;
 inline constexpr std::chrono::milliseconds kIndexBusyTimeout{5000};
 
 /// The schema batch, run as one text. Its line breaks and the blanks that open its lines are
-/// kept as they are: the CREATE statements are stored in the database with them.
+/// kept as they are: the CREATE statements are stored in the database with them. The log is
+/// copied back into the database every 8,000 pages (32 MB) rather than every 1,000: the pages
+/// that the batches write again and again (the ends of the tables, the full-text table's
+/// segments and their merges) are then copied once per checkpoint instead of many times over.
 inline constexpr const char* kIndexSchema =
     "PRAGMA journal_mode=WAL;\n"
     "             PRAGMA synchronous=OFF;\n"
     "             PRAGMA temp_store=MEMORY;\n"
     "             PRAGMA cache_size=-4000;\n"
+    "             PRAGMA wal_autocheckpoint=8000;\n"
     "             CREATE TABLE docs(\n"
     "               nid INTEGER PRIMARY KEY, folder INTEGER NOT NULL, folder_path TEXT NOT NULL,\n"
     "               kind TEXT NOT NULL, subject TEXT NOT NULL, sender TEXT NOT NULL,\n"

@@ -1,6 +1,7 @@
 // search_plan.cpp - MATCH expression, conditions and parameters of a search.
 #include "search/search_plan.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
@@ -14,16 +15,32 @@ namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
 
+// How the terms of a query become the phrases of its MATCH expression.
+struct MatchTerms {
+  bool segment_cjk;
+  const FtsTokenizer& tokenizer;
+  std::span<const std::string> whole_words;
+};
+
 [[nodiscard]] std::int64_t capped_int64(std::uint64_t value) noexcept {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   return static_cast<std::int64_t>(value > kMax ? kMax : value);
 }
 
+// True when the last token of `term` is one of `whole_words`: its phrase needs no prefix.
+[[nodiscard]] bool ends_in_whole_word(std::string_view term, std::span<const std::string> whole_words) {
+  if (whole_words.empty()) return false;
+  const std::vector<ListedTerm> needed = listed_terms_needed(term);
+  return !needed.empty() && std::find(whole_words.begin(), whole_words.end(), needed.back().token) != whole_words.end();
+}
+
 void append_clauses(std::vector<std::string>& clauses, const std::vector<std::string>& terms, std::string_view column,
-                    bool segment_cjk, const FtsTokenizer& tokenizer) {
+                    const MatchTerms& how) {
   for (const std::string& term : terms) {
-    std::optional<std::string> quoted = quote_fts_term(term, segment_cjk, tokenizer);
+    std::optional<std::string> quoted = quote_fts_term(term, how.segment_cjk, how.tokenizer);
     if (!quoted) continue;
+    // The quoted phrase ends in the asterisk that makes its last token a prefix.
+    if (ends_in_whole_word(term, how.whole_words)) quoted->pop_back();
     clauses.push_back(column.empty() ? std::move(*quoted) : fmt::format("{} : {}", column, *quoted));
   }
 }
@@ -49,10 +66,7 @@ constexpr std::uint64_t kWalkFromMatches = 2048;
 
 }  // namespace
 
-std::string SearchPlan::count_sql() const {
-  if (match_only) return "SELECT count(*) FROM fts WHERE fts MATCH ?";
-  return fmt::format("SELECT count(*){}{}", from_clause, where_clause);
-}
+std::string SearchPlan::count_sql() const { return fmt::format("SELECT count(*){}{}", from_clause, where_clause); }
 
 std::string SearchPlan::page_sql() const { return page_select(from_clause, where_clause); }
 
@@ -73,12 +87,14 @@ std::vector<sqlite::SqlValue> SearchPlan::page_parameters(std::uint64_t offset, 
   return values;
 }
 
-std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer) {
+std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer,
+                                 std::span<const std::string> whole_words) {
+  const MatchTerms how{.segment_cjk = segment_cjk, .tokenizer = tokenizer, .whole_words = whole_words};
   std::vector<std::string> clauses;
-  append_clauses(clauses, query.text, "", segment_cjk, tokenizer);
-  append_clauses(clauses, query.from, "sender", segment_cjk, tokenizer);
-  append_clauses(clauses, query.to, "recipients", segment_cjk, tokenizer);
-  append_clauses(clauses, query.subject, "subject", segment_cjk, tokenizer);
+  append_clauses(clauses, query.text, "", how);
+  append_clauses(clauses, query.from, "sender", how);
+  append_clauses(clauses, query.to, "recipients", how);
+  append_clauses(clauses, query.subject, "subject", how);
   return fmt::format("{}", fmt::join(clauses, " AND "));
 }
 
@@ -109,13 +125,14 @@ std::string folder_like_pattern(std::string_view term) {
 }
 
 std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query, bool segment_cjk,
-                                                                        const FtsTokenizer& tokenizer) {
-  const std::string match = fts_match_expression(query, segment_cjk, tokenizer);
+                                                                        const FtsTokenizer& tokenizer,
+                                                                        std::span<const std::string> whole_words) {
+  const std::string match = fts_match_expression(query, segment_cjk, tokenizer, whole_words);
   const bool has_terms = !query.text.empty() || !query.from.empty() || !query.to.empty() || !query.subject.empty();
   // Terms that were all dropped match nothing, whatever the other filters say.
   if (match.empty() && has_terms) return std::nullopt;
 
-  SearchPlan plan{.from_clause = " FROM docs d", .where_clause = {}, .parameters = {}};
+  SearchPlan plan{.from_clause = " FROM docs d", .where_clause = {}, .parameters = {}, .match = match};
   std::vector<std::string_view> conditions;
   if (!match.empty()) {
     plan.from_clause += " JOIN fts ON fts.rowid = d.nid";

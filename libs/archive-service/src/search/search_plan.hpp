@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,18 +28,20 @@ struct SearchPlan {
   std::string where_clause;
   /// One value per "?" of the WHERE clause, in order.
   std::vector<sqlite::SqlValue> parameters;
+  /// The MATCH expression (the first parameter when there is one), or empty.
+  std::string match;
   /// The conditions with the MATCH as " WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)",
   /// the others after it as in `where_clause`; empty without a MATCH expression, and with an
   /// attachment or folder filter.
   std::string walk_where_clause;
-  /// True when the MATCH expression is the only condition.
+  /// True when the MATCH expression is the only condition: the full-text table alone then
+  /// gives the matches (every one of its rows has its `docs` row), and no count statement runs.
   bool match_only = false;
   /// What the list of terms must hold for the MATCH expression to match anything (see
   /// `listed_terms_needed`), for the terms it can tell about.
   std::vector<ListedTerm> listed_terms;
 
-  /// "SELECT count(*)" with the two clauses; with nothing but a MATCH expression, the count of
-  /// the full-text table alone (every one of its rows has its `docs` row).
+  /// "SELECT count(*)" with the two clauses.
   [[nodiscard]] std::string count_sql() const;
   /// The page's SELECT with the two clauses, the newest-first order and "LIMIT ? OFFSET ?": the
   /// matches joined to `docs` and sorted.
@@ -59,8 +62,11 @@ struct SearchPlan {
 /// The MATCH clauses of `query` joined with " AND ": the quoted text terms, then the from terms
 /// on column sender, the to terms on column recipients and the subject terms on column subject.
 /// Terms that `quote_fts_term` drops (by `tokenizer`) are left out; empty when every term is.
+/// A term whose last token (as `listed_terms_needed` gives it) is one of `whole_words` is an
+/// exact phrase, without the asterisk: the term list found no longer term that token begins.
 [[nodiscard]] std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk,
-                                               const FtsTokenizer& tokenizer);
+                                               const FtsTokenizer& tokenizer,
+                                               std::span<const std::string> whole_words = {});
 
 /// What the list of terms must hold for the text, from, to and subject terms of `query` to
 /// match, in that order; terms that the MATCH expression leaves out, or that the list cannot
@@ -75,10 +81,11 @@ struct SearchPlan {
 /// service::build_search_plan
 ///
 /// The plan of `query`, or nothing when it has text, from, to or subject terms but every one of
-/// them was dropped (the search then matches nothing). Error: an after or before date not in
-/// the YYYY-MM-DD form that the query parser gives (only a hand-built query holds one).
-[[nodiscard]] std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query,
-                                                                                      bool segment_cjk,
-                                                                                      const FtsTokenizer& tokenizer);
+/// them was dropped (the search then matches nothing). `whole_words` as for
+/// `fts_match_expression`. Error: an after or before date not in the YYYY-MM-DD form that the
+/// query parser gives (only a hand-built query holds one).
+[[nodiscard]] std::expected<std::optional<SearchPlan>, std::string> build_search_plan(
+    const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer,
+    std::span<const std::string> whole_words = {});
 
 }  // namespace service

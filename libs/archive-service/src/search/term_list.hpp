@@ -28,8 +28,18 @@ struct ListedTerm {
 /// without a letter or digit.
 [[nodiscard]] std::vector<ListedTerm> listed_terms_needed(std::string_view term);
 
-/// True when the list of a complete index lacks one of `needed`: the search then matches
-/// nothing. False when every one is there, or the index has no list (yet), or a lookup fails.
-[[nodiscard]] bool term_list_rules_out(sqlite::Connection& connection, const std::vector<ListedTerm>& needed);
+/// What the list of a complete index says about the terms a search needs.
+struct TermListVerdict {
+  /// The list lacks one of them: the search matches nothing.
+  bool rules_out = false;
+  /// The prefix tokens that no listed term but the token itself begins with, once each.
+  std::vector<std::string> whole_words;
+};
+
+/// service::consult_term_list
+///
+/// Looks up each of `needed` in the list until one is missing. Neither rules out nor names a
+/// whole word when the index has no list (yet) or a lookup fails: the search itself decides.
+[[nodiscard]] TermListVerdict consult_term_list(sqlite::Connection& connection, const std::vector<ListedTerm>& needed);
 
 }  // namespace service

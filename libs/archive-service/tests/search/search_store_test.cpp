@@ -1,4 +1,5 @@
 // search_store_test.cpp - searches run against an index written by the store's own writer.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,15 +140,53 @@ TEST_F(SearchStoreTest, AFinishedIndexFindsTheSameItemsAndRulesOutTermsItLacks) 
   ASSERT_TRUE(none) << none.error();
   EXPECT_EQ(none->total, 0u);
   EXPECT_TRUE(none->rows.empty());
-  const std::vector<std::string> lookups{"SELECT 1 FROM terms WHERE term >= 'lunch' AND term < 'lunci' LIMIT 1",
+  const std::vector<std::string> lookups{"SELECT term FROM terms WHERE term >= 'lunch' AND term < 'lunci' LIMIT 2",
                                          "SELECT 1 FROM terms WHERE term = 'anna'",
-                                         "SELECT 1 FROM terms WHERE term >= 'bergman' AND term < 'bergmao' LIMIT 1"};
+                                         "SELECT term FROM terms WHERE term >= 'bergman' AND term < 'bergmao' LIMIT 2"};
   EXPECT_EQ(trace.statements(), lookups);
   // Terms outside ASCII are left to the full-text table.
   trace.clear();
   EXPECT_EQ(nids(ParsedQuery{.text = {"RÉPORT"}}), (std::vector<std::uint32_t>{100, 101, 103}));
   ASSERT_FALSE(trace.statements().empty());
-  EXPECT_EQ(trace.statements().front(), R"(SELECT count(*) FROM fts WHERE fts MATCH '"RÉPORT"*')");
+  EXPECT_EQ(trace.statements().front(), R"(SELECT rowid FROM fts WHERE fts MATCH '"RÉPORT"*' ORDER BY rowid)");
+}
+
+TEST_F(SearchStoreTest, AFinishedIndexMatchesAWordThatBeginsNoOtherTermAsItIs) {
+  const std::atomic<bool> stop{false};
+  ASSERT_TRUE(fixture_.writer()->finish(stop));
+  auto* searcher = dynamic_cast<SqliteIndexSearcher*>(searcher_.get());
+  ASSERT_NE(searcher, nullptr);
+  struct ExactCase {
+    ParsedQuery query;
+    const char* match;
+    std::vector<std::uint32_t> nids;
+  };
+  const std::vector<ExactCase> cases{
+      {{.text = {"Lunch"}}, R"("Lunch")", {101}},
+      {{.text = {"report", "LUNCH"}}, R"("report" AND "LUNCH")", {101}},
+      // "report" and "100" are longer terms that these begin.
+      {{.text = {"repo"}}, R"("repo"*)", {100, 101, 103}},
+      {{.text = {"10"}}, R"("10"*)", {102}},
+      {{.text = {"the fig"}}, R"("the fig"*)", {100}},
+      // Only the last token of a phrase is ever a prefix.
+      {{.text = {"report draft"}}, R"("report draft")", {103}},
+      {{.from = {"anna"}, .subject = {"quarterly"}}, R"(sender : "anna" AND subject : "quarterly")", {100}},
+      // The list only tells about plain ASCII terms.
+      {{.text = {"RÉPORT"}}, R"("RÉPORT"*)", {100, 101, 103}},
+      {{.text = {"Lunch"}, .before = "2021-12-31"}, R"("Lunch")", {101}},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.match);
+    StatementTrace trace(searcher->connection());
+    EXPECT_EQ(nids(c.query), c.nids);
+    const std::string needle = fmt::format("MATCH '{}'", c.match);
+    const std::vector<std::string> statements = trace.statements();
+    const auto matching = std::find_if(statements.begin(), statements.end(), [](const std::string& statement) {
+      return statement.find(" MATCH ") != std::string::npos;
+    });
+    ASSERT_NE(matching, statements.end());
+    EXPECT_NE(matching->find(needle), std::string::npos) << *matching;
+  }
 }
 
 TEST_F(SearchStoreTest, RowsCarryTheStoredFields) {
@@ -206,9 +245,9 @@ TEST_F(SearchStoreTest, TermsThatAreAllDroppedRunNoStatement) {
   EXPECT_EQ(page->total, 0u);
   EXPECT_EQ(trace.statements(), std::vector<std::string>{});
   ASSERT_TRUE(searcher_->search(ParsedQuery{.text = {"lunch"}}, 0, 10));
-  // The count, then the page, with the term only ever a bound value.
+  // The matches, then the page, with the term only ever a bound value.
   const std::vector<std::string> expected{
-      R"(SELECT count(*) FROM fts WHERE fts MATCH '"lunch"*')",
+      R"(SELECT rowid FROM fts WHERE fts MATCH '"lunch"*' ORDER BY rowid)",
       R"(SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d JOIN fts ON fts.rowid = d.nid WHERE fts MATCH '"lunch"*' ORDER BY d.date DESC, d.nid DESC LIMIT 10 OFFSET 0)"};
   EXPECT_EQ(trace.statements(), expected);
 }
@@ -221,7 +260,8 @@ TEST_F(SearchStoreTest, NoRowsAreReadPastTheLastMatch) {
   ASSERT_TRUE(none) << none.error();
   EXPECT_EQ(none->total, 0u);
   EXPECT_TRUE(none->rows.empty());
-  EXPECT_EQ(trace.statements(), std::vector<std::string>{R"(SELECT count(*) FROM fts WHERE fts MATCH '"nowhere"*')"});
+  EXPECT_EQ(trace.statements(),
+            std::vector<std::string>{R"(SELECT rowid FROM fts WHERE fts MATCH '"nowhere"*' ORDER BY rowid)"});
   trace.clear();
   auto past = searcher_->search(ParsedQuery{.has_attachment = true}, 2, 10);
   ASSERT_TRUE(past) << past.error();
@@ -304,16 +344,24 @@ TEST(SearchStorePaging, ManyMatchesComeInTheSameOrderAsFewWithTheirFilters) {
        [](const IndexDoc& doc) { return doc.body == "rare"; },
        0},
   };
-  for (const PagingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::size_t total = 0;
-    const std::vector<std::uint32_t> expected = expected_page(docs, c.keep, c.offset, 50, total);
-    auto page = (*searcher)->search(c.query, c.offset, 50);
-    ASSERT_TRUE(page) << page.error();
-    std::vector<std::uint32_t> found;
-    for (const IndexRow& row : page->rows) found.push_back(row.nid);
-    EXPECT_EQ(found, expected);
-    EXPECT_EQ(page->total, total);
+  // While the index is built, and once its term list makes whole words exact phrases.
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished" : "being built");
+    if (finished) {
+      const std::atomic<bool> stop{false};
+      ASSERT_TRUE(fixture.writer()->finish(stop));
+    }
+    for (const PagingCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::size_t total = 0;
+      const std::vector<std::uint32_t> expected = expected_page(docs, c.keep, c.offset, 50, total);
+      auto page = (*searcher)->search(c.query, c.offset, 50);
+      ASSERT_TRUE(page) << page.error();
+      std::vector<std::uint32_t> found;
+      for (const IndexRow& row : page->rows) found.push_back(row.nid);
+      EXPECT_EQ(found, expected);
+      EXPECT_EQ(page->total, total);
+    }
   }
 }
 

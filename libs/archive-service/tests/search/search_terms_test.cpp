@@ -194,7 +194,8 @@ TEST(SearchPlan, MatchClausesComeInFieldOrderWithDroppedTermsLeftOut) {
 TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDates) {
   auto plan = build_search_plan(ParsedQuery{.text = {"report"}, .to = {"carl"}}, true, MemoryTokenizer().get());
   ASSERT_TRUE(plan && *plan);
-  EXPECT_EQ((*plan)->count_sql(), "SELECT count(*) FROM fts WHERE fts MATCH ?");
+  EXPECT_TRUE((*plan)->match_only);
+  EXPECT_EQ((*plan)->match, R"("report"* AND recipients : "carl"*)");
   EXPECT_EQ(
       (*plan)->walk_page_sql(),
       "SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d INDEXED BY docs_date "
@@ -212,6 +213,7 @@ TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDate
             "WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?) AND d.date < ? ORDER BY d.date DESC, d.nid DESC "
             "LIMIT ? OFFSET ?");
   EXPECT_TRUE((*dated)->walks_dates(2048));
+  EXPECT_FALSE((*dated)->match_only);
   // Without terms there is nothing to walk beside, and an attachment filter makes it a sort.
   for (const ParsedQuery& query :
        {ParsedQuery{.after = "2022-01-01"}, ParsedQuery{.text = {"report"}, .has_attachment = true}}) {
