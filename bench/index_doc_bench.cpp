@@ -18,7 +18,7 @@
 
 #include "archive/source/archive_source.hpp"
 #include "fixtures.hpp"
-#include "service/index/index_doc.hpp"
+#include "index/index_doc.hpp"
 
 #include "bench_support.hpp"
 

@@ -1,8 +1,8 @@
 // index_body.cpp - body choice, HTML decoding and the length cut of indexed bodies.
-#include "service/index/index_body.hpp"
+#include "index/index_body.hpp"
 
 #include "archive/source/body_selection.hpp"
-#include "service/index/html_to_text.hpp"
+#include "index/html_to_text.hpp"
 #include "text/encoding.hpp"
 #include "text/utf8.hpp"
 

@@ -1,10 +1,10 @@
 // index_doc.cpp - the field rules of an index document.
-#include "service/index/index_doc.hpp"
+#include "index/index_doc.hpp"
 
 #include <initializer_list>
 
-#include "service/index/attachment_index.hpp"
-#include "service/index/index_body.hpp"
+#include "index/attachment_index.hpp"
+#include "index/index_body.hpp"
 
 namespace service {
 namespace {

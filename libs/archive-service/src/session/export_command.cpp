@@ -4,13 +4,14 @@
 
 #include <utility>
 
+#include "save/file_identity.hpp"
 #include "service/errors/item_not_found.hpp"
 #include "service/export/export_scope.hpp"
-#include "service/save/file_identity.hpp"
 #include "service/save/save_destination.hpp"
 #include "service/session/service.hpp"
-#include "service/view/folder_scope.hpp"
+#include "session/open_archive.hpp"
 #include "text/white_space.hpp"
+#include "view/folder_scope.hpp"
 
 namespace service {
 namespace {

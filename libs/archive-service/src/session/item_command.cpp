@@ -1,7 +1,8 @@
 // item_command.cpp - the reading pane's command: one item or attached message as a view.
 #include "service/session/service.hpp"
-#include "service/view/build_message_view.hpp"
-#include "service/view/resolve_item.hpp"
+#include "session/open_archive.hpp"
+#include "view/build_message_view.hpp"
+#include "view/resolve_item.hpp"
 
 namespace service {
 

@@ -5,12 +5,13 @@
 // indexer and other readers wait for the whole write. The usage lock is taken inside the
 // source lock, never the other way round.
 #include "archive/export/attachment_record.hpp"
+#include "save/savable_attachment.hpp"
+#include "save/write_file_atomically.hpp"
 #include "service/errors/item_not_found.hpp"
-#include "service/save/savable_attachment.hpp"
 #include "service/save/save_destination.hpp"
-#include "service/save/write_file_atomically.hpp"
 #include "service/session/service.hpp"
-#include "service/view/resolve_item.hpp"
+#include "session/open_archive.hpp"
+#include "view/resolve_item.hpp"
 
 namespace service {
 namespace {

@@ -6,10 +6,11 @@
 #include <limits>
 
 #include "archive/mime/item_time.hpp"
-#include "service/listing/list_folder_messages.hpp"
-#include "service/query/search_query.hpp"
-#include "service/session/item_id.hpp"
+#include "listing/list_folder_messages.hpp"
+#include "query/search_query.hpp"
 #include "service/session/service.hpp"
+#include "session/item_id.hpp"
+#include "session/open_archive.hpp"
 
 namespace service {
 namespace {

@@ -1,18 +1,19 @@
 // service.cpp - construction, opening and closing the archive, and the small session queries.
 #include "service/session/service.hpp"
+#include "session/open_archive.hpp"
 
 #include <fmt/format.h>
 
 #include <system_error>
 #include <utility>
 
-#include "service/cache/cache_session.hpp"
+#include "cache/cache_session.hpp"
+#include "folders/folder_tree.hpp"
+#include "links/external_link.hpp"
+#include "search/sqlite_index_store.hpp"
 #include "service/errors/item_not_found.hpp"
 #include "service/errors/open_errors.hpp"
-#include "service/folders/folder_tree.hpp"
-#include "service/links/external_link.hpp"
-#include "service/search/sqlite_index_store.hpp"
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 namespace service {
 namespace {

@@ -1,9 +1,9 @@
 // attachment_index_test.cpp - attachment names in the index and the attachment count.
-#include "service/index/attachment_index.hpp"
+#include "index/attachment_index.hpp"
 
 #include <gtest/gtest.h>
 
-#include "service/index/index_doc.hpp"
+#include "index/index_doc.hpp"
 
 namespace {
 

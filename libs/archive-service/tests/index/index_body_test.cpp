@@ -1,9 +1,9 @@
 // index_body_test.cpp - choice, decoding and cut of indexed bodies.
-#include "service/index/index_body.hpp"
+#include "index/index_body.hpp"
 
 #include <gtest/gtest.h>
 
-#include "service/index/html_to_text.hpp"
+#include "index/html_to_text.hpp"
 
 #include <string>
 #include <vector>

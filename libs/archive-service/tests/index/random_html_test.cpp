@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "service/index/html_to_text.hpp"
-#include "service/index/index_body.hpp"
-#include "service/index/space_cjk.hpp"
+#include "index/html_to_text.hpp"
+#include "index/index_body.hpp"
+#include "index/space_cjk.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "archive/source/archive_source.hpp"
 #include "fixtures.hpp"
-#include "service/index/attachment_index.hpp"
-#include "service/index/index_body.hpp"
-#include "service/index/index_doc.hpp"
+#include "index/attachment_index.hpp"
+#include "index/index_body.hpp"
+#include "index/index_doc.hpp"
 #include "text/utf8.hpp"
 
 namespace {

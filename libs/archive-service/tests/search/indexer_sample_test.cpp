@@ -6,11 +6,11 @@
 #include <set>
 
 #include "fixtures.hpp"
+#include "index/attachment_index.hpp"
 #include "indexer_archive.hpp"
 #include "indexer_fakes.hpp"
 #include "indexer_rules.hpp"
-#include "service/index/attachment_index.hpp"
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 namespace indexer_testing {
 namespace {

@@ -2,9 +2,9 @@
 // items of a folder scope.
 #include <gtest/gtest.h>
 
-#include "service/view/folder_scope.hpp"
-#include "service/view/resolve_item.hpp"
 #include "service_archive.hpp"
+#include "view/folder_scope.hpp"
+#include "view/resolve_item.hpp"
 
 namespace {
 

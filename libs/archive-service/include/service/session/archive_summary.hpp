@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/folders/folder_tree.hpp"
+#include "service/folders/folder_node.hpp"
 
 namespace service {
 

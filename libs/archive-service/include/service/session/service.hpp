@@ -31,12 +31,14 @@
 #include "service/search/index_status.hpp"
 #include "service/search/search_result.hpp"
 #include "service/session/archive_summary.hpp"
-#include "service/session/open_archive.hpp"
 #include "service/session/service_config.hpp"
 #include "service/session/ui_event.hpp"
 #include "service/view/message_view.hpp"
 
 namespace service {
+
+/// The open archive is the service's own (`session/open_archive.hpp`); the shell only holds it.
+struct OpenArchive;
 
 class Service {
  public:

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/html/inline_image_map.hpp"
+#include "html/inline_image_map.hpp"
 
 namespace service {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/body/message_body.hpp"
-#include "service/html/inline_image_map.hpp"
+#include "body/render_message_body.hpp"
+#include "html/inline_image_map.hpp"
 
 namespace service {
 

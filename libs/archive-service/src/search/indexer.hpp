@@ -48,11 +48,11 @@
 #include <string>
 #include <vector>
 
+#include "search/index_store.hpp"
 #include "service/folders/folder_info.hpp"
 #include "service/query/parsed_query.hpp"
 #include "service/search/index_status.hpp"
-#include "service/search/index_store.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

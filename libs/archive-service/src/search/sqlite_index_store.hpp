@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "service/search/index_store.hpp"
+#include "search/index_store.hpp"
 
 namespace service {
 

@@ -21,6 +21,7 @@
 
 #include "archive/source/archive_source.hpp"
 #include "service/folders/folder_info.hpp"
+#include "service/folders/folder_node.hpp"
 
 namespace service {
 
@@ -30,23 +31,6 @@ inline constexpr std::string_view kUnnamedFolder = "(unnamed folder)";
 inline constexpr std::uint32_t kMaxFolderDepth = 64;
 /// The root folder of every archive, the top when the store names no top of hierarchy.
 inline constexpr std::uint32_t kRootFolderNid = 0x122;
-
-/// One folder as the page sees it.
-struct FolderNode {
-  /// The folder's item id, as `make_id` made it.
-  std::string id;
-  /// The display name as stored, or `kUnnamedFolder`.
-  std::string name;
-  /// The names from the top-level node of this branch down to this folder, this one included.
-  std::vector<std::string> path;
-  FolderKind kind = FolderKind::Mail;
-  /// Items whose parent is this folder (the stored content count is not trusted).
-  std::uint64_t item_count = 0;
-  /// Child folders in folder order: lower-cased display name, then node id.
-  std::vector<FolderNode> children;
-
-  friend bool operator==(const FolderNode&, const FolderNode&) = default;
-};
 
 struct FolderTree {
   std::vector<FolderNode> nodes;

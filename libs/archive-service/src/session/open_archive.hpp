@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 
-#include "service/cache/cache_session.hpp"
+#include "cache/cache_session.hpp"
+#include "listing/listing_cache.hpp"
+#include "search/indexer.hpp"
 #include "service/folders/folder_info.hpp"
-#include "service/listing/listing_cache.hpp"
-#include "service/search/indexer.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "service/listing/folder_listing.hpp"
+#include "listing/folder_listing.hpp"
 
 namespace service {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include "service/html/inline_image_map.hpp"
+#include "html/inline_image_map.hpp"
 
 namespace service {
 

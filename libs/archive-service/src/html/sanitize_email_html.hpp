@@ -27,8 +27,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/html/html_omissions.hpp"
-#include "service/html/inline_image_map.hpp"
+#include "html/html_omissions.hpp"
+#include "html/inline_image_map.hpp"
 
 namespace service {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/html/html_omissions.hpp"
+#include "html/html_omissions.hpp"
 
 namespace service {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "service/listing/listing_row.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

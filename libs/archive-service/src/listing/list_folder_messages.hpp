@@ -12,11 +12,11 @@
 #include <expected>
 #include <string_view>
 
+#include "listing/listing_cache.hpp"
 #include "service/errors/api_error.hpp"
 #include "service/folders/folder_info.hpp"
-#include "service/listing/listing_cache.hpp"
 #include "service/listing/message_page.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

@@ -1,5 +1,5 @@
-// message_body.cpp - the shown bodies of one item, from the body selection.
-#include "service/body/message_body.hpp"
+// render_message_body.cpp - the shown bodies of one item, from the body selection.
+#include "body/render_message_body.hpp"
 
 #include <fmt/format.h>
 
@@ -7,10 +7,10 @@
 
 #include "archive/mime/content_id.hpp"
 #include "archive/source/body_selection.hpp"
-#include "service/body/inline_images.hpp"
-#include "service/html/html_nesting.hpp"
-#include "service/html/sanitize_email_html.hpp"
-#include "service/index/index_body.hpp"
+#include "body/inline_images.hpp"
+#include "html/html_nesting.hpp"
+#include "html/sanitize_email_html.hpp"
+#include "index/index_body.hpp"
 
 namespace service {
 namespace {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "service/cache/lock_file.hpp"
+#include "cache/lock_file.hpp"
 
 namespace service {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/search/fts_tokenizer.hpp"
+#include "search/fts_tokenizer.hpp"
 
 namespace service {
 
