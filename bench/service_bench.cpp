@@ -22,7 +22,7 @@
 
 #include "archive/source/archive_source.hpp"
 #include "bench_support.hpp"
-#include "index/index_doc.hpp"
+#include "document/index_doc.hpp"
 #include "search/sqlite_index_store.hpp"
 #include "service/session/service.hpp"
 

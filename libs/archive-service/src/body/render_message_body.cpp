@@ -8,9 +8,9 @@
 #include "archive/mime/content_id.hpp"
 #include "archive/source/body_selection.hpp"
 #include "body/inline_images.hpp"
+#include "document/index_body.hpp"
 #include "html/html_nesting.hpp"
 #include "html/sanitize_email_html.hpp"
-#include "index/index_body.hpp"
 
 namespace service {
 namespace {

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <optional>
 
+#include "document/index_body.hpp"
 #include "html/html_nesting.hpp"
 #include "html/url_attribute.hpp"
 #include "html_cleaner.hpp"
-#include "index/index_body.hpp"
 #include "numeric_references.hpp"
 #include "style_element_pass.hpp"
 

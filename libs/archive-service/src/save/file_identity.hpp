@@ -2,7 +2,10 @@
 //
 // On Linux a canonical path is what `realpath` gives: absolute, every link resolved, no "."
 // or ".." left. There is no verbatim prefix to simplify away, so the simplified form is the
-// canonical form itself. The identity of a file is its device and inode number.
+// canonical form itself. The identity of a file is its device and inode number, as in
+// `archive/io/file_identity.hpp`; the exports' version answers only whether a file is the
+// archive, while a save needs the system's error of a path that cannot be looked up, since
+// that error becomes the user's message.
 //
 //   auto canonical = service::canonicalize_simplified(folder);   // or the system's error
 //   auto same = service::same_file(target, archive_path);        // or the system's error

@@ -52,7 +52,10 @@ struct WrittenFile {
 ///
 /// "." + the target's name + ".partial" in the target's folder (report.pdf:
 /// .report.pdf.partial), or nothing when that name is longer than the system allows; the
-/// write then uses a made-up unique name in the same folder.
+/// write then uses a made-up unique name in the same folder. Not the exports'
+/// `archive::partial_path_for` (extension replaced): a save's partial file sits beside a file
+/// the user chose, so it keeps the whole name and stays hidden, and each form is the name its
+/// writer's outputs already use on disk.
 [[nodiscard]] std::optional<std::filesystem::path> named_partial_path(const std::filesystem::path& target);
 
 /// service::write_file_atomically

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "index/space_cjk.hpp"
+#include "document/space_cjk.hpp"
 
 namespace service {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "archive/source/item_kind.hpp"
-#include "index/index_doc.hpp"
+#include "document/index_doc.hpp"
 #include "service/query/parsed_query.hpp"
 
 namespace service {

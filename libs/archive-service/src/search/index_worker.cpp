@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "index/attachment_index.hpp"
-#include "index/index_doc.hpp"
+#include "document/attachment_index.hpp"
+#include "document/index_doc.hpp"
 #include "read_item_for_index.hpp"
 
 namespace service {

@@ -1,4 +1,4 @@
-// shared_source.hpp - the archive source of one open archive, shared by the foreground commands
+// shared_source.hpp - the archive source of one open archive, shared by the foreground calls
 // and the indexer thread.
 //
 // Every read of the PST file happens under `mutex`. A foreground reader announces itself in

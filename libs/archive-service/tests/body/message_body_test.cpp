@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "body/inline_images.hpp"
+#include "document/index_body.hpp"
 #include "html/sanitize_email_html.hpp"
-#include "index/index_body.hpp"
 #include "pst_writer/lzfu_compressor.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <set>
 
+#include "document/attachment_index.hpp"
 #include "fixtures.hpp"
-#include "index/attachment_index.hpp"
 #include "indexer_archive.hpp"
 #include "indexer_fakes.hpp"
 #include "indexer_rules.hpp"

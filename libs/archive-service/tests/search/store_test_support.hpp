@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "index/index_doc.hpp"
+#include "document/index_doc.hpp"
 #include "scratch_folder.hpp"
 #include "search/index_store.hpp"
 #include "search/sqlite_index_store.hpp"

@@ -20,7 +20,7 @@
 #include "pst_writer/temp_file.hpp"
 #include "service/session/service.hpp"
 #include "session/item_id.hpp"
-#include "session/open_archive.hpp"
+#include "session/open_archive_state.hpp"
 
 namespace {
 

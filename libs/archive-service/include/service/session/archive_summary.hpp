@@ -31,7 +31,9 @@ struct ArchiveSummary {
   std::uint64_t opened_in_ms = 0;
 };
 
-/// Wire keys in order: archive, folders, initialFolderId.
+/// What `Service::open_archive` reports once the archive is open (what lives while it stays
+/// open is the service's own `OpenArchiveState`). Wire keys in order: archive, folders,
+/// initialFolderId.
 struct OpenedArchive {
   ArchiveSummary archive;
   std::vector<FolderNode> folders;

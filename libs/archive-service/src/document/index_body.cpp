@@ -1,8 +1,8 @@
 // index_body.cpp - body choice, HTML decoding and the length cut of indexed bodies.
-#include "index/index_body.hpp"
+#include "document/index_body.hpp"
 
 #include "archive/source/body_selection.hpp"
-#include "index/html_to_text.hpp"
+#include "document/html_to_text.hpp"
 #include "text/encoding.hpp"
 #include "text/utf8.hpp"
 

@@ -1,5 +1,5 @@
 // space_cjk_test.cpp - blanks around CJK, Kana and Hangul characters.
-#include "index/space_cjk.hpp"
+#include "document/space_cjk.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // html_to_text_test.cpp - the words kept of HTML bodies.
-#include "index/html_to_text.hpp"
+#include "document/html_to_text.hpp"
 
 #include <gtest/gtest.h>
 

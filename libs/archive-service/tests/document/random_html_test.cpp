@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "index/html_to_text.hpp"
-#include "index/index_body.hpp"
-#include "index/space_cjk.hpp"
+#include "document/html_to_text.hpp"
+#include "document/index_body.hpp"
+#include "document/space_cjk.hpp"
 
 namespace {
 

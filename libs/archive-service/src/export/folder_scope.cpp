@@ -1,5 +1,5 @@
 // folder_scope.cpp - walking a folder's subfolders breadth-first for an export scope.
-#include "view/folder_scope.hpp"
+#include "export/folder_scope.hpp"
 
 #include <map>
 #include <unordered_set>

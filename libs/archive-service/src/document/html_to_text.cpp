@@ -1,5 +1,5 @@
 // html_to_text.cpp - one pass over an HTML body that keeps its words.
-#include "index/html_to_text.hpp"
+#include "document/html_to_text.hpp"
 
 #include <algorithm>
 #include <array>

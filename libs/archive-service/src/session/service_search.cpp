@@ -1,4 +1,5 @@
-// search_command.cpp - the search box's command: parse, ask the index, shape the hits.
+// service_search.cpp - the service's search and folder listing: parse, ask the index, shape the
+// hits.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include "query/search_query.hpp"
 #include "service/session/service.hpp"
 #include "session/item_id.hpp"
-#include "session/open_archive.hpp"
+#include "session/open_archive_state.hpp"
 
 namespace service {
 namespace {
@@ -56,7 +57,7 @@ std::expected<SearchResult, ApiError> Service::search(std::string_view query, st
   }
   const auto archive = current_archive();
   if (!archive) return std::unexpected(archive.error());
-  OpenArchive& open = **archive;
+  OpenArchiveState& open = **archive;
 
   SearchResult result;
   if (!parsed->is_empty()) {
@@ -84,7 +85,7 @@ std::expected<MessagePage, ApiError> Service::list_messages(std::string_view fol
                                                             std::uint64_t limit) {
   const auto archive = current_archive();
   if (!archive) return std::unexpected(archive.error());
-  OpenArchive& open = **archive;
+  OpenArchiveState& open = **archive;
   const auto folder = find_item(open, folder_id);
   if (!folder) return std::unexpected(folder.error());
   return list_folder_messages(*open.source, open.listing_cache, *open.folder_index, open.generation, *folder, folder_id,

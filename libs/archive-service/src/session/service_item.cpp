@@ -1,6 +1,6 @@
-// item_command.cpp - the reading pane's command: one item or attached message as a view.
+// service_item.cpp - the service's item view for the reading pane: one item or attached message as a view.
 #include "service/session/service.hpp"
-#include "session/open_archive.hpp"
+#include "session/open_archive_state.hpp"
 #include "view/build_message_view.hpp"
 #include "view/resolve_item.hpp"
 
@@ -10,7 +10,7 @@ std::expected<MessageView, ApiError> Service::get_message(std::string_view id,
                                                           std::span<const std::uint64_t> embedded_path) {
   const auto archive = current_archive();
   if (!archive) return std::unexpected(archive.error());
-  OpenArchive& open = **archive;
+  OpenArchiveState& open = **archive;
   const auto nid = find_item(open, id);
   if (!nid) return std::unexpected(nid.error());
 

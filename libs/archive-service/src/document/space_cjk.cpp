@@ -1,5 +1,5 @@
 // space_cjk.cpp - blanks around CJK, Kana and Hangul characters for the full-text tokenizer.
-#include "index/space_cjk.hpp"
+#include "document/space_cjk.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // index_doc_test.cpp - the fields of index documents, drawn from in-memory item records.
-#include "index/index_doc.hpp"
+#include "document/index_doc.hpp"
 
 #include <gtest/gtest.h>
 

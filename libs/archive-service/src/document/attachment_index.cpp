@@ -1,5 +1,5 @@
 // attachment_index.cpp - attachment names for the index and the attachment count of progress.
-#include "index/attachment_index.hpp"
+#include "document/attachment_index.hpp"
 
 #include <type_traits>
 #include <variant>

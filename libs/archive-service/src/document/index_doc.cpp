@@ -1,10 +1,10 @@
 // index_doc.cpp - the field rules of an index document.
-#include "index/index_doc.hpp"
+#include "document/index_doc.hpp"
 
 #include <initializer_list>
 
-#include "index/attachment_index.hpp"
-#include "index/index_body.hpp"
+#include "document/attachment_index.hpp"
+#include "document/index_body.hpp"
 
 namespace service {
 namespace {

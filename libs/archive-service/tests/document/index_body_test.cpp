@@ -1,9 +1,9 @@
 // index_body_test.cpp - choice, decoding and cut of indexed bodies.
-#include "index/index_body.hpp"
+#include "document/index_body.hpp"
 
 #include <gtest/gtest.h>
 
-#include "index/html_to_text.hpp"
+#include "document/html_to_text.hpp"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // attachment_index_test.cpp - attachment names in the index and the attachment count.
-#include "index/attachment_index.hpp"
+#include "document/attachment_index.hpp"
 
 #include <gtest/gtest.h>
 
-#include "index/index_doc.hpp"
+#include "document/index_doc.hpp"
 
 namespace {
 

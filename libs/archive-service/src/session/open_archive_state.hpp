@@ -1,7 +1,8 @@
-// open_archive.hpp - one open archive: its source, folder index, index and cache session.
+// open_archive_state.hpp - what lives while an archive is open: its source, folder index, index
+// and cache session. (What the open reports to the page is `OpenedArchive`.)
 //
-// Shared by reference count between the service's slot and every command working on it, so a
-// close or a new open never pulls an archive from under a running command. Nothing in it
+// Shared by reference count between the service's slot and every call working on it, so a
+// close or a new open never pulls an archive from under a running call. Nothing in it
 // changes after construction except the listing cache. Members are destroyed in reverse order
 // of declaration, which gives the release order the cleanup relies on: the path, the source
 // reference, the folder index, the listing cache, then the indexer (its shutdown joins the
@@ -21,17 +22,18 @@
 
 namespace service {
 
-struct OpenArchive {
-  OpenArchive(std::filesystem::path archive_path, std::uint64_t open_generation, std::shared_ptr<SharedSource> shared,
-              std::shared_ptr<const FolderIndex> folders, IndexerHandle index, std::optional<CacheSession> session)
+struct OpenArchiveState {
+  OpenArchiveState(std::filesystem::path archive_path, std::uint64_t open_generation,
+                   std::shared_ptr<SharedSource> shared, std::shared_ptr<const FolderIndex> folders,
+                   IndexerHandle index, std::optional<CacheSession> session)
       : cache_session(std::move(session)),
         indexer(std::move(index)),
         folder_index(std::move(folders)),
         source(std::move(shared)),
         generation(open_generation),
         path(std::move(archive_path)) {}
-  OpenArchive(const OpenArchive&) = delete;
-  OpenArchive& operator=(const OpenArchive&) = delete;
+  OpenArchiveState(const OpenArchiveState&) = delete;
+  OpenArchiveState& operator=(const OpenArchiveState&) = delete;
 
   std::optional<CacheSession> cache_session;
   IndexerHandle indexer;

@@ -1,17 +1,17 @@
-// export_command.cpp - the bulk export command: the destination check, the scope turned into
+// service_export.cpp - the service's bulk export: the destination check, the scope turned into
 // item ids and a label, and the request handed to the export controller.
 #include <fmt/format.h>
 
 #include <utility>
 
+#include "export/folder_scope.hpp"
 #include "save/file_identity.hpp"
 #include "service/errors/item_not_found.hpp"
 #include "service/export/export_scope.hpp"
 #include "service/save/save_destination.hpp"
 #include "service/session/service.hpp"
-#include "session/open_archive.hpp"
+#include "session/open_archive_state.hpp"
 #include "text/white_space.hpp"
-#include "view/folder_scope.hpp"
 
 namespace service {
 namespace {
@@ -52,7 +52,7 @@ struct ResolvedScope {
   std::string label;
 };
 
-std::expected<ResolvedScope, ApiError> resolve_scope(const OpenArchive& archive, const ExportScope& scope) {
+std::expected<ResolvedScope, ApiError> resolve_scope(const OpenArchiveState& archive, const ExportScope& scope) {
   if (const auto* selection = std::get_if<ExportScopeSelection>(&scope)) {
     if (selection->ids.empty()) return std::unexpected(destination_error("Select at least one email first."));
     std::vector<std::uint32_t> nids;

@@ -1,4 +1,4 @@
-// save_commands.cpp - the two single saves: one attachment's bytes, or one item as EML.
+// service_saves.cpp - the service's two single saves: one attachment's bytes, or one item as EML.
 //
 // Both check the destination before they touch the archive, then hold the shared source from
 // the read of the item until the file is renamed into place and the save is counted, so the
@@ -10,7 +10,7 @@
 #include "service/errors/item_not_found.hpp"
 #include "service/save/save_destination.hpp"
 #include "service/session/service.hpp"
-#include "session/open_archive.hpp"
+#include "session/open_archive_state.hpp"
 #include "view/resolve_item.hpp"
 
 namespace service {
@@ -19,7 +19,7 @@ namespace {
 /// The open archive, the item's node id and the final path: everything a save settles before
 /// it takes the source's lock.
 struct SaveStart {
-  std::shared_ptr<OpenArchive> archive;
+  std::shared_ptr<OpenArchiveState> archive;
   std::uint32_t nid = 0;
   std::filesystem::path target;
 };

@@ -4,10 +4,10 @@
 #include <fmt/format.h>
 
 #include "archive/source/archive_source.hpp"
+#include "document/attachment_index.hpp"
+#include "document/index_body.hpp"
+#include "document/index_doc.hpp"
 #include "fixtures.hpp"
-#include "index/attachment_index.hpp"
-#include "index/index_body.hpp"
-#include "index/index_doc.hpp"
 #include "text/utf8.hpp"
 
 namespace {
