@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "archive/source/archive_source.hpp"
+#include "document/index_doc.hpp"
 #include "fixtures.hpp"
-#include "service/index/index_doc.hpp"
 
 #include "bench_support.hpp"
 

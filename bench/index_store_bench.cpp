@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/search/sqlite_index_store.hpp"
+#include "search/sqlite_index_store.hpp"
 
 #include "bench_support.hpp"
 

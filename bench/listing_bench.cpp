@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "archive/source/archive_source.hpp"
+#include "listing/list_folder_messages.hpp"
 #include "pst_writer/listed_archive.hpp"
 #include "pst_writer/synthetic_archive.hpp"
 #include "pst_writer/temp_file.hpp"
 #include "service/folders/folder_info.hpp"
-#include "service/listing/list_folder_messages.hpp"
-#include "service/session/item_id.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/item_id.hpp"
+#include "session/shared_source.hpp"
 
 #include "bench_support.hpp"
 

@@ -26,11 +26,11 @@
 
 #include "archive/source/archive_source.hpp"
 #include "bench_support.hpp"
+#include "listing/list_folder_messages.hpp"
 #include "service/folders/folder_info.hpp"
-#include "service/listing/list_folder_messages.hpp"
-#include "service/session/item_id.hpp"
 #include "service/session/service.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/item_id.hpp"
+#include "session/shared_source.hpp"
 
 namespace {
 

@@ -27,8 +27,8 @@
 
 #include "archive/source/archive_source.hpp"
 #include "bench_support.hpp"
-#include "service/index/index_doc.hpp"
-#include "service/search/sqlite_index_store.hpp"
+#include "document/index_doc.hpp"
+#include "search/sqlite_index_store.hpp"
 #include "service/session/service.hpp"
 
 namespace {

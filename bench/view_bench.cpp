@@ -18,9 +18,9 @@
 
 #include "archive/source/archive_source.hpp"
 #include "bench_support.hpp"
-#include "service/html/sanitize_email_html.hpp"
-#include "service/session/item_id.hpp"
+#include "html/sanitize_email_html.hpp"
 #include "service/session/service.hpp"
+#include "session/item_id.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/index/html_to_text.hpp"
+#include "document/html_to_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);

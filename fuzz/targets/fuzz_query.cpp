@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "service/query/search_query.hpp"
+#include "query/search_query.hpp"
 #include "text/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

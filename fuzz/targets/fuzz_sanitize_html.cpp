@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/html/inline_image_map.hpp"
-#include "service/html/sanitize_email_html.hpp"
+#include "html/inline_image_map.hpp"
+#include "html/sanitize_email_html.hpp"
 #include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 

@@ -1,4 +1,4 @@
-// archive_commands.cpp - the eight archive commands over run_blocking.
+// archive_commands.cpp - the archive commands over run_blocking.
 #include "commands/archive_commands.hpp"
 
 #include <fmt/format.h>

@@ -1,4 +1,4 @@
-// archive_commands.hpp - the eight commands that reach the archive service.
+// archive_commands.hpp - the commands that reach the archive service.
 //
 // Each runs on a worker thread of the runtime: it takes its arguments in order, hands exactly one
 // service call to the blocking pool and answers with the call's value or error, adding only the

@@ -1,4 +1,4 @@
-// command_table.hpp - the 17 command names, each with its mode and its body.
+// command_table.hpp - the command names, each with its mode and its body.
 //
 // A name is found by comparing it whole, byte for byte and case-sensitively, with the table's
 // names: no trimming, no case folding, no prefixes, no aliases.

@@ -1,4 +1,4 @@
-// sync_commands.cpp - the bodies of the seven synchronous commands and their errors.
+// sync_commands.cpp - the bodies of the synchronous commands and their errors.
 #include "commands/sync_commands.hpp"
 
 #include <fmt/format.h>

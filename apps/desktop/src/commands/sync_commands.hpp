@@ -1,4 +1,4 @@
-// sync_commands.hpp - the seven commands answered at once, on the main thread, inside the
+// sync_commands.hpp - the commands answered at once, on the main thread, inside the
 // dispatcher.
 //
 // They read or nudge the service's state (export cancellation and status, index status, usage

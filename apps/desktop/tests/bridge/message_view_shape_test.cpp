@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "independent_json.hpp"
-#include "service/view/describe_attachment.hpp"
+#include "view/describe_attachment.hpp"
 
 namespace shell {
 namespace {

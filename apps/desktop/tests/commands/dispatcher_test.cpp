@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_harness.hpp"
+#include "session/open_archive_state.hpp"
 #include "shell/commands/dispatcher.hpp"
 
 namespace {

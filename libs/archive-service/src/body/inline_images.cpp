@@ -1,5 +1,5 @@
 // inline_images.cpp - reading, recognising and encoding the referenced inline images.
-#include "service/body/inline_images.hpp"
+#include "body/inline_images.hpp"
 
 #include <fmt/format.h>
 

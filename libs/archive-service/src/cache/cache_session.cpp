@@ -1,5 +1,5 @@
 // cache_session.cpp - making a session under a fresh id, and ending it in its fixed order.
-#include "service/cache/cache_session.hpp"
+#include "cache/cache_session.hpp"
 
 #include <system_error>
 #include <utility>

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "cache/lock_file.hpp"
 #include "cache/observed_sweep.hpp"
 #include "cache/session_files.hpp"
-#include "service/cache/lock_file.hpp"
 #include "text/utf8.hpp"
 
 namespace service {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "service/cache/cache_session.hpp"
+#include "cache/cache_session.hpp"
 
 namespace service {
 

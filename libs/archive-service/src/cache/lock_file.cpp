@@ -1,5 +1,5 @@
 // lock_file.cpp - open, flock and identity checks of lock files over POSIX calls.
-#include "service/cache/lock_file.hpp"
+#include "cache/lock_file.hpp"
 
 #include <cerrno>
 #include <utility>

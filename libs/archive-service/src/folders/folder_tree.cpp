@@ -1,11 +1,11 @@
 // folder_tree.cpp - the tree walk: top of hierarchy first, then every folder not placed yet.
-#include "service/folders/folder_tree.hpp"
+#include "folders/folder_tree.hpp"
 
 #include <unordered_set>
 
 #include "folder_order.hpp"
+#include "folders/folder_kind.hpp"
 #include "initial_folder.hpp"
-#include "service/folders/folder_kind.hpp"
 #include "text/white_space.hpp"
 
 namespace service {

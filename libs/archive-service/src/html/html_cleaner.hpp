@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/html/url_attribute.hpp"
+#include "html/url_attribute.hpp"
 
 namespace service {
 

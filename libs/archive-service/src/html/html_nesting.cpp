@@ -12,7 +12,7 @@
 //      since the parser reopens them, until their end tag or the end of their table cell;
 //  (4) inside raw text (style, script, ...) nothing is a tag, unless SVG or MathML may be open,
 //      where every "<" and letter counts as a start tag that never closes.
-#include "service/html/html_nesting.hpp"
+#include "html/html_nesting.hpp"
 
 #include <algorithm>
 #include <array>

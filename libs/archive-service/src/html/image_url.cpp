@@ -1,5 +1,5 @@
 // image_url.cpp - an image reference resolved to the message's own image, or removed.
-#include "service/html/image_url.hpp"
+#include "html/image_url.hpp"
 
 #include "archive/mime/content_id.hpp"
 #include "text/ascii_case.hpp"

@@ -1,9 +1,9 @@
 // sanitize_css.cpp - one left-to-right pass over CSS text, without backtracking.
-#include "service/html/sanitize_css.hpp"
+#include "html/sanitize_css.hpp"
 
 #include <array>
 
-#include "service/html/image_url.hpp"
+#include "html/image_url.hpp"
 #include "text/ascii_case.hpp"
 #include "text/white_space.hpp"
 

@@ -1,14 +1,14 @@
 // sanitize_email_html.cpp - bounds, the tree step, then the style element pass.
-#include "service/html/sanitize_email_html.hpp"
+#include "html/sanitize_email_html.hpp"
 
 #include <atomic>
 #include <optional>
 
+#include "document/index_body.hpp"
+#include "html/html_nesting.hpp"
+#include "html/url_attribute.hpp"
 #include "html_cleaner.hpp"
 #include "numeric_references.hpp"
-#include "service/html/html_nesting.hpp"
-#include "service/html/url_attribute.hpp"
-#include "service/index/index_body.hpp"
 #include "style_element_pass.hpp"
 
 namespace service {

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "html/sanitize_css.hpp"
 #include "numeric_references.hpp"
-#include "service/html/sanitize_css.hpp"
 #include "text/ascii_case.hpp"
 
 namespace service {

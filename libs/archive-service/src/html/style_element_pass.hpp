@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/html/inline_image_map.hpp"
+#include "html/inline_image_map.hpp"
 
 namespace service {
 

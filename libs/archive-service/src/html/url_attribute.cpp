@@ -1,9 +1,9 @@
 // url_attribute.cpp - the attribute filter of the display sanitiser.
-#include "service/html/url_attribute.hpp"
+#include "html/url_attribute.hpp"
 
-#include "service/html/image_url.hpp"
-#include "service/html/sanitize_css.hpp"
-#include "service/links/mailto_attachment.hpp"
+#include "html/image_url.hpp"
+#include "html/sanitize_css.hpp"
+#include "links/mailto_attachment.hpp"
 #include "text/ascii_case.hpp"
 #include "text/white_space.hpp"
 

@@ -1,9 +1,9 @@
 // external_link.cpp - the scheme, length and character rules for links opened from a message.
-#include "service/links/external_link.hpp"
+#include "links/external_link.hpp"
 
 #include <array>
 
-#include "service/links/mailto_attachment.hpp"
+#include "links/mailto_attachment.hpp"
 #include "text/ascii_case.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"

@@ -1,5 +1,5 @@
 // mailto_attachment.cpp - the fields of a mailto: link's query, one by one.
-#include "service/links/mailto_attachment.hpp"
+#include "links/mailto_attachment.hpp"
 
 #include "archive/mime/content_id.hpp"
 #include "text/ascii_case.hpp"

@@ -1,5 +1,5 @@
 // folder_listing.cpp - reading a folder's rows from its contents table and its items.
-#include "service/listing/folder_listing.hpp"
+#include "listing/folder_listing.hpp"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,5 +1,5 @@
 // list_folder_messages.cpp - the folder check, the cache and the page bounds.
-#include "service/listing/list_folder_messages.hpp"
+#include "listing/list_folder_messages.hpp"
 
 #include <algorithm>
 

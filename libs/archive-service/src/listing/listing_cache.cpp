@@ -1,5 +1,5 @@
 // listing_cache.cpp - the mutex-guarded list of recent folder listings.
-#include "service/listing/listing_cache.hpp"
+#include "listing/listing_cache.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // message_page.cpp - turning a listing row into the page's row.
 #include "service/listing/message_page.hpp"
 
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 namespace service {
 

@@ -1,5 +1,5 @@
 // query_date.cpp - reading, normalising and placing the dates of a query.
-#include "service/query/query_date.hpp"
+#include "query/query_date.hpp"
 
 #include <array>
 

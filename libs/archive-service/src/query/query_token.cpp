@@ -1,5 +1,5 @@
 // query_token.cpp - the tokenizer of search box texts.
-#include "service/query/query_token.hpp"
+#include "query/query_token.hpp"
 
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"

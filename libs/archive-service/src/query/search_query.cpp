@@ -1,12 +1,12 @@
 // search_query.cpp - sorting query tokens into fields and filters.
-#include "service/query/search_query.hpp"
+#include "query/search_query.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "service/query/query_date.hpp"
-#include "service/query/query_token.hpp"
+#include "query/query_date.hpp"
+#include "query/query_token.hpp"
 #include "text/encoding.hpp"
 #include "text/lower_case.hpp"
 #include "text/utf8.hpp"

@@ -1,5 +1,5 @@
 // file_identity.cpp - realpath and stat behind canonical paths and the same-file test.
-#include "service/save/file_identity.hpp"
+#include "save/file_identity.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // savable_attachment.cpp - the refusals of attachments that are not plain file data.
-#include "service/save/savable_attachment.hpp"
+#include "save/savable_attachment.hpp"
 
 #include <fmt/format.h>
 

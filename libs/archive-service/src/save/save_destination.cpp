@@ -10,8 +10,8 @@
 
 #include <sys/stat.h>
 
-#include "service/save/file_identity.hpp"
-#include "service/save/write_file_atomically.hpp"
+#include "save/file_identity.hpp"
+#include "save/write_file_atomically.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 

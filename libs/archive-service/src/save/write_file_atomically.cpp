@@ -1,6 +1,6 @@
 // write_file_atomically.cpp - partial file, buffered hashing write, sync, rename; and the
 // clean-up when any of it fails.
-#include "service/save/write_file_atomically.hpp"
+#include "save/write_file_atomically.hpp"
 
 #include <climits>
 #include <memory>

@@ -1,9 +1,9 @@
 // fts_terms.cpp - quoting query terms as prefix phrases of the full-text MATCH syntax.
-#include "service/search/fts_terms.hpp"
+#include "search/fts_terms.hpp"
 
 #include <algorithm>
 
-#include "service/index/space_cjk.hpp"
+#include "document/space_cjk.hpp"
 
 namespace service {
 

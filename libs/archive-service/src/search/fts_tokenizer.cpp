@@ -1,5 +1,5 @@
 // fts_tokenizer.cpp - the unicode61 tokenizer reached through the full-text module's API.
-#include "service/search/fts_tokenizer.hpp"
+#include "search/fts_tokenizer.hpp"
 
 #include <sqlite3.h>
 

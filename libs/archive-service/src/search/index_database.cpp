@@ -1,7 +1,7 @@
 // index_database.cpp - creating the index database and opening its read connections.
 #include "search/index_database.hpp"
 
-#include "service/search/sqlite_index_store.hpp"
+#include "search/sqlite_index_store.hpp"
 
 namespace service {
 

@@ -11,14 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include <sqlite3.h>
+
 #include "sqlite/sqlite_connection.hpp"
 
 namespace service {
 
-/// SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX.
-inline constexpr int kIndexWriterOpenFlags = 0x8046;
-/// SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX.
-inline constexpr int kIndexReaderOpenFlags = 0x8001;
+inline constexpr int kIndexWriterOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+inline constexpr int kIndexReaderOpenFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 inline constexpr std::chrono::milliseconds kIndexBusyTimeout{5000};
 
 /// The schema batch, run as one text. Its line breaks and the blanks that open its lines are

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "document/attachment_index.hpp"
+#include "document/index_doc.hpp"
 #include "read_item_for_index.hpp"
-#include "service/index/attachment_index.hpp"
-#include "service/index/index_doc.hpp"
 
 namespace service {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "index_status_cell.hpp"
+#include "search/index_store.hpp"
 #include "service/folders/folder_info.hpp"
-#include "service/search/index_store.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

@@ -1,5 +1,5 @@
 // indexer_handle.cpp - status, cancel, search and shutdown of an indexer handle.
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 #include "indexer_state.hpp"
 

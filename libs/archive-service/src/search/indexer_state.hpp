@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "index_status_cell.hpp"
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 namespace service {
 

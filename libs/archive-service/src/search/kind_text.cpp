@@ -1,5 +1,5 @@
 // kind_text.cpp - the item kind of a stored kind text.
-#include "service/search/kind_text.hpp"
+#include "search/kind_text.hpp"
 
 #include <array>
 

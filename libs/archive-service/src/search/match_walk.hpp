@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "service/search/index_store.hpp"
+#include "search/index_store.hpp"
 #include "sqlite/sqlite_connection.hpp"
 
 namespace service {

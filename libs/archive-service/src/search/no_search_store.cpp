@@ -1,5 +1,5 @@
 // no_search_store.cpp - the store that refuses to write or search.
-#include "service/search/no_search_store.hpp"
+#include "search/no_search_store.hpp"
 
 #include <string_view>
 

@@ -6,7 +6,7 @@
 
 #include "archive/source/message_record.hpp"
 #include "archive/source/source_errors.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace service {
 

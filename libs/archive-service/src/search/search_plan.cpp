@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "service/query/query_date.hpp"
-#include "service/search/fts_terms.hpp"
+#include "query/query_date.hpp"
+#include "search/fts_terms.hpp"
 #include "text/lower_case.hpp"
 
 namespace service {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "search/fts_tokenizer.hpp"
 #include "search/term_list.hpp"
 #include "service/query/parsed_query.hpp"
-#include "service/search/fts_tokenizer.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace service {

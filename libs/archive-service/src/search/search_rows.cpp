@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "service/search/kind_text.hpp"
+#include "search/kind_text.hpp"
 
 namespace service {
 namespace {

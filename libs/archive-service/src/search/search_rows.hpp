@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "service/search/index_store.hpp"
+#include "search/index_store.hpp"
 #include "sqlite/sqlite_statement.hpp"
 
 namespace service {

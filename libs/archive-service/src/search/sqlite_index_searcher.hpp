@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
-#include "service/search/fts_tokenizer.hpp"
-#include "service/search/index_store.hpp"
+#include "search/fts_tokenizer.hpp"
+#include "search/index_store.hpp"
 #include "sqlite/sqlite_connection.hpp"
 
 namespace service {

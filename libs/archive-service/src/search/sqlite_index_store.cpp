@@ -1,5 +1,5 @@
 // sqlite_index_store.cpp - the working store: its writer, its searchers and its files.
-#include "service/search/sqlite_index_store.hpp"
+#include "search/sqlite_index_store.hpp"
 
 #include <system_error>
 

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "archive/source/item_kind.hpp"
-#include "service/index/space_cjk.hpp"
+#include "document/space_cjk.hpp"
 #include "text/lower_case.hpp"
 
 namespace service {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "service/search/index_store.hpp"
+#include "search/index_store.hpp"
 #include "sqlite/sqlite_connection.hpp"
 
 namespace service {

@@ -9,8 +9,8 @@
 
 #include "index_worker.hpp"
 #include "indexer_state.hpp"
-#include "service/search/indexer.hpp"
-#include "service/search/no_search_store.hpp"
+#include "search/indexer.hpp"
+#include "search/no_search_store.hpp"
 
 namespace service {
 namespace {

@@ -1,5 +1,5 @@
 // item_id.cpp - writing and reading "generation.nid" ids.
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 #include <fmt/format.h>
 

@@ -1,18 +1,19 @@
 // service.cpp - construction, opening and closing the archive, and the small session queries.
 #include "service/session/service.hpp"
+#include "session/open_archive_state.hpp"
 
 #include <fmt/format.h>
 
 #include <system_error>
 #include <utility>
 
-#include "service/cache/cache_session.hpp"
+#include "cache/cache_session.hpp"
+#include "folders/folder_tree.hpp"
+#include "links/external_link.hpp"
+#include "search/sqlite_index_store.hpp"
 #include "service/errors/item_not_found.hpp"
 #include "service/errors/open_errors.hpp"
-#include "service/folders/folder_tree.hpp"
-#include "service/links/external_link.hpp"
-#include "service/search/sqlite_index_store.hpp"
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 namespace service {
 namespace {
@@ -146,8 +147,8 @@ std::expected<OpenedArchive, ApiError> Service::open_checked(const std::filesyst
   if (!info.problems.empty()) summary.warnings.push_back(problems_warning(info.problems.size()));
   summary.opened_in_ms = whole_ms_since(started);
 
-  auto archive = std::make_shared<OpenArchive>(path, generation, std::move(shared), std::move(folders),
-                                               std::move(indexer), std::move(session));
+  auto archive = std::make_shared<OpenArchiveState>(path, generation, std::move(shared), std::move(folders),
+                                                    std::move(indexer), std::move(session));
   {
     // The slot's previous holder (only there when two opens ran at once) is let go after the
     // unlock: releasing it joins its indexer thread.
@@ -163,7 +164,7 @@ std::expected<OpenedArchive, ApiError> Service::open_checked(const std::filesyst
 
 void Service::close_archive() {
   export_jobs_.stop_running_job();
-  std::shared_ptr<OpenArchive> archive;
+  std::shared_ptr<OpenArchiveState> archive;
   {
     std::lock_guard lock(archive_mutex_);
     archive.swap(archive_slot_);
@@ -177,7 +178,7 @@ void Service::close_archive() {
   archive.reset();
 }
 
-std::expected<std::shared_ptr<OpenArchive>, ApiError> Service::current_archive() const {
+std::expected<std::shared_ptr<OpenArchiveState>, ApiError> Service::current_archive() const {
   std::lock_guard lock(archive_mutex_);
   if (archive_slot_) return archive_slot_;
   return std::unexpected(ApiError::make(ApiErrorCode::NO_ARCHIVE_OPEN, "No archive is open",
@@ -185,7 +186,7 @@ std::expected<std::shared_ptr<OpenArchive>, ApiError> Service::current_archive()
                                         "Choose Open archive, or drop a PST file onto the window."));
 }
 
-std::expected<std::uint32_t, ApiError> Service::find_item(const OpenArchive& archive, std::string_view id) {
+std::expected<std::uint32_t, ApiError> Service::find_item(const OpenArchiveState& archive, std::string_view id) {
   if (const auto nid = parse_item_id(id, archive.generation)) return *nid;
   return std::unexpected(item_not_found_error());
 }

@@ -1,11 +1,11 @@
 // build_message_view.cpp - putting the item view together.
-#include "service/view/build_message_view.hpp"
+#include "view/build_message_view.hpp"
 
 #include <fmt/format.h>
 
-#include "service/body/message_body.hpp"
-#include "service/view/describe_attachment.hpp"
-#include "service/view/view_parts.hpp"
+#include "body/render_message_body.hpp"
+#include "view/describe_attachment.hpp"
+#include "view/view_parts.hpp"
 
 namespace service {
 

@@ -1,5 +1,5 @@
 // describe_attachment.cpp - the attachment's kind, names, type, size and what can be done with it.
-#include "service/view/describe_attachment.hpp"
+#include "view/describe_attachment.hpp"
 
 #include <fmt/format.h>
 

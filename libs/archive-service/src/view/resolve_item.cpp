@@ -1,5 +1,5 @@
 // resolve_item.cpp - reading one item and walking down its attached messages.
-#include "service/view/resolve_item.hpp"
+#include "view/resolve_item.hpp"
 
 #include <fmt/format.h>
 

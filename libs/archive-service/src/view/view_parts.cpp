@@ -1,5 +1,5 @@
 // view_parts.cpp - parties, recipients, times and kind details of the item view.
-#include "service/view/view_parts.hpp"
+#include "view/view_parts.hpp"
 
 #include "archive/mime/item_time.hpp"
 #include "text/lower_case.hpp"

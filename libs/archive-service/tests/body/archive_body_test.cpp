@@ -7,6 +7,7 @@
 
 #include "archive/source/archive_source.hpp"
 #include "archive/source/body_selection.hpp"
+#include "body/render_message_body.hpp"
 #include "fixtures.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/ids.hpp"
@@ -14,7 +15,6 @@
 #include "pst_writer/messaging/message_writer.hpp"
 #include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/temp_file.hpp"
-#include "service/body/message_body.hpp"
 #include "text/utf8.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // message_body_test.cpp - the shown bodies of records built in memory, with attachments handed
 // out by a fake streamer that counts what it was asked for.
-#include "service/body/message_body.hpp"
+#include "body/render_message_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "body/inline_images.hpp"
+#include "document/index_body.hpp"
+#include "html/sanitize_email_html.hpp"
 #include "pst_writer/lzfu_compressor.hpp"
-#include "service/body/inline_images.hpp"
-#include "service/html/sanitize_email_html.hpp"
-#include "service/index/index_body.hpp"
 
 namespace {
 

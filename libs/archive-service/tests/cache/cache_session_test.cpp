@@ -1,6 +1,6 @@
 // cache_session_test.cpp - making, holding and ending private cache sessions, and the races
 // between making a lock file and locking it.
-#include "service/cache/cache_session.hpp"
+#include "cache/cache_session.hpp"
 
 #include <regex>
 #include <set>

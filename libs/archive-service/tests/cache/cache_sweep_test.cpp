@@ -10,10 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cache/cache_session.hpp"
 #include "cache/observed_sweep.hpp"
 #include "cache_files.hpp"
 #include "scratch_folder.hpp"
-#include "service/cache/cache_session.hpp"
 
 namespace {
 

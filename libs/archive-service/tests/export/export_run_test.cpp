@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "archive/source/archive_source.hpp"
 #include "export_test_support.hpp"
 #include "fixtures.hpp"
 

@@ -9,8 +9,8 @@
 #include "export_test_support.hpp"
 #include "python_checker.hpp"
 #include "service/export/export_jobs.hpp"
-#include "service/session/item_id.hpp"
 #include "service_archive.hpp"
+#include "session/item_id.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // folder_kind_test.cpp - container classes to folder kinds.
-#include "service/folders/folder_kind.hpp"
+#include "folders/folder_kind.hpp"
 
 #include <gtest/gtest.h>
 

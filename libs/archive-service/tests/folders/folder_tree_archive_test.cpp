@@ -8,12 +8,12 @@
 
 #include "archive/source/archive_source.hpp"
 #include "fixtures.hpp"
+#include "folders/folder_tree.hpp"
 #include "pst_writer/archive_builder.hpp"
 #include "pst_writer/ids.hpp"
 #include "pst_writer/messaging/folder_writer.hpp"
 #include "pst_writer/messaging/message_writer.hpp"
 #include "pst_writer/temp_file.hpp"
-#include "service/folders/folder_tree.hpp"
 #include "tree_outline.hpp"
 
 namespace service {

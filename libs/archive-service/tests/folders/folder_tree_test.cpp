@@ -1,6 +1,6 @@
 // folder_tree_test.cpp - the tree built over folder tables of every shape: damaged parent
 // links, deep chains, the sort order, the names shown and the folder opened first.
-#include "service/folders/folder_tree.hpp"
+#include "folders/folder_tree.hpp"
 
 #include <gtest/gtest.h>
 

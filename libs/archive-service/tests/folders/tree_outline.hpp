@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/source/archive_source.hpp"
-#include "service/folders/folder_tree.hpp"
+#include "folders/folder_tree.hpp"
 
 namespace service::testing {
 

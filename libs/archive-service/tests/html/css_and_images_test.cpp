@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "service/html/image_url.hpp"
-#include "service/html/sanitize_css.hpp"
-#include "service/html/url_attribute.hpp"
+#include "html/image_url.hpp"
+#include "html/sanitize_css.hpp"
+#include "html/url_attribute.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // html_nesting_test.cpp - deeply nested bodies stay cheap to parse and lose no text.
-#include "service/html/html_nesting.hpp"
+#include "html/html_nesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "html/sanitize_email_html.hpp"
 #include "processor_time.hpp"
-#include "service/html/sanitize_email_html.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // sanitize_email_html_test.cpp - what the reading pane gets of an HTML body.
-#include "service/html/sanitize_email_html.hpp"
+#include "html/sanitize_email_html.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "html/sanitize_email_html.hpp"
 #include "html_checker.hpp"
-#include "service/html/sanitize_email_html.hpp"
 
 namespace {
 

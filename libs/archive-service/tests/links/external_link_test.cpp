@@ -1,5 +1,5 @@
 // external_link_test.cpp - which links from a message are opened, and what is handed on.
-#include "service/links/external_link.hpp"
+#include "links/external_link.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "listing/folder_listing.hpp"
 #include "listing_archive.hpp"
-#include "service/listing/folder_listing.hpp"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "listing/list_folder_messages.hpp"
 #include "listing_archive.hpp"
 #include "service/errors/item_not_found.hpp"
-#include "service/listing/list_folder_messages.hpp"
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "pst_writer/messaging/store_skeleton.hpp"
 #include "pst_writer/temp_file.hpp"
 #include "service/folders/folder_info.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace listing_test {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "listing/list_folder_messages.hpp"
 #include "listing_archive.hpp"
-#include "service/listing/list_folder_messages.hpp"
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "archive/mime/item_time.hpp"
 #include "fixtures.hpp"
+#include "listing/folder_listing.hpp"
+#include "listing/list_folder_messages.hpp"
 #include "listing_archive.hpp"
-#include "service/listing/folder_listing.hpp"
-#include "service/listing/list_folder_messages.hpp"
-#include "service/session/item_id.hpp"
+#include "session/item_id.hpp"
 
 namespace {
 

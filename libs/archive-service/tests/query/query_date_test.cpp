@@ -1,5 +1,5 @@
 // query_date_test.cpp - query dates and the instants they name.
-#include "service/query/query_date.hpp"
+#include "query/query_date.hpp"
 
 #include <gtest/gtest.h>
 

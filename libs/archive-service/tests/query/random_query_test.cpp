@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "service/query/search_query.hpp"
+#include "query/search_query.hpp"
 #include "text/white_space.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // search_query_test.cpp - the search box grammar, case by case, and its two error texts.
-#include "service/query/search_query.hpp"
+#include "query/search_query.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/query/query_token.hpp"
+#include "query/query_token.hpp"
 
 namespace {
 

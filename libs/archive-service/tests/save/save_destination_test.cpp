@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "save/file_identity.hpp"
 #include "scratch_folder.hpp"
-#include "service/save/file_identity.hpp"
 
 namespace {
 

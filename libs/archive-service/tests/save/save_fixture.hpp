@@ -27,9 +27,9 @@
 #include "pst_writer/messaging/property_tags.hpp"
 #include "python_checker.hpp"
 #include "scratch_folder.hpp"
-#include "service/session/item_id.hpp"
 #include "service/session/service.hpp"
 #include "service_archive.hpp"
+#include "session/item_id.hpp"
 
 namespace save_test {
 

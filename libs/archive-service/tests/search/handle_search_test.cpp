@@ -7,7 +7,7 @@
 #include "indexer_archive.hpp"
 #include "indexer_fakes.hpp"
 #include "indexer_run.hpp"
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 namespace indexer_testing {
 namespace {

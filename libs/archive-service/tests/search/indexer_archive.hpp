@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "service/folders/folder_info.hpp"
-#include "service/session/shared_source.hpp"
+#include "session/shared_source.hpp"
 
 namespace indexer_testing {
 

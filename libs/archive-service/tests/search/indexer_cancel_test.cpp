@@ -9,7 +9,7 @@
 #include "indexer_fakes.hpp"
 #include "indexer_rules.hpp"
 #include "indexer_run.hpp"
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 namespace indexer_testing {
 namespace {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "search/index_store.hpp"
 #include "service/search/index_status.hpp"
-#include "service/search/index_store.hpp"
 
 namespace indexer_testing {
 

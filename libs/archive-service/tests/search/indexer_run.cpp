@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "indexer_archive.hpp"
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 namespace indexer_testing {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "indexer_fakes.hpp"
+#include "search/indexer.hpp"
 #include "service/search/index_status.hpp"
-#include "service/search/indexer.hpp"
 
 namespace indexer_testing {
 

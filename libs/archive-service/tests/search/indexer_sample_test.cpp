@@ -5,12 +5,12 @@
 
 #include <set>
 
+#include "document/attachment_index.hpp"
 #include "fixtures.hpp"
 #include "indexer_archive.hpp"
 #include "indexer_fakes.hpp"
 #include "indexer_rules.hpp"
-#include "service/index/attachment_index.hpp"
-#include "service/search/indexer.hpp"
+#include "search/indexer.hpp"
 
 namespace indexer_testing {
 namespace {

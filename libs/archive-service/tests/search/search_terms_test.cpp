@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "python_checker.hpp"
+#include "search/fts_terms.hpp"
+#include "search/fts_tokenizer.hpp"
 #include "search/index_database.hpp"
+#include "search/kind_text.hpp"
 #include "search/search_plan.hpp"
-#include "service/search/fts_terms.hpp"
-#include "service/search/fts_tokenizer.hpp"
-#include "service/search/kind_text.hpp"
 #include "sqlite/sqlite_connection.hpp"
 #include "text/utf8.hpp"
 

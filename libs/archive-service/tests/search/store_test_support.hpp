@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "document/index_doc.hpp"
 #include "scratch_folder.hpp"
-#include "service/index/index_doc.hpp"
-#include "service/search/index_store.hpp"
-#include "service/search/sqlite_index_store.hpp"
+#include "search/index_store.hpp"
+#include "search/sqlite_index_store.hpp"
 #include "sqlite/sqlite_connection.hpp"
 
 namespace service::testing {

@@ -18,8 +18,9 @@
 
 #include "pst_writer/synthetic_archive.hpp"
 #include "pst_writer/temp_file.hpp"
-#include "service/session/item_id.hpp"
 #include "service/session/service.hpp"
+#include "session/item_id.hpp"
+#include "session/open_archive_state.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // describe_attachment_test.cpp - kinds, names, types, sizes and notes of attachments in the view.
 #include <gtest/gtest.h>
 
-#include "service/view/describe_attachment.hpp"
+#include "view/describe_attachment.hpp"
 
 namespace {
 

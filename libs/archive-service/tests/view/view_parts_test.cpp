@@ -1,7 +1,7 @@
 // view_parts_test.cpp - parties, recipients and times as the reading pane shows them.
 #include <gtest/gtest.h>
 
-#include "service/view/view_parts.hpp"
+#include "view/view_parts.hpp"
 
 namespace {
 

@@ -23,7 +23,8 @@ inline constexpr std::string_view kNoFileName = "(no file name)";
 ///
 /// The last component of `path` by `service::last_name_component`, as valid UTF-8 (each
 /// ill-formed unit replaced by U+FFFD); `kNoFileName` when the last component is ".." or the
-/// path has no ordinary component (empty, ".", or only a root).
+/// path has no ordinary component (empty, ".", or only a root). Not `service::display_name`,
+/// which gives the whole path there: an error must say which path failed, a title need not.
 [[nodiscard]] std::string display_file_name(std::string_view path);
 
 /// shell::window_title

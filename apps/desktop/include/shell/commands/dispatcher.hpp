@@ -1,9 +1,9 @@
-// dispatcher.hpp - the one handler of the page's calls: it knows the 17 commands by name, reads
-// their arguments, runs each in its mode and sends its one reply.
+// dispatcher.hpp - the one handler of the page's calls: it knows the commands of the command
+// table by name, reads their arguments, runs each in its mode and sends its one reply.
 //
 // The synchronous commands (cancel_export_job, export_job_status, index_status,
 // open_external_link, open_output_folder, track_event, app_info) run inside `dispatch`, on the
-// main thread, and have replied when it returns. The other ten are tasks of the dispatcher's own
+// main thread, and have replied when it returns. The others are tasks of the dispatcher's own
 // runtime: a bounded set of worker threads runs the tasks (argument reading, trace lines, title
 // changes, replies, and the pickers, which block a worker while their dialog is open), and a
 // bounded blocking pool runs each task's one service call, so that no archive operation runs on
@@ -61,7 +61,7 @@ class Dispatcher {
 
   /// shell::Dispatcher::dispatch
   ///
-  /// Main thread. Takes a call whose name is one of the 17 commands, byte for byte, and returns
+  /// Main thread. Takes a call whose name is one of the table's commands, byte for byte, and returns
   /// true; a synchronous command has replied by then, an asynchronous one replies later from its
   /// task. Any other name returns false and leaves `call` as it was (its reply unused), for the
   /// caller to refuse with its own not-found text. After `shutdown` a known name is still taken

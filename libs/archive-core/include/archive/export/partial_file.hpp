@@ -24,7 +24,10 @@ namespace archive {
 ///
 /// The partial name of `final_path`: its extension replaced by "partial", or ".partial"
 /// appended to a name without extension (export-report.json -> export-report.partial,
-/// README -> README.partial, .profile -> .profile.partial). Touches no file.
+/// README -> README.partial, .profile -> .profile.partial). Touches no file. The single saves
+/// name theirs by `service::named_partial_path` instead ("." + the whole name + ".partial",
+/// hidden beside the file the user chose); the two stay apart because each is the name its
+/// writer's outputs already use on disk.
 [[nodiscard]] std::filesystem::path partial_path_for(const std::filesystem::path& final_path);
 
 /// What `open_partial_file` does with a file already under the partial name.

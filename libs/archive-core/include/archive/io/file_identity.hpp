@@ -5,6 +5,10 @@
 // prove nothing, so the writers compare the device and inode of what they are about to write
 // with the archive's.
 //
+// The single saves have their own `service/save/file_identity.hpp`: they need the system's
+// error when a path cannot be looked up (it becomes the user's message), where an export only
+// needs to know whether a file is the archive.
+//
 //   const auto archive = archive::file_identity(source.path());
 //   auto file = archive::BufferedFileSink::create(path, {.keep_away_from = archive});
 #pragma once

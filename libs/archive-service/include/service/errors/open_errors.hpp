@@ -38,7 +38,9 @@ inline constexpr std::string_view kFolderPhrase = "is a folder, not a file";
 ///
 /// The text by which messages name `path`: its `last_name_component`, or the whole path when it
 /// has none (a root, or a path ending in ".."). So "mail/" and "mail/." are named "mail", as the
-/// user would. Bytes that are not UTF-8 become U+FFFD. Never fails.
+/// user would. Bytes that are not UTF-8 become U+FFFD. Never fails. The shell's
+/// `shell::display_file_name` shares the component rule but shows "(no file name)" where this
+/// gives the whole path: a title names a file, an error must say which path failed.
 [[nodiscard]] std::string display_name(const std::filesystem::path& path);
 
 /// service::not_a_pst_error

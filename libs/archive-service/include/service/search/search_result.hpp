@@ -9,9 +9,10 @@
 #include "service/listing/message_page.hpp"
 #include "service/query/parsed_query.hpp"
 #include "service/search/index_status.hpp"
-#include "service/search/index_store.hpp"
 
 namespace service {
+
+struct IndexRow;
 
 /// The eight keys of a listing row, then folderPath. Hits carry no size.
 struct SearchHit {

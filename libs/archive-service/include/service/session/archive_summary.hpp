@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/folders/folder_tree.hpp"
+#include "service/folders/folder_node.hpp"
 
 namespace service {
 
@@ -31,7 +31,9 @@ struct ArchiveSummary {
   std::uint64_t opened_in_ms = 0;
 };
 
-/// Wire keys in order: archive, folders, initialFolderId.
+/// What `Service::open_archive` reports once the archive is open (what lives while it stays
+/// open is the service's own `OpenArchiveState`). Wire keys in order: archive, folders,
+/// initialFolderId.
 struct OpenedArchive {
   ArchiveSummary archive;
   std::vector<FolderNode> folders;

@@ -1,8 +1,8 @@
 // service.hpp - the one object behind every command: it opens and closes the archive, hands out
-// the open archive to commands, and answers the small questions about it.
+// the open archive to its methods, and answers the small questions about it.
 //
 // Shared between the shell and the commands running at the moment; it lives until the process
-// ends. Every operation runs on its caller's thread. Commands take their own reference to the
+// ends. Every operation runs on its caller's thread. Its methods take their own reference to the
 // open archive first (`current_archive`) and keep it to their end.
 //
 //   auto config = service::ServiceConfig::over(data_dir / "search-index");
@@ -31,12 +31,14 @@
 #include "service/search/index_status.hpp"
 #include "service/search/search_result.hpp"
 #include "service/session/archive_summary.hpp"
-#include "service/session/open_archive.hpp"
 #include "service/session/service_config.hpp"
 #include "service/session/ui_event.hpp"
 #include "service/view/message_view.hpp"
 
 namespace service {
+
+/// The open archive is the service's own (`session/open_archive_state.hpp`); the shell only holds it.
+struct OpenArchiveState;
 
 class Service {
  public:
@@ -49,8 +51,8 @@ class Service {
 
   [[nodiscard]] std::expected<OpenedArchive, ApiError> open_archive(std::string_view path);
   void close_archive();
-  [[nodiscard]] std::expected<std::shared_ptr<OpenArchive>, ApiError> current_archive() const;
-  [[nodiscard]] static std::expected<std::uint32_t, ApiError> find_item(const OpenArchive& archive,
+  [[nodiscard]] std::expected<std::shared_ptr<OpenArchiveState>, ApiError> current_archive() const;
+  [[nodiscard]] static std::expected<std::uint32_t, ApiError> find_item(const OpenArchiveState& archive,
                                                                         std::string_view id);
   [[nodiscard]] IndexStatus index_status() const;
   [[nodiscard]] AppInfo app_info(std::string_view version) const;
@@ -96,7 +98,7 @@ class Service {
   ExportJobs export_jobs_;
   std::atomic<std::uint64_t> open_count_{0};
   mutable std::mutex archive_mutex_;
-  std::shared_ptr<OpenArchive> archive_slot_;
+  std::shared_ptr<OpenArchiveState> archive_slot_;
   CacheSweepReport sweep_report_;
 };
 
