@@ -65,7 +65,22 @@ std::string format_asctime(std::int64_t filetime) {
 
 std::string format_iso_utc(std::int64_t filetime) {
   const CivilTime t = civil_from_filetime(filetime);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  if (t.year < 0 || t.year > 9999) {
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  }
+  // The digits written by hand: a folder's listing formats one of these for every item, and
+  // the general formatter costs several times the rest of the row.
+  std::string text = "0000-00-00T00:00:00Z";
+  const auto put = [&text](std::size_t at, std::size_t digits, std::uint64_t value) {
+    for (std::size_t i = digits; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, 4, static_cast<std::uint64_t>(t.year));
+  put(5, 2, t.month);
+  put(8, 2, t.day);
+  put(11, 2, t.hour);
+  put(14, 2, t.minute);
+  put(17, 2, t.second);
+  return text;
 }
 
 }  // namespace archive

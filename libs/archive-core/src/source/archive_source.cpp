@@ -22,14 +22,20 @@ namespace archive {
 
 namespace tag = pff::tag;
 
+namespace source_detail {
+
+/// Where an item lies in the model's items.
+struct ItemPosition {
+  std::uint32_t nid;
+  std::uint32_t position;
+};
+
+}  // namespace source_detail
+
+using source_detail::ItemPosition;
+
 struct ArchiveSource::Nodes {
   explicit Nodes(pff::PstFile file) : pst(std::move(file)) {}
-
-  /// Where an item lies in `items`; `item_index` is sorted by nid and then position.
-  struct ItemPosition {
-    std::uint32_t nid;
-    std::uint32_t position;
-  };
 
   /// The item `nid`; where a damaged archive lists one nid twice, the later in item order.
   [[nodiscard]] const pff::NbtEntry* find_item(std::uint32_t nid) const {
@@ -42,7 +48,7 @@ struct ArchiveSource::Nodes {
   std::optional<pff::NbtEntry> message_store;
   pff::PstFile pst;
   std::vector<pff::NbtEntry> items;
-  std::vector<ItemPosition> item_index;  // 8 bytes an item, where a hash map takes several times that
+  std::vector<ItemPosition> item_index;  // sorted by nid, then position; 8 bytes an item
   std::unordered_map<std::uint32_t, pff::SubnodeRef> contents_tables;
 };
 
@@ -81,10 +87,10 @@ pff::ReadResult<FolderEntry> read_folder(pff::PstFile& pst, const pff::NbtEntry&
 /// Item order: by the parent folder's path (component by component, as bytes), then nid; items
 /// whose parent is no folder sort as if in a folder named kItemsWithoutFolder. The paths are
 /// compared once, to rank the folders; the items are then ordered by rank and nid alone.
-/// Returns, for each item as it is given, its position in that order. Positions are 32-bit:
-/// 2^32 items would take a node B-tree of 128 GiB.
-std::vector<std::uint32_t> folder_path_positions(const std::vector<pff::NbtEntry>& items,
-                                                 const std::map<std::uint32_t, FolderEntry>& folders) {
+/// Gives, for each item as it is given, its nid and its position in that order. Positions are
+/// 32-bit: 2^32 items would take a node B-tree of 128 GiB.
+std::vector<ItemPosition> folder_path_positions(const std::vector<pff::NbtEntry>& items,
+                                                const std::map<std::uint32_t, FolderEntry>& folders) {
   const std::vector<std::string> without_folder{std::string(kItemsWithoutFolder)};
   struct Place {
     const std::vector<std::string>* path;
@@ -108,40 +114,54 @@ std::vector<std::uint32_t> folder_path_positions(const std::vector<pff::NbtEntry
       rank_of.emplace(places[i].nid, rank);
     }
   }
-  std::vector<std::uint32_t> item_rank(items.size());
+  // Each item's rank first, in the place its position takes below: one array for both.
+  std::vector<ItemPosition> placed;
+  placed.reserve(items.size());
   bool by_nid = true;
+  std::uint32_t last_parent = 0;
+  std::uint32_t last_rank = without_folder_rank;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto found = rank_of.find(items[i].nid_parent);
-    item_rank[i] = found == rank_of.end() ? without_folder_rank : found->second;
+    // Items of one folder often follow each other in nid order; the last answer serves them.
+    if (i == 0 || items[i].nid_parent != last_parent) {
+      last_parent = items[i].nid_parent;
+      const auto found = rank_of.find(last_parent);
+      last_rank = found == rank_of.end() ? without_folder_rank : found->second;
+    }
+    placed.push_back({items[i].nid, last_rank});
     if (i > 0 && items[i].nid <= items[i - 1].nid) by_nid = false;
   }
-  std::vector<std::uint32_t> position(items.size());
   if (by_nid) {
     // A sound node B-tree lists its nodes by nid: counting the items of each rank in that
     // order places them without a sort.
     std::vector<std::uint32_t> next(std::size_t{rank} + 2, 0);
-    for (const std::uint32_t r : item_rank) ++next[r + 1];
+    for (const auto& item : placed) ++next[item.position + 1];
     for (std::size_t r = 1; r < next.size(); ++r) next[r] += next[r - 1];
-    for (std::size_t i = 0; i < items.size(); ++i) position[i] = next[item_rank[i]]++;
+    for (auto& item : placed) item.position = next[item.position]++;
   } else {
     std::vector<std::uint32_t> order(items.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return item_rank[a] != item_rank[b] ? item_rank[a] < item_rank[b] : items[a].nid < items[b].nid;
+      return placed[a].position != placed[b].position ? placed[a].position < placed[b].position
+                                                      : items[a].nid < items[b].nid;
     });
-    for (std::size_t j = 0; j < order.size(); ++j) position[order[j]] = static_cast<std::uint32_t>(j);
+    for (std::size_t j = 0; j < order.size(); ++j) placed[order[j]].position = static_cast<std::uint32_t>(j);
   }
-  return position;
+  return placed;
 }
 
-/// Moves each item to its position, in place (the positions are used up).
-void move_to_positions(std::vector<pff::NbtEntry>& items, std::vector<std::uint32_t>& position) {
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    while (position[i] != i) {
-      const std::uint32_t target = position[i];
-      std::swap(items[i], items[target]);
-      std::swap(position[i], position[target]);
-    }
+/// Moves each item to its position, in place, one cycle of the permutation at a time.
+void move_to_positions(std::vector<pff::NbtEntry>& items, const std::vector<ItemPosition>& positions) {
+  std::vector<bool> moved(items.size(), false);
+  for (std::size_t start = 0; start < items.size(); ++start) {
+    if (moved[start]) continue;
+    pff::NbtEntry carried = items[start];
+    std::size_t from = start;
+    do {
+      const std::size_t to = positions[from].position;
+      std::swap(carried, items[to]);
+      moved[from] = true;
+      from = to;
+    } while (from != start);
   }
 }
 
@@ -212,17 +232,15 @@ std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file
   for (auto& [nid, folder_names] : paths) source.folders_[nid].path = std::move(folder_names);
 
   nodes.items = std::move(scan.items);
-  std::vector<std::uint32_t> position = folder_path_positions(nodes.items, source.folders_);
+  nodes.item_index = folder_path_positions(nodes.items, source.folders_);
+  move_to_positions(nodes.items, nodes.item_index);
   // In the node B-tree's order, which is by nid in a sound file: then no sort is needed.
-  nodes.item_index.reserve(position.size());
-  for (std::size_t i = 0; i < position.size(); ++i) nodes.item_index.push_back({nodes.items[i].nid, position[i]});
   const auto by_nid = [](const auto& a, const auto& b) {
     return a.nid != b.nid ? a.nid < b.nid : a.position < b.position;
   };
   if (!std::is_sorted(nodes.item_index.begin(), nodes.item_index.end(), by_nid)) {
     std::sort(nodes.item_index.begin(), nodes.item_index.end(), by_nid);
   }
-  move_to_positions(nodes.items, position);
   return source;
 }
 

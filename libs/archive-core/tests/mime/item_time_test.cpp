@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "archive/mime/item_time.hpp"
@@ -52,6 +53,22 @@ TEST(ItemTime, EverySecondOfADayAcrossTheEpochIsInRange) {
     EXPECT_GE(t.day, 1u);
     EXPECT_LE(t.day, 31u);
     previous_weekday = t.weekday;
+  }
+}
+
+TEST(ItemTime, IsoFormWritesEveryFieldAtItsWidthAcrossTheWholeRange) {
+  // Steps through every FILETIME's year, negative and five-digit years included, at a time of
+  // day that changes with each step; each text must carry the fields of its calendar time.
+  constexpr std::int64_t kSteps = 20'011;
+  const std::uint64_t step = std::numeric_limits<std::uint64_t>::max() / kSteps;
+  for (std::int64_t k = 0; k <= kSteps; ++k) {
+    // Counted from the smallest value in unsigned steps, which wrap where signed ones would not.
+    const auto filetime = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()) + static_cast<std::uint64_t>(k) * step);
+    const CivilTime t = civil_from_filetime(filetime);
+    SCOPED_TRACE(filetime);
+    EXPECT_EQ(format_iso_utc(filetime),
+              fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second));
   }
 }
 

@@ -5,19 +5,29 @@
 // return 0 and leave the position alone, so a run of fields can be read and checked once.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <type_traits>
 
 namespace pff {
 
-/// Reads an unsigned little-endian integer of type T at `offset`; nullopt when it does not fit.
+/// Reads an unsigned little-endian integer the caller has already bounds-checked.
 template <typename T>
 requires std::is_unsigned_v<T>
-[[nodiscard]] constexpr std::optional<T> read_le(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
-  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
+[[nodiscard]] constexpr T read_le_unchecked(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
+  if
+    !consteval {
+      // One load: the byte loop below is not merged into one by g++ at -O2, and B-tree walks
+      // read every field of millions of entries.
+      T value;
+      std::memcpy(&value, bytes.data() + offset, sizeof(T));
+      if constexpr (std::endian::native == std::endian::big) value = std::byteswap(value);
+      return value;
+    }
   T value = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) {
     value = static_cast<T>(value | (static_cast<T>(bytes[offset + i]) << (8 * i)));
@@ -25,15 +35,12 @@ requires std::is_unsigned_v<T>
   return value;
 }
 
-/// Reads an unsigned little-endian integer the caller has already bounds-checked.
+/// Reads an unsigned little-endian integer of type T at `offset`; nullopt when it does not fit.
 template <typename T>
 requires std::is_unsigned_v<T>
-[[nodiscard]] constexpr T read_le_unchecked(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
-  T value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value = static_cast<T>(value | (static_cast<T>(bytes[offset + i]) << (8 * i)));
-  }
-  return value;
+[[nodiscard]] constexpr std::optional<T> read_le(std::span<const std::uint8_t> bytes, std::size_t offset) noexcept {
+  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
+  return read_le_unchecked<T>(bytes, offset);
 }
 
 /// A forward reader over a byte buffer with a sticky out-of-bounds flag.

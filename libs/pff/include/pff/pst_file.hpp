@@ -45,10 +45,15 @@ using Bytes = std::vector<std::uint8_t>;
 /// returned as it is.
 using BlockSinkResult = std::expected<void, ReadError>;
 using BlockSink = std::function<BlockSinkResult(std::span<const std::uint8_t>)>;
+/// What a walk of the block B-tree gives its leaf entries to: a few at a time, in tree order.
+using BlockEntrySink = std::function<void(std::span<const BbtEntry>)>;
 
 namespace detail {
 struct PstFileInternals;  // src/ndb/pst_file_internals.hpp
 class BlockIndex;         // src/ndb/block_index.hpp
+class PageSet;            // src/ndb/page_set.hpp
+template <typename T>
+class ChunkedArray;  // src/ndb/chunked_array.hpp
 }  // namespace detail
 
 class PstFile {
@@ -130,16 +135,20 @@ class PstFile {
   /// mismatched type bytes, wrong trailer bid (damage). A checksum mismatch is recorded as a
   /// problem and the page is still returned.
   [[nodiscard]] ReadResult<Bytes> read_page(Bid bid, std::uint64_t ib);
-  /// Walks one node B-tree subtree into `scan`, as `scan_nodes` does from the root.
+  /// The same page as `read_page`, as a view into the read-ahead window: valid until the next
+  /// read.
+  [[nodiscard]] ReadResult<std::span<const std::uint8_t>> read_page_view(Bid bid, std::uint64_t ib);
+  /// Walks one node B-tree subtree into `scan`, as `scan_nodes` does from the root, but with the
+  /// items into `items`.
   [[nodiscard]] ReadResult<void> walk_node_btree(Bid bid, std::uint64_t ib, std::uint8_t expected_type, unsigned depth,
-                                                 std::unordered_set<std::uint64_t>& visited, NodeScan& scan);
-  /// Walks one block B-tree subtree, giving its leaf entries to `on_entry` in tree order; I/O
+                                                 detail::PageSet& visited, NodeScan& scan,
+                                                 detail::ChunkedArray<NbtEntry>& items);
+  /// Walks one block B-tree subtree, giving its leaf entries to `on_entries` in tree order; I/O
   /// errors end it as above.
-  [[nodiscard]] ReadResult<void> walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth,
-                                                  std::unordered_set<std::uint64_t>& visited,
-                                                  const std::function<void(const BbtEntry&)>& on_entry);
+  [[nodiscard]] ReadResult<void> walk_block_btree(Bid bid, std::uint64_t ib, unsigned depth, detail::PageSet& visited,
+                                                  const BlockEntrySink& on_entries);
   /// Walks the whole block B-tree from the header's root, as `collect_block_entries` does.
-  [[nodiscard]] ReadResult<void> walk_block_entries(const std::function<void(const BbtEntry&)>& on_entry);
+  [[nodiscard]] ReadResult<void> walk_block_entries(const BlockEntrySink& on_entries);
 
   /// Counts one read request against the test seam of `fail_reads_after`.
   [[nodiscard]] ReadResult<void> count_read_request();

@@ -17,46 +17,51 @@ constexpr std::uint64_t pack(std::uint64_t ib, std::uint16_t cb) noexcept {
 
 }  // namespace
 
-void BlockIndex::push(Slot added) {
-  if (chunks_.empty() || chunks_.back().size() == kChunkSlots) {
-    chunks_.emplace_back();
-    if (chunks_.size() > 1) chunks_.back().reserve(kChunkSlots);
-  }
-  chunks_.back().push_back(added);
-  ++size_;
-}
-
 void BlockIndex::add(const BbtEntry& entry) {
   const Bid key = bid_key(entry.bid);
-  if (size_ > 0 && key < slot(size_ - 1).key) in_order_ = false;
+  std::uint64_t place = pack(entry.ib, entry.cb);
   if (entry.ib >= kFarOffset) {
     far_.push_back(BbtEntry{key, entry.ib, entry.cb, entry.cref});
-    push(Slot{key, pack(kFarOffset, entry.cb)});
-    return;
+    place = pack(kFarOffset, entry.cb);
   }
-  push(Slot{key, pack(entry.ib, entry.cb)});
+  if (slots_.size() > 0) {
+    // While the keys come in order, a repeated one is the slot just added, and the later
+    // entry wins at once; out of order, `finish` sorts and keeps the last.
+    if (in_order_ && key == last_key_) {
+      slots_.back().place = place;
+      return;
+    }
+    if (key < last_key_) in_order_ = false;
+  }
+  last_key_ = key;
+  slots_.push_back(Slot{key, place});
+}
+
+// Flattened: this loop runs once for every block of the file, and a call for each costs more
+// than the entry's own work.
+[[gnu::flatten]] void BlockIndex::add(std::span<const BbtEntry> entries) {
+  for (const BbtEntry& entry : entries) add(entry);
 }
 
 void BlockIndex::finish() {
   if (!in_order_) {
     // A sound tree lists its blocks in id order; only a damaged one needs the sort, which keeps
     // equal ids in tree order so that the last of them can be kept.
+    const std::size_t size = slots_.size();
     std::vector<Slot> all;
-    all.reserve(size_);
-    for (std::size_t i = 0; i < size_; ++i) all.push_back(slot(i));
+    all.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) all.push_back(slots_[i]);
     std::stable_sort(all.begin(), all.end(), [](const Slot& a, const Slot& b) { return a.key < b.key; });
-    for (std::size_t i = 0; i < size_; ++i) slot(i) = all[i];
+    // Keep the last slot of each run of equal keys.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (i + 1 < size && all[i + 1].key == all[i].key) continue;
+      slots_[kept++] = all[i];
+    }
+    slots_.truncate(kept);
+    last_key_ = kept > 0 ? slots_.back().key : 0;
     in_order_ = true;
   }
-  // Keep the last slot of each run of equal keys.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < size_; ++i) {
-    if (i + 1 < size_ && slot(i + 1).key == slot(i).key) continue;
-    slot(kept++) = slot(i);
-  }
-  size_ = kept;
-  chunks_.resize((size_ + kChunkSlots - 1) >> kChunkBits);
-  if (!chunks_.empty()) chunks_.back().resize(size_ - ((chunks_.size() - 1) << kChunkBits));
   std::stable_sort(far_.begin(), far_.end(), [](const BbtEntry& a, const BbtEntry& b) { return a.bid < b.bid; });
 }
 
@@ -64,18 +69,18 @@ std::optional<BlockPlace> BlockIndex::find(Bid bid) const noexcept {
   const Bid key = bid_key(bid);
   // The first slot whose key is not below `key`.
   std::size_t low = 0;
-  std::size_t count = size_;
+  std::size_t count = slots_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    if (slot(low + half).key < key) {
+    if (slots_[low + half].key < key) {
       low += half + 1;
       count -= half + 1;
     } else {
       count = half;
     }
   }
-  if (low == size_ || slot(low).key != key) return std::nullopt;
-  const std::uint64_t place = slot(low).place;
+  if (low == slots_.size() || slots_[low].key != key) return std::nullopt;
+  const std::uint64_t place = slots_[low].place;
   const auto cb = static_cast<std::uint16_t>(place >> 48);
   const std::uint64_t ib = place & kOffsetMask;
   if (ib != kFarOffset) return BlockPlace{ib, cb};

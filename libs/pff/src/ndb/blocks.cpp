@@ -37,7 +37,7 @@ ReadResult<void> PstFile::ensure_block_index() {
   // An I/O error leaves the index unbuilt: a part-built index would answer "not in the block
   // index" for blocks the disk did not give.
   auto index = std::make_unique<detail::BlockIndex>();
-  if (auto walked = walk_block_entries([&index](const BbtEntry& entry) { index->add(entry); }); !walked) {
+  if (auto walked = walk_block_entries([&index](std::span<const BbtEntry> entries) { index->add(entries); }); !walked) {
     return std::unexpected(std::move(walked.error()));
   }
   index->finish();

@@ -1,6 +1,8 @@
 // block_index_test.cpp - the block index answers as a map from block id (bit 0 aside) to the
 // last entry of that id in tree order would: for trees in and out of order, with repeated ids,
-// and with offsets too large for the slot's 48 bits.
+// and with offsets too large for the slot's 48 bits. Its storage, the chunked array, holds
+// what was pushed, in order, on both sides of the move from its small vector into chunks and
+// across chunk boundaries, and after a truncation takes more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +14,14 @@
 #include <vector>
 
 #include "ndb/block_index.hpp"
+#include "ndb/chunked_array.hpp"
 
 namespace {
 
 using pff::BbtEntry;
 using pff::Bid;
 using pff::detail::BlockIndex;
+using pff::detail::ChunkedArray;
 
 constexpr std::uint64_t kPast48Bits = std::uint64_t{1} << 48;
 
@@ -91,6 +95,73 @@ TEST(BlockIndex, RandomTreesAnswerAsAMap) {
                        [](const BbtEntry& a, const BbtEntry& b) { return pff::bid_key(a.bid) < pff::bid_key(b.bid); });
     }
     expect_answers_as_a_map(c);
+  }
+}
+
+TEST(BlockIndex, LargeTreesAnswerAsAMapAcrossItsChunks) {
+  // Enough entries to leave the first small array and fill more than one mapped chunk.
+  std::mt19937_64 random(20261217);
+  for (const bool in_order : {true, false}) {
+    TreeEntries c{in_order ? "large, in order" : "large, out of order", {}};
+    for (Bid bid = 4; c.entries.size() < 300'000; bid += 4) {
+      c.entries.push_back({bid, random() % 100000, static_cast<std::uint16_t>(random()), 1});
+      if (random() % 50 == 0) c.entries.push_back({bid | 1, random() % 100000, 7, 1});  // repeated id
+    }
+    if (!in_order) std::shuffle(c.entries.begin(), c.entries.end(), random);
+    expect_answers_as_a_map(c);
+  }
+}
+
+struct Value {
+  std::uint64_t a;
+  std::uint64_t b;
+};
+using Array = ChunkedArray<Value>;
+
+Value value_at(std::size_t i) { return {i * 3 + 1, ~i}; }
+
+void expect_holds(const Array& array, std::size_t count, const std::string& name) {
+  SCOPED_TRACE(name);
+  ASSERT_EQ(array.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(array[i].a, value_at(i).a) << i;
+    ASSERT_EQ(array[i].b, value_at(i).b) << i;
+  }
+  std::vector<Value> out{value_at(99)};
+  array.append_to(out);
+  ASSERT_EQ(out.size(), count + 1);
+  EXPECT_EQ(out[0].a, value_at(99).a) << "append_to keeps what was there";
+  for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i + 1].a, value_at(i).a) << i;
+}
+
+TEST(ChunkedArray, HoldsWhatWasPushedOnEitherSideOfEachBoundary) {
+  constexpr std::size_t kSmall = Array::kSmallValues;
+  constexpr std::size_t kChunk = Array::kChunkValues;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{256}, std::size_t{257}, kSmall,
+                                  kSmall + 1, kChunk, kChunk + 1, 2 * kChunk + 5}) {
+    Array array;
+    for (std::size_t i = 0; i < count; ++i) array.push_back(value_at(i));
+    expect_holds(array, count, "pushed " + std::to_string(count));
+  }
+}
+
+TEST(ChunkedArray, TruncatedKeepsItsFirstValuesAndTakesMore) {
+  constexpr std::size_t kSmall = Array::kSmallValues;
+  constexpr std::size_t kChunk = Array::kChunkValues;
+  struct Case {
+    std::size_t pushed;
+    std::size_t kept;
+  };
+  for (const Case c : {Case{10, 4}, Case{10, 0}, Case{10, 20}, Case{kSmall + 10, 5}, Case{kChunk + 10, kChunk},
+                       Case{2 * kChunk + 10, kChunk - 1}, Case{2 * kChunk + 10, 0}}) {
+    const std::string name = std::to_string(c.pushed) + " cut to " + std::to_string(c.kept);
+    Array array;
+    for (std::size_t i = 0; i < c.pushed; ++i) array.push_back(value_at(i));
+    array.truncate(c.kept);
+    const std::size_t kept = std::min(c.pushed, c.kept);
+    expect_holds(array, kept, name);
+    for (std::size_t i = kept; i < kept + kChunk + 3; ++i) array.push_back(value_at(i));
+    expect_holds(array, kept + kChunk + 3, name + ", then more");
   }
 }
 

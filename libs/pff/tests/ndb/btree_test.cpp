@@ -1,20 +1,25 @@
 // btree_test.cpp - reading pages and walking the node and block B-trees of written archives
-// with two or three levels, each failure from one named mutation of one page field.
+// with two or three levels, each failure from one named mutation of one page field; and the
+// set of visited page offsets the walks keep, which answers as a std::set would.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "ndb/page_set.hpp"
 #include "ndb/pst_file_internals.hpp"
 #include "ndb_test_support.hpp"
 #include "pff/checksum.hpp"
 
 namespace {
 
+using pff::detail::PageSet;
 using pff::detail::PstFileInternals;
 
 using pst_writer::FileImage;
@@ -462,6 +467,39 @@ TEST(BtreeWalk, NodeWalkExpectingBlockPagesUsesTheSmallerLeafMinimum) {
       PstFileInternals::walk_node_btree(file, leaf.bid, leaf.ib, pff::page::kBlockBtree, 0, visited, scan).has_value());
   EXPECT_THAT(file.problems().texts(), IsEmpty()) << "24-byte leaf entries pass the minimum of 20";
   EXPECT_EQ(visited.size(), 1u);
+}
+
+// --- the set of visited pages ------------------------------------------------------------------
+
+void expect_answers_as_a_set(const std::vector<std::uint64_t>& offsets) {
+  PageSet pages;
+  std::set<std::uint64_t> expected;
+  for (const std::uint64_t offset : offsets) {
+    ASSERT_EQ(pages.insert(offset), expected.insert(offset).second) << offset;
+  }
+  EXPECT_EQ(pages.size(), expected.size());
+  std::set<std::uint64_t> listed;
+  pages.for_each([&listed](std::uint64_t offset) { EXPECT_TRUE(listed.insert(offset).second) << offset; });
+  EXPECT_EQ(listed, expected);
+}
+
+TEST(PageSet, AnswersAsASet) {
+  const std::vector<std::vector<std::uint64_t>> cases{
+      {}, {512}, {512, 512}, {0, 0, 512, 0}, {~std::uint64_t{0}, ~std::uint64_t{0} - 511, ~std::uint64_t{0}},
+  };
+  for (const auto& offsets : cases) expect_answers_as_a_set(offsets);
+}
+
+TEST(PageSet, ManyOffsetsWithRepeatsAnswerAsASet) {
+  // Past 128 Ki offsets the table needs a mapped buffer of its own.
+  std::mt19937_64 random(20261218);
+  std::vector<std::uint64_t> offsets;
+  for (std::uint64_t page = 0; offsets.size() < 300'000; ++page) {
+    offsets.push_back(page * 512);
+    if (random() % 4 == 0) offsets.push_back((random() % (page + 1)) * 512);  // one seen before
+    if (random() % 100 == 0) offsets.push_back(random());                     // anywhere
+  }
+  expect_answers_as_a_set(offsets);
 }
 
 }  // namespace

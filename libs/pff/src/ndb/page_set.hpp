@@ -1,0 +1,46 @@
+// page_set.hpp - the offsets of the pages a B-tree walk has read, so that each is read once.
+//
+// An open-addressing table of offsets, at most half full; a walk of a large archive's block
+// B-tree adds a hundred thousand of them, which a node-based set would allocate one by one.
+// Its memory grows only with the pages the walk reaches, so damage cannot make it large.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "large_buffer.hpp"
+
+namespace pff::detail {
+
+class PageSet {
+ public:
+  /// Adds `offset`; false when it was there already.
+  bool insert(std::uint64_t offset);
+  [[nodiscard]] std::size_t size() const noexcept { return count_ + (has_zero_ ? 1 : 0); }
+
+  /// Calls `visit` with every offset, in no particular order.
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    if (has_zero_) visit(std::uint64_t{0});
+    for (std::size_t i = 0; i < capacity_; ++i) {
+      if (slots_[i] != 0) visit(slots_[i]);
+    }
+  }
+
+ private:
+  void grow();
+
+  // 0 marks a free slot, so offset 0 is kept apart. The table is `small_` until it needs a
+  // whole LargeBuffer unit, then `large_`; `slots_` points at whichever it is.
+  std::vector<std::uint64_t> small_;
+  std::optional<LargeBuffer> large_;
+  std::uint64_t* slots_ = nullptr;
+  std::size_t capacity_ = 0;  // a power of two, or 0
+  unsigned shift_ = 64;       // 64 - log2(capacity_)
+  std::size_t count_ = 0;     // offsets in the table
+  bool has_zero_ = false;
+};
+
+}  // namespace pff::detail
