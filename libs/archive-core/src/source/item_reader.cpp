@@ -1,4 +1,4 @@
-// item_reader.cpp - item reads over a reader's own handle on the source's file.
+// item_reader.cpp - item reads through a reader's own view of the source's file.
 #include "archive/source/item_reader.hpp"
 
 #include <utility>

@@ -64,13 +64,13 @@ class PstFile {
   PstFile& operator=(const PstFile&) = delete;
   ~PstFile();
 
-  /// Another reader of the same open file, for another thread: a duplicate of this file's
-  /// descriptor (so it reads the very file this one opened, whatever its name leads to now),
-  /// the same header facts and the same block index, built here first when need be and then
-  /// shared read-only. Its read-ahead window, block buffer and problem log (empty) are its own,
-  /// so the two may be used at the same time, each by one thread; the test seam of
-  /// `fail_reads_after` is not carried over. Fails with `Io` when the block index cannot be
-  /// built or the descriptor cannot be duplicated.
+  /// Another reader of the same open file, for another thread: it shares this file's
+  /// descriptor (so it reads the very file this one opened, whatever its name leads to now;
+  /// positional reads of one descriptor do not disturb each other), its header facts and its
+  /// block index, built here first when need be and then never changed. Its read-ahead window,
+  /// block buffer and problem log (empty) are its own, so the two may be used at the same time,
+  /// each by one thread; the test seam of `fail_reads_after` is not carried over. Fails with
+  /// `Io` when the block index cannot be built.
   [[nodiscard]] ReadResult<PstFile> another_reader();
 
   // --- Facts of the header -------------------------------------------------------------

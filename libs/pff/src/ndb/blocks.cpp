@@ -48,10 +48,8 @@ ReadResult<void> PstFile::ensure_block_index() {
 
 ReadResult<PstFile> PstFile::another_reader() {
   if (auto built = ensure_block_index(); !built) return std::unexpected(std::move(built.error()));
-  auto duplicate = handle_->file.duplicate();
-  if (!duplicate) return std::unexpected(ReadError::io(std::move(duplicate.error())));
   PstFile reader;
-  reader.handle_ = std::make_unique<Handle>(Handle{std::move(*duplicate), {}});
+  reader.handle_ = std::make_unique<Handle>(Handle{handle_->file, {}});
   reader.layout_ = layout_;
   reader.header_file_eof_ = header_file_eof_;
   reader.file_size_ = file_size_;

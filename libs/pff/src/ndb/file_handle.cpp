@@ -51,12 +51,6 @@ FileHandle::~FileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<FileHandle, std::string> FileHandle::duplicate() const {
-  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(describe_errno(errno));
-  return FileHandle(fd);
-}
-
 std::expected<std::uint64_t, std::string> FileHandle::size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return std::unexpected(describe_errno(errno));

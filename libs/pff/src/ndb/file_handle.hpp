@@ -26,10 +26,6 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle();
 
-  /// A second descriptor of the same open file (`F_DUPFD_CLOEXEC`): it reads the very file
-  /// this one opened, whatever its name leads to now. Error: the system's description.
-  [[nodiscard]] std::expected<FileHandle, std::string> duplicate() const;
-
   /// The size the file system reports now.
   [[nodiscard]] std::expected<std::uint64_t, std::string> size() const;
 

@@ -1,11 +1,11 @@
 // item_reader.hpp - a second reader of an open archive's items, for another thread.
 //
 // An `ArchiveSource` needs exclusive use for every read. An item reader reads the same items
-// over its own handle on the very file the source opened (a duplicate of its descriptor),
-// sharing the source's folder and item tables and its block index, which no longer change
-// after the open. So one thread may read through the source and others each through a reader
-// of their own at the same time. The problems a reader finds stay with it until they are
-// taken and handed to the source, in whatever order the caller wants them recorded.
+// from the very file the source opened (through the source's own descriptor, by position),
+// with a read-ahead window of its own, sharing the source's folder and item tables and its
+// block index, which no longer change after the open. So one thread may read through the source and others each through
+// a reader of their own at the same time. The problems a reader finds stay with it until they are taken and handed to
+// the source, in whatever order the caller wants them recorded.
 //
 //   auto reader = archive::ItemReader::open(source);  // on the source's thread
 //   // on another thread:
@@ -28,7 +28,7 @@ class ItemReader {
  public:
   /// A reader beside `source`, which must outlive it; opening it needs exclusive use of the
   /// source (it builds the block index when no read has yet). Error: the `Io` read error of
-  /// that build, or of duplicating the descriptor.
+  /// that build.
   [[nodiscard]] static ReadResult<ItemReader> open(ArchiveSource& source);
 
   ItemReader(ItemReader&&) noexcept;
