@@ -3,13 +3,13 @@
 //
 // A few worker threads take the work that does not depend on the items before: for EML the
 // calling thread reads each item and the workers convert and write its file and force it to
-// disk; for mbox the workers read and convert the items, a few at a time, each message held
-// in memory. The calling thread records every item in item order, renaming each EML file into
-// place or appending each mbox message to its file, at most a small window of items behind the
-// workers. Each worker reads the archive through an item reader of its own, so no reads wait
-// for each other. The output is the same as one item after another: each message's bytes
-// depend only on the item and its position, the problems a worker's reader finds are recorded
-// with the item they came from, and a cancel seen before an item leaves nothing of it behind.
+// disk; for mbox (when asked for workers) the workers read and convert the items, a few at a
+// time, each message held in memory. The calling thread records every item in item order,
+// renaming each EML file into place or appending each mbox message to its file, at most a
+// small window of items behind the workers. Each worker reads the archive through an item reader of its own, so no
+// reads wait for each other. The output is the same as one item after another: each message's bytes depend only on the
+// item and its position, the problems a worker's reader finds are recorded with the item they came from, and a cancel
+// seen before an item leaves nothing of it behind.
 #include "archive/export/export_items.hpp"
 
 #include <algorithm>
@@ -156,8 +156,12 @@ constexpr std::size_t kMboxBufferLimit = std::size_t{1} << 20;
 constexpr std::size_t kMboxBatch = 8;
 constexpr std::size_t kMostWorkers = 4;
 
-std::size_t worker_count(const ExportOptions& options) {
+/// mbox uses worker threads only when asked: measured on a busy machine, taking over each
+/// message from a worker cost the exporter's thread about two thirds of what reading and
+/// converting it there costs, and the run was slower than on the exporter's thread alone.
+std::size_t worker_count(const ExportOptions& options, bool mbox) {
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
+  if (mbox) return 0;
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMostWorkers);
 }
 
@@ -507,7 +511,7 @@ std::expected<ExportReport, std::string> export_items(ArchiveSource& source, con
   auto run = ExportRun::open(source, destination, mbox ? "mbox" : "eml", kManifestHeader, options);
   if (!run) return std::unexpected(std::move(run.error()));
 
-  ItemsExport items(source, *run, mbox, worker_count(options));
+  ItemsExport items(source, *run, mbox, worker_count(options, mbox));
   items.run();
   items.discard_pending();
 
