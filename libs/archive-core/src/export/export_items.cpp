@@ -233,8 +233,8 @@ class ItemsExport {
   void start_eml_file(Slot& slot);
   /// On worker `thread`: reads the item and converts it into the slot's lines.
   void read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread);
-  /// On worker `thread` (or on the exporter's thread when there are no workers): converts the
-  /// item into its partial file and forces the file to disk.
+  /// On worker `thread` (or on the exporter's thread when there are no workers): creates the
+  /// item's partial file, converts the item into it and forces the file to disk.
   void write_eml_file(Slot& slot, std::size_t thread);
   /// Hands the mbox items started so far to a worker.
   void hand_over_batch();
@@ -346,28 +346,27 @@ void ItemsExport::start_eml_file(Slot& slot) {
     return;
   }
   slot.partial = partial_path_for(slot.file);
-  auto sink = BufferedFileSink::create(slot.partial, {.keep_away_from = run_->archive_identity()});
-  if (!sink) {
-    slot.early = ItemOutput{report_only_ahead(slot), std::unexpected(std::move(sink.error().message))};
-    return;
-  }
-  slot.sink = std::move(*sink);
-  // The writes and the wait for the disk overlap with other files'; the rename waits for the
-  // item's turn, so no file is in place before the items ahead of it are recorded.
+  // The partial file's creation, the writes and the wait for the disk overlap with other
+  // files'; the rename waits for the item's turn, so no file is in place before the items
+  // ahead of it are recorded.
   slot.converted = workers_.run([this, &slot](std::size_t thread) { write_eml_file(slot, thread); }).share();
 }
 
 void ItemsExport::write_eml_file(Slot& slot, std::size_t thread) {
-  if (readers_.workers.empty()) {
-    slot.written = write_eml(**slot.item, streamer_, slot.seed, *slot.sink);
+  AttachmentStreamer& streamer =
+      readers_.workers.empty() ? static_cast<AttachmentStreamer&>(streamer_) : readers_.workers[thread]->streamer;
+  if (auto sink = BufferedFileSink::create(slot.partial, {.keep_away_from = run_->archive_identity()}); !sink) {
+    DiscardingSink discard;
+    slot.early = ItemOutput{write_eml(**slot.item, streamer, slot.seed, discard).report,
+                            std::unexpected(std::move(sink.error().message))};
   } else {
-    WorkerReader& own = *readers_.workers[thread];
-    slot.written = write_eml(**slot.item, own.streamer, slot.seed, *slot.sink);
-    slot.conversion_problems = own.reader.take_problems();
+    slot.sink = std::move(*sink);
+    slot.written = write_eml(**slot.item, streamer, slot.seed, *slot.sink);
+    if (slot.written->outcome) {
+      if (auto closed = run_->sync_and_close(*slot.sink); !closed) slot.synced = std::unexpected(closed.error());
+    }
   }
-  if (slot.written->outcome) {
-    if (auto closed = run_->sync_and_close(*slot.sink); !closed) slot.synced = std::unexpected(closed.error());
-  }
+  if (!readers_.workers.empty()) slot.conversion_problems = readers_.workers[thread]->reader.take_problems();
 }
 
 bool ItemsExport::commit_oldest() {
