@@ -154,7 +154,8 @@ constexpr std::size_t kMboxBufferLimit = std::size_t{1} << 20;
 /// mbox items go to a worker this many at a time: most messages are read and converted in
 /// little more time than a hand-over between threads takes.
 constexpr std::size_t kMboxBatch = 8;
-constexpr std::size_t kMostWorkers = 4;
+/// EML workers mostly wait for the disk, so a few more of them overlap more of the waits.
+constexpr std::size_t kMostWorkers = 8;
 
 /// mbox uses worker threads only when asked: measured on a busy machine, taking over each
 /// message from a worker cost the exporter's thread about two thirds of what reading and
