@@ -8,10 +8,13 @@
 // attachments). The ratio shows what the files themselves cost. EML stands beside a loop that
 // writes the exported files again one at a time, each written, forced to disk, closed and
 // renamed before the next (loop_files/s); mbox beside one sequential write of as many bytes
-// with one fsync at the end (sequential_write_MB/s). The EML export runs twice: with the
-// exporter's worker threads, and with none (/OneThread: every item on the exporter's thread). Times are wall-clock (the
-// exporters wait for the disk), with the thread's processor time beside them. Peak resident
-// memory before and after each run shows whether memory stays flat.
+// with one fsync at the end (sequential_write_MB/s). The EML export runs with the exporter's
+// worker threads and with none (/OneThread: every item on the exporter's thread), mbox as
+// the exporter runs it (on its own thread) and with four worker threads (/FourThreads);
+// x_loop and x_baseline put an export beside its loop and beside the one-thread
+// read-and-convert pass. Times are wall-clock (the exporters wait for the disk), with the
+// exporter thread's processor time beside them. Peak resident memory before and after each
+// run shows whether memory stays flat.
 //
 //   export_bench                 100,000 items (build in Release)
 //   export_bench --items=20000   a smaller archive
@@ -265,6 +268,9 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
   if (disk_baseline_seconds > 0 && kind == Kind::Mbox) {
     state.counters["sequential_write_MB/s"] = disk_baseline_amount / disk_baseline_seconds;
   }
+  if (baseline_seconds > 0 && kind == Kind::Mbox) {
+    state.counters["x_baseline"] = (output / wall) / (baseline_bytes / baseline_seconds);
+  }
 }
 
 }  // namespace
@@ -288,9 +294,9 @@ int main(int argc, char** argv) {
     Kind kind;
     std::optional<std::size_t> worker_threads;
   };
-  for (const Case& entry :
-       {Case{"EmlExport", Kind::Eml, std::nullopt}, Case{"EmlExport/OneThread", Kind::Eml, 0},
-        Case{"MboxExport", Kind::Mbox, std::nullopt}, Case{"ExtractAttachments", Kind::Attachments, std::nullopt}}) {
+  for (const Case& entry : {Case{"EmlExport", Kind::Eml, std::nullopt}, Case{"EmlExport/OneThread", Kind::Eml, 0},
+                            Case{"MboxExport", Kind::Mbox, std::nullopt}, Case{"MboxExport/FourThreads", Kind::Mbox, 4},
+                            Case{"ExtractAttachments", Kind::Attachments, std::nullopt}}) {
     auto* bench = benchmark::RegisterBenchmark(
         entry.name, [entry](benchmark::State& state) { run_export(state, entry.kind, entry.worker_threads); });
     bench->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

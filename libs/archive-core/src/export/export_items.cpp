@@ -1,19 +1,21 @@
 // export_items.cpp - the EML and mbox bulk export: each item through the EML writer into its
 // own file or into its folder's mbox file, with a manifest row and a ledger outcome each.
 //
-// For EML the calling thread reads the items and records them, both in item order, while a
-// few worker threads convert and write each file and force it to disk, at most a small window
-// of items ahead of the last one recorded. The output is the same as one item after another:
-// each message's bytes depend only on the item and its position, files are renamed into place
-// in order, and a cancel seen before an item leaves nothing of it behind. mbox runs on the
-// calling thread alone.
+// A few worker threads take the work that does not depend on the items before: for EML the
+// calling thread reads each item and the workers convert and write its file and force it to
+// disk; for mbox (when asked for workers) the workers read and convert the items, a few at a
+// time, each message held in memory. The calling thread records every item in item order,
+// renaming each EML file into place or appending each mbox message to its file, at most a
+// small window of items behind the workers. Each worker reads the archive through an item reader of its own, so no
+// reads wait for each other. The output is the same as one item after another: each message's bytes depend only on the
+// item and its position, the problems a worker's reader finds are recorded with the item they came from, and a cancel
+// seen before an item leaves nothing of it behind.
 #include "archive/export/export_items.hpp"
 
 #include <algorithm>
 #include <deque>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +35,11 @@
 #include "archive/export/partial_file.hpp"
 #include "archive/io/discarding_sink.hpp"
 #include "archive/mime/item_time.hpp"
+#include "archive/source/item_reader.hpp"
+#include "export/bounded_buffer_sink.hpp"
 #include "export/export_run.hpp"
-#include "export/locked_streamer.hpp"
 #include "export/mbox_files.hpp"
+#include "export/reader_streamer.hpp"
 #include "export/worker_threads.hpp"
 #include "io/output_descriptor.hpp"
 
@@ -83,19 +87,58 @@ std::string recipients_to(const MessageRecord& item) {
   return joined;
 }
 
+/// Where an item's message goes in an mbox export: the mbox file of its folder, in the folder
+/// of the one above, and the file's path as the manifest and the ledger give it.
+struct MboxPlace {
+  std::filesystem::path folder;
+  std::filesystem::path file;
+  std::string output;
+};
+
+MboxPlace mbox_place(const ExportRun& run, const MessageRecord& item) {
+  std::vector<std::string> names = item.folder_path;
+  if (names.empty()) names.emplace_back(kRootMailbox);
+  const std::string mailbox = std::move(names.back());
+  names.pop_back();
+  MboxPlace place;
+  place.folder = folder_output_dir(run.destination(), names);
+  place.file = place.folder / path_from_utf8(sanitize_file_name(mailbox) + ".mbox");
+  place.output = run.output_path_text(place.file);
+  return place;
+}
+
+/// The manifest row of an exported item.
+std::string exported_row(const ExportRun& run, const MessageRecord& item, const Written& written) {
+  const auto time = item_time(item);
+  return fmt::format("{},{},{},{},{},{},{},{},exported,{}\n", run.source_field(),
+                     csv_field(joined_folder(item.folder_path)), quoted(item.internet_message_id),
+                     csv_field(time ? format_iso_utc(*time) : ""),
+                     csv_field(item.sender ? address_or_name(*item.sender) : ""), csv_field(recipients_to(item)),
+                     quoted(item.subject), csv_field(written.output), written.sha256);
+}
+
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
 }
 
-/// One item on its way through the run: read in order, converted (and for EML written and
-/// forced to disk) on a worker thread, then committed in order.
+/// One item on its way through the run: read (for mbox on a worker thread), converted (and for
+/// EML written and forced to disk) on a worker thread, then committed in order.
 struct Slot {
   std::size_t position = 0;
   std::uint32_t nid = 0;
   std::uint64_t seed = 0;
   std::optional<ReadResult<MessageRecord>> item;
-  std::shared_future<void> converted;  // valid once a worker has the slot's conversion
+  std::shared_future<void> converted;  // valid once a worker has the slot's work
+  // What the run's own readers found while reading the item and while converting it, for the
+  // source's log in the item's turn.
+  ReaderProblems read_problems;
+  ReaderProblems conversion_problems;
+  // mbox: the message's lines as they go into its mbox file, or too large to hold here; where
+  // they go; and the item's manifest row once they are held whole.
+  std::optional<BoundedBufferSink> lines;
+  std::optional<MboxPlace> place;
+  std::string exported_row;
   // EML: the output file, an output that failed before any writing, or the written partial.
   std::filesystem::path file;
   std::filesystem::path partial;
@@ -105,15 +148,59 @@ struct Slot {
   std::optional<EmlWriteResult> written;
 };
 
-constexpr std::size_t kMostWorkers = 4;
+/// A message held in memory between its conversion and its append; a larger one is converted
+/// again straight into its mbox file when its turn comes.
+constexpr std::size_t kMboxBufferLimit = std::size_t{1} << 20;
+/// mbox items go to a worker this many at a time: most messages are read and converted in
+/// little more time than a hand-over between threads takes.
+constexpr std::size_t kMboxBatch = 8;
+/// EML workers mostly wait for the disk, so a few more of them overlap more of the waits.
+constexpr std::size_t kMostWorkers = 8;
 
-/// mbox runs on the exporter's thread alone: reading the items costs about as much as
-/// converting them, and the reads cannot be shared out, so handing the conversions to other
-/// threads gained nothing.
+/// mbox uses worker threads only when asked: measured on a busy machine, taking over each
+/// message from a worker cost the exporter's thread about two thirds of what reading and
+/// converting it there costs, and the run was slower than on the exporter's thread alone.
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
-  if (mbox) return 0;
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
+  if (mbox) return 0;
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMostWorkers);
+}
+
+/// A worker thread's own reader of the archive, and the streamer over it.
+struct WorkerReader {
+  explicit WorkerReader(ItemReader opened) : reader(std::move(opened)), streamer(reader) {}
+  WorkerReader(const WorkerReader&) = delete;
+  WorkerReader& operator=(const WorkerReader&) = delete;
+  ~WorkerReader() = default;
+
+  ItemReader reader;
+  ReaderStreamer streamer;
+};
+
+/// The archive readers of a run with worker threads: one for each of them, and one with which
+/// the exporter's thread reads EML items ahead of their turn. The source itself is then used
+/// only for each item in its turn, so every problem found reaches its log in item order.
+struct RunReaders {
+  std::vector<std::unique_ptr<WorkerReader>> workers;
+  std::unique_ptr<WorkerReader> ahead;
+};
+
+/// The readers for `workers` threads, and the exporter's own when it reads `ahead`; none when
+/// one of them cannot be opened, and the run then goes one item after another on the
+/// exporter's thread.
+RunReaders open_run_readers(ArchiveSource& source, std::size_t workers, bool ahead) {
+  if (workers == 0) return {};
+  RunReaders readers;
+  for (std::size_t i = 0; i < workers + (ahead ? 1 : 0); ++i) {
+    auto reader = ItemReader::open(source);
+    if (!reader) return {};
+    readers.workers.push_back(std::make_unique<WorkerReader>(std::move(*reader)));
+  }
+  if (ahead) {
+    readers.ahead = std::move(readers.workers.back());
+    readers.workers.pop_back();
+  }
+  return readers;
 }
 
 class ItemsExport {
@@ -121,13 +208,14 @@ class ItemsExport {
   ItemsExport(ArchiveSource& source, ExportRun& run, bool mbox, std::size_t workers)
       : source_(&source),
         streamer_(source),
-        locked_streamer_(streamer_, source_lock_),
         run_(&run),
         mbox_(mbox),
         mbox_files_(run),
+        readers_(open_run_readers(source, workers, /*ahead=*/!mbox)),
         // Without workers each item is committed before the next one starts.
-        window_(workers == 0 ? 1 : 2 * workers),
-        workers_(workers) {}
+        batch_size_(readers_.workers.empty() || !mbox ? 1 : kMboxBatch),
+        window_(readers_.workers.empty() ? 1 : 2 * readers_.workers.size() * batch_size_),
+        workers_(readers_.workers.size()) {}
 
   ItemsExport(const ItemsExport&) = delete;
   ItemsExport& operator=(const ItemsExport&) = delete;
@@ -144,6 +232,13 @@ class ItemsExport {
  private:
   void start(std::size_t position, std::uint32_t nid);
   void start_eml_file(Slot& slot);
+  /// On worker `thread`: reads the item and converts it into the slot's lines.
+  void read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread);
+  /// On worker `thread` (or on the exporter's thread when there are no workers): creates the
+  /// item's partial file, converts the item into it and forces the file to disk.
+  void write_eml_file(Slot& slot, std::size_t thread);
+  /// Hands the mbox items started so far to a worker.
+  void hand_over_batch();
   /// Records the oldest pending item; false when the run was cancelled before it.
   bool commit_oldest();
   void commit(Slot& slot);
@@ -152,18 +247,22 @@ class ItemsExport {
   void record_report(std::uint32_t nid, EmlReport report);
   /// The report of an item whose output could not even be opened, gathered all the same.
   EmlReport report_only(const MessageRecord& item, std::uint64_t seed);
+  /// The same for an EML item ahead of its turn, through the exporter's own reader when there
+  /// is one, with the problems it finds kept in the slot.
+  EmlReport report_only_ahead(Slot& slot);
 
-  ArchiveSource* source_;
-  std::mutex source_lock_;  // every source call while workers may be streaming from it
+  ArchiveSource* source_;  // used on the exporter's thread alone
   SourceStreamer streamer_;
-  LockedStreamer locked_streamer_;
   ExportRun* run_;
   bool mbox_;
   MboxFiles mbox_files_;
   std::unordered_map<std::string, std::uint32_t> eml_name_uses_;
+  RunReaders readers_;
+  std::size_t batch_size_;
   std::size_t window_;
+  std::vector<Slot*> batch_;                   // mbox items started but not yet handed to a worker
   std::deque<std::unique_ptr<Slot>> pending_;  // started, not yet committed, in item order
-  WorkerThreads workers_;                      // last: its threads end before the slots go
+  WorkerThreads workers_;                      // last: its threads end before the slots and readers go
 };
 
 void ItemsExport::run() {
@@ -186,14 +285,52 @@ void ItemsExport::start(std::size_t position, std::uint32_t nid) {
   slot.position = position;
   slot.nid = nid;
   slot.seed = (std::uint64_t{nid} << 20) | position;
-  {
-    const std::lock_guard lock(source_lock_);
+  pending_.push_back(std::move(owned));
+  if (mbox_ && !readers_.workers.empty()) {
+    batch_.push_back(&slot);
+    if (batch_.size() >= batch_size_) hand_over_batch();
+    return;
+  }
+  if (readers_.ahead) {
+    slot.item = readers_.ahead->reader.read_item(nid);
+    slot.read_problems = readers_.ahead->reader.take_problems();
+  } else {
     slot.item = source_->read_item(nid);
   }
-  pending_.push_back(std::move(owned));
   if (!*slot.item) return;
-
   if (!mbox_) start_eml_file(slot);
+}
+
+void ItemsExport::read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread) {
+  WorkerReader& own = *readers_.workers[thread];
+  slot.item = own.reader.read_item(slot.nid);
+  slot.read_problems = own.reader.take_problems();
+  if (!*slot.item) return;
+  const MessageRecord& item = **slot.item;
+  BoundedBufferSink& lines = slot.lines.emplace(kMboxBufferLimit);
+  std::optional<std::string_view> sender;
+  if (item.sender && item.sender->address) sender = *item.sender->address;
+  if (auto message = write_mbox_separator(lines, sender, item_time(item))) {
+    slot.written = write_eml(item, own.streamer, slot.seed, *message);
+    if (slot.written->outcome) static_cast<void>(std::move(*message).finish());
+  }
+  slot.conversion_problems = own.reader.take_problems();
+  // What the exporter's thread would work out when the item's turn comes, worked out here.
+  slot.place = mbox_place(*run_, item);
+  if (slot.written && slot.written->outcome && !lines.overflowed()) {
+    slot.exported_row = exported_row(*run_, item, Written{slot.place->output, slot.written->outcome->sha256});
+  }
+}
+
+void ItemsExport::hand_over_batch() {
+  if (batch_.empty()) return;
+  std::shared_future<void> done = workers_
+                                      .run([this, slots = batch_](std::size_t thread) {
+                                        for (Slot* slot : slots) read_and_convert_to_mbox_lines(*slot, thread);
+                                      })
+                                      .share();
+  for (Slot* slot : batch_) slot->converted = done;
+  batch_.clear();
 }
 
 void ItemsExport::start_eml_file(Slot& slot) {
@@ -206,30 +343,35 @@ void ItemsExport::start_eml_file(Slot& slot) {
   slot.file = folder / path_from_utf8(name);
 
   if (auto made = run_->make_folder(folder); !made) {
-    slot.early = ItemOutput{report_only(item, slot.seed), std::unexpected(std::move(made.error()))};
+    slot.early = ItemOutput{report_only_ahead(slot), std::unexpected(std::move(made.error()))};
     return;
   }
   slot.partial = partial_path_for(slot.file);
-  auto sink = BufferedFileSink::create(slot.partial, {.keep_away_from = run_->archive_identity()});
-  if (!sink) {
-    slot.early = ItemOutput{report_only(item, slot.seed), std::unexpected(std::move(sink.error().message))};
-    return;
+  // The partial file's creation, the writes and the wait for the disk overlap with other
+  // files'; the rename waits for the item's turn, so no file is in place before the items
+  // ahead of it are recorded.
+  slot.converted = workers_.run([this, &slot](std::size_t thread) { write_eml_file(slot, thread); }).share();
+}
+
+void ItemsExport::write_eml_file(Slot& slot, std::size_t thread) {
+  AttachmentStreamer& streamer =
+      readers_.workers.empty() ? static_cast<AttachmentStreamer&>(streamer_) : readers_.workers[thread]->streamer;
+  if (auto sink = BufferedFileSink::create(slot.partial, {.keep_away_from = run_->archive_identity()}); !sink) {
+    DiscardingSink discard;
+    slot.early = ItemOutput{write_eml(**slot.item, streamer, slot.seed, discard).report,
+                            std::unexpected(std::move(sink.error().message))};
+  } else {
+    slot.sink = std::move(*sink);
+    slot.written = write_eml(**slot.item, streamer, slot.seed, *slot.sink);
+    if (slot.written->outcome) {
+      if (auto closed = run_->sync_and_close(*slot.sink); !closed) slot.synced = std::unexpected(closed.error());
+    }
   }
-  slot.sink = std::move(*sink);
-  // The writes and the wait for the disk overlap with other files'; the rename waits for the
-  // item's turn, so no file is in place before the items ahead of it are recorded.
-  slot.converted = workers_
-                       .run([this, &slot] {
-                         slot.written = write_eml(**slot.item, locked_streamer_, slot.seed, *slot.sink);
-                         if (slot.written->outcome) {
-                           if (auto closed = run_->sync_and_close(*slot.sink); !closed)
-                             slot.synced = std::unexpected(closed.error());
-                         }
-                       })
-                       .share();
+  if (!readers_.workers.empty()) slot.conversion_problems = readers_.workers[thread]->reader.take_problems();
 }
 
 bool ItemsExport::commit_oldest() {
+  hand_over_batch();
   std::unique_ptr<Slot> slot = std::move(pending_.front());
   pending_.pop_front();
   if (slot->converted.valid()) slot->converted.get();
@@ -237,6 +379,7 @@ bool ItemsExport::commit_oldest() {
     pending_.push_front(std::move(slot));
     return false;
   }
+  source_->record_problems(slot->read_problems);
   commit(*slot);
   run_->progress(slot->position + 1);
   return true;
@@ -250,12 +393,8 @@ void ItemsExport::commit(Slot& slot) {
   auto& item = *slot.item;
   if (!item) {
     static_cast<void>(ledger.record_item(nid, {ItemOutcome::Failed{"could not read item: " + item.error().text}}));
-    std::vector<std::string> folder_path;
-    {
-      const std::lock_guard lock(source_lock_);
-      folder_path = source_->item_folder_path(nid);
-    }
-    run_->write_row(fmt::format("{},{},,,,,,,failed,\n", source_field, csv_field(joined_folder(folder_path))));
+    run_->write_row(
+        fmt::format("{},{},,,,,,,failed,\n", source_field, csv_field(joined_folder(source_->item_folder_path(nid)))));
     return;
   }
 
@@ -266,24 +405,22 @@ void ItemsExport::commit(Slot& slot) {
                   Notice{nid, "MBOX_SEPARATOR_DATE", "item has no time; mbox separator line uses the Unix epoch"});
   }
 
-  const std::string folder_field = csv_field(joined_folder(item->folder_path));
   if (output.result) {
-    const auto time = item_time(*item);
-    run_->write_row(fmt::format("{},{},{},{},{},{},{},{},exported,{}\n", source_field, folder_field,
-                                quoted(item->internet_message_id), csv_field(time ? format_iso_utc(*time) : ""),
-                                csv_field(item->sender ? address_or_name(*item->sender) : ""),
-                                csv_field(recipients_to(*item)), quoted(item->subject),
-                                csv_field(output.result->output), output.result->sha256));
+    // A row worked out ahead belongs to a message appended as it was held, that is to this
+    // very output.
+    run_->write_row(slot.exported_row.empty() ? exported_row(*run_, *item, *output.result) : slot.exported_row);
     static_cast<void>(ledger.record_item(
         nid, {ItemOutcome::Exported{std::move(output.result->output), std::move(output.result->sha256)}}));
   } else {
-    run_->write_row(fmt::format("{},{},,,,,{},,failed,\n", source_field, folder_field, quoted(item->subject)));
+    run_->write_row(fmt::format("{},{},,,,,{},,failed,\n", source_field, csv_field(joined_folder(item->folder_path)),
+                                quoted(item->subject)));
     static_cast<void>(
         ledger.record_item(nid, {ItemOutcome::Failed{"could not write output: " + output.result.error()}}));
   }
 }
 
 ItemOutput ItemsExport::eml_file_output(Slot& slot) {
+  source_->record_problems(slot.conversion_problems);
   if (slot.early) return std::move(*slot.early);
   EmlWriteResult& written = *slot.written;
   std::expected<void, std::string> landed;
@@ -303,35 +440,50 @@ ItemOutput ItemsExport::eml_file_output(Slot& slot) {
 }
 
 ItemOutput ItemsExport::append_to_mbox(const MessageRecord& item, Slot& slot) {
-  std::vector<std::string> names = item.folder_path;
-  if (names.empty()) names.emplace_back(kRootMailbox);
-  const std::string mailbox = std::move(names.back());
-  names.pop_back();
-  const std::filesystem::path folder = folder_output_dir(run_->destination(), names);
-  const std::filesystem::path file = folder / path_from_utf8(sanitize_file_name(mailbox) + ".mbox");
-
-  auto writer = mbox_files_.writer_for(folder, file);
+  MboxPlace place = slot.place ? std::move(*slot.place) : mbox_place(*run_, item);
+  auto writer = mbox_files_.writer_for(place.folder, place.file);
   if (!writer) return {report_only(item, slot.seed), std::unexpected(std::move(writer.error()))};
+
+  if (slot.lines && !slot.lines->overflowed() && slot.written) {
+    // The converted message, separator and closing line included, as it would have reached
+    // the file; a message cut short by a failed conversion goes in just as far.
+    source_->record_problems(slot.conversion_problems);
+    EmlWriteResult& written = *slot.written;
+    if (auto appended = (*writer)->write_all(slot.lines->bytes()); !appended) {
+      return {std::move(written.report), std::unexpected(std::move(appended.error().message))};
+    }
+    if (!written.outcome) return {std::move(written.report), std::unexpected(written.outcome.error().message)};
+    return {std::move(written.report), Written{std::move(place.output), std::move(written.outcome->sha256)}};
+  }
 
   std::optional<std::string_view> sender;
   if (item.sender && item.sender->address) sender = *item.sender->address;
   auto lines = write_mbox_separator(**writer, sender, item_time(item));
   if (!lines) return {report_only(item, slot.seed), std::unexpected(std::move(lines.error().message))};
 
-  EmlWriteResult written = write_eml(item, locked_streamer_, slot.seed, *lines);
+  EmlWriteResult written = write_eml(item, streamer_, slot.seed, *lines);
   if (!written.outcome) return {std::move(written.report), std::unexpected(written.outcome.error().message)};
   if (auto finished = std::move(*lines).finish(); !finished) {
     return {std::move(written.report), std::unexpected(std::move(finished.error().message))};
   }
-  return {std::move(written.report), Written{run_->output_path_text(file), std::move(written.outcome->sha256)}};
+  return {std::move(written.report), Written{std::move(place.output), std::move(written.outcome->sha256)}};
 }
 
 EmlReport ItemsExport::report_only(const MessageRecord& item, std::uint64_t seed) {
   DiscardingSink discard;
-  return write_eml(item, locked_streamer_, seed, discard).report;
+  return write_eml(item, streamer_, seed, discard).report;
+}
+
+EmlReport ItemsExport::report_only_ahead(Slot& slot) {
+  if (!readers_.ahead) return report_only(**slot.item, slot.seed);
+  DiscardingSink discard;
+  EmlReport report = write_eml(**slot.item, readers_.ahead->streamer, slot.seed, discard).report;
+  slot.conversion_problems = readers_.ahead->reader.take_problems();
+  return report;
 }
 
 void ItemsExport::discard_pending() {
+  batch_.clear();  // never handed over: nothing of them runs
   for (std::unique_ptr<Slot>& slot : pending_) {
     if (slot->converted.valid()) slot->converted.wait();
     if (slot->sink) {

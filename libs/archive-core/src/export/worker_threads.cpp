@@ -8,7 +8,7 @@ namespace archive {
 WorkerThreads::WorkerThreads(std::size_t count) {
   threads_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
+    threads_.emplace_back([this, i](const std::stop_token& stop) { serve(stop, i); });
   }
 }
 
@@ -17,11 +17,11 @@ WorkerThreads::~WorkerThreads() {
   for (std::jthread& thread : threads_) thread.join();
 }
 
-std::future<void> WorkerThreads::run(std::function<void()> work) {
-  std::packaged_task<void()> task(std::move(work));
+std::future<void> WorkerThreads::run(std::function<void(std::size_t thread)> work) {
+  std::packaged_task<void(std::size_t)> task(std::move(work));
   std::future<void> done = task.get_future();
   if (threads_.empty()) {
-    task();
+    task(0);
     return done;
   }
   {
@@ -32,16 +32,16 @@ std::future<void> WorkerThreads::run(std::function<void()> work) {
   return done;
 }
 
-void WorkerThreads::serve(const std::stop_token& stop) {
+void WorkerThreads::serve(const std::stop_token& stop, std::size_t thread) {
   while (true) {
-    std::packaged_task<void()> task;
+    std::packaged_task<void(std::size_t)> task;
     {
       std::unique_lock lock(mutex_);
       if (!ready_.wait(lock, stop, [this] { return !waiting_.empty(); })) return;
       task = std::move(waiting_.front());
       waiting_.pop_front();
     }
-    task();
+    task(thread);
   }
 }
 

@@ -2,10 +2,12 @@
 // each piece's completion seen through its future.
 //
 // The caller bounds how much work waits: it hands over a piece only while fewer than its own
-// window are unfinished. With no threads, `run` does the work at once on the caller's thread.
+// window are unfinished. Each piece is told which thread runs it (0 to count - 1), so that it
+// can use what the caller keeps for that thread alone. With no threads, `run` does the work
+// at once on the caller's thread, told 0.
 //
 //   WorkerThreads workers(4);
-//   std::future<void> done = workers.run([&] { convert(slot); });
+//   std::future<void> done = workers.run([&](std::size_t thread) { convert(slot, readers[thread]); });
 //   done.get();  // the work has finished (an exception it threw comes out here)
 #pragma once
 
@@ -32,15 +34,15 @@ class WorkerThreads {
 
   [[nodiscard]] std::size_t count() const noexcept { return threads_.size(); }
 
-  [[nodiscard]] std::future<void> run(std::function<void()> work);
+  [[nodiscard]] std::future<void> run(std::function<void(std::size_t thread)> work);
 
  private:
-  void serve(const std::stop_token& stop);
+  void serve(const std::stop_token& stop, std::size_t thread);
 
   std::mutex mutex_;
   std::condition_variable_any ready_;
-  std::deque<std::packaged_task<void()>> waiting_;  // guarded by mutex_
-  std::vector<std::jthread> threads_;               // last: stopped and joined first
+  std::deque<std::packaged_task<void(std::size_t)>> waiting_;  // guarded by mutex_
+  std::vector<std::jthread> threads_;                          // last: stopped and joined first
 };
 
 }  // namespace archive

@@ -268,11 +268,13 @@ std::vector<std::uint32_t> ArchiveSource::item_ids() const {
   return ids;
 }
 
-ReadResult<MessageRecord> ArchiveSource::read_item(std::uint32_t nid) {
+ReadResult<MessageRecord> ArchiveSource::read_item(std::uint32_t nid) { return read_item_from(nodes_->pst, nid); }
+
+ReadResult<MessageRecord> ArchiveSource::read_item_from(pff::PstFile& file, std::uint32_t nid) const {
   const pff::NbtEntry* entry = nodes_->find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
   auto path = item_folder_path(nid);
-  auto record = model_result(read_message(nodes_->pst, named_ids_, entry->bid_data, entry->bid_sub, nid, 0));
+  auto record = model_result(read_message(file, named_ids_, entry->bid_data, entry->bid_sub, nid, 0));
   if (!record) return record;
   record->folder_path = std::move(path);
   return record;
@@ -326,6 +328,14 @@ bool ArchiveSource::has_message_store() const noexcept { return nodes_->message_
 
 std::uint64_t ArchiveSource::problem_count() const noexcept { return nodes_->pst.problems().total(); }
 
+void ArchiveSource::record_problems(const ReaderProblems& problems) {
+  pff::ProblemLog& log = nodes_->pst.problems();
+  for (const std::string& text : problems.texts) log.record(text);
+  // The other reader kept as many texts as this log can still keep: the rest are counted
+  // here too, past its own limit.
+  for (std::uint64_t counted = problems.texts.size(); counted < problems.total; ++counted) log.record({});
+}
+
 SourceInfo ArchiveSource::info() const {
   const pff::PstFile& pst = nodes_->pst;
   SourceInfo info;
@@ -347,16 +357,21 @@ SourceInfo ArchiveSource::info() const {
 
 std::expected<void, std::string> ArchiveSource::stream_attachment(const AttachmentData& data,
                                                                   const AttachmentSink& sink) {
+  return stream_attachment_from(nodes_->pst, data, sink);
+}
+
+std::expected<void, std::string> ArchiveSource::stream_attachment_from(pff::PstFile& file, const AttachmentData& data,
+                                                                       const AttachmentSink& sink) {
   if (const auto* memory = std::get_if<InMemory>(&data)) return sink(memory->bytes);
   // The sink's error comes back as it was given; the class of a read error is not needed here.
   std::optional<std::string> sink_error;
-  auto streamed = nodes_->pst.for_each_data_block(std::get<NodeData>(data).bid_data,
-                                                  [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
-                                                    auto taken = sink(block);
-                                                    if (taken) return {};
-                                                    sink_error = std::move(taken.error());
-                                                    return std::unexpected(pff::ReadError::damage(*sink_error));
-                                                  });
+  auto streamed = file.for_each_data_block(std::get<NodeData>(data).bid_data,
+                                           [&](std::span<const std::uint8_t> block) -> pff::BlockSinkResult {
+                                             auto taken = sink(block);
+                                             if (taken) return {};
+                                             sink_error = std::move(taken.error());
+                                             return std::unexpected(pff::ReadError::damage(*sink_error));
+                                           });
   if (streamed) return {};
   return std::unexpected(sink_error ? std::move(*sink_error) : std::move(streamed.error().text));
 }

@@ -1,12 +1,15 @@
 // parallel_export_test.cpp - the EML and mbox exports asked for worker threads against the
-// same run on the exporter's thread alone: the same files byte for byte, and a cancel that
-// leaves exactly the items recorded before it.
+// same run on the exporter's thread alone: the same files byte for byte, the same problems in
+// the archive's log, and a cancel that leaves exactly the items recorded before it.
 #include <gtest/gtest.h>
 
 #include <fmt/core.h>
 
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "archive/export/export_items.hpp"
 #include "bulk_test_support.hpp"
@@ -51,6 +54,23 @@ std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
     files[name] = entry.is_regular_file() ? read_file(entry.path()) : std::string("(folder)");
   }
   return files;
+}
+
+/// Python's mailbox reads every item's message exactly once, each folder's in item order.
+void expect_each_item_once_in_item_order(const std::filesystem::path& root) {
+  std::set<int> seen;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".mbox") continue;
+    int previous = -1;
+    for (const auto& message : checker_json("read_mbox.py", entry.path().string())) {
+      int number = -1;
+      ASSERT_EQ(std::sscanf(message["body"].get<std::string>().c_str(), "Body of item %d.", &number), 1);
+      EXPECT_GT(number, previous) << entry.path();
+      previous = number;
+      EXPECT_TRUE(seen.insert(number).second) << "item " << number << " twice";
+    }
+  }
+  EXPECT_EQ(seen.size(), kItems);
 }
 
 ExportOptions with_workers(std::optional<std::size_t> workers, std::vector<std::uint32_t> ids = {}) {
@@ -100,6 +120,42 @@ TEST(ParallelExport, WorkerThreadsWriteWhatOneThreadWrites) {
         EXPECT_TRUE(actual.at(name) == wanted) << name << " differs";
       }
       expect_ledger_files_consistent(together.path());
+      if (mbox) expect_each_item_once_in_item_order(together.path());
+    }
+  }
+}
+
+TEST(ParallelExport, WorkerThreadsLeaveTheArchivesProblemsInTheOrderOneThreadDoes) {
+  TestArchive archive;
+  pst_writer::FileImage image = many_items(archive).builder().build();
+  // Some blocks' stored checksums are wrong: each read of one records a problem naming the
+  // block, so the log shows the order in which the run read them, up to its limit of texts.
+  constexpr std::size_t kEveryNthBlock = 37;
+  std::size_t n = 0;
+  for (const auto& [bid, place] : image.layout().blocks) {
+    if (++n % kEveryNthBlock == 0) image.patch_block_trailer(bid, pst_writer::TrailerField::Crc, 0);
+  }
+  auto file = image.write_temp_file();
+  ASSERT_TRUE(file) << file.error();
+
+  for (const bool mbox : {false, true}) {
+    SCOPED_TRACE(mbox ? "mbox" : "eml");
+    std::vector<std::string> expected;
+    for (const std::size_t workers : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+      SCOPED_TRACE(fmt::format("{} worker threads", workers));
+      auto source = ArchiveSource::open(file->path());
+      ASSERT_TRUE(source);
+      ScratchFolder out;
+      auto report = export_items(*source, out.path(), mbox, with_workers(workers));
+      ASSERT_TRUE(report.has_value()) << report.error();
+      const std::vector<std::string> problems = source->info().problems;
+      if (workers == 0) {
+        expected = problems;
+        ASSERT_GT(expected.size(), 20U) << "too little damage was seen";
+        ASSERT_LT(expected.size(), 200U) << "the log would keep only the first problems";
+        continue;
+      }
+      EXPECT_EQ(problems, expected);
     }
   }
 }

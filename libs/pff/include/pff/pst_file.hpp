@@ -69,6 +69,15 @@ class PstFile {
   PstFile& operator=(const PstFile&) = delete;
   ~PstFile();
 
+  /// Another reader of the same open file, for another thread: it shares this file's
+  /// descriptor (so it reads the very file this one opened, whatever its name leads to now;
+  /// positional reads of one descriptor do not disturb each other), its header facts and its
+  /// block index, built here first when need be and then never changed. Its read-ahead window,
+  /// block buffer and problem log (empty) are its own, so the two may be used at the same time,
+  /// each by one thread; the test seam of `fail_reads_after` is not carried over. Fails with
+  /// `Io` when the block index cannot be built.
+  [[nodiscard]] ReadResult<PstFile> another_reader();
+
   // --- Facts of the header -------------------------------------------------------------
   [[nodiscard]] PstFormat format() const noexcept { return format_; }
   [[nodiscard]] std::uint16_t version() const noexcept { return version_; }
@@ -170,9 +179,9 @@ class PstFile {
   std::uint64_t file_size_ = 0;
   BlockRef node_root_;
   BlockRef block_root_;
-  std::unique_ptr<detail::BlockIndex> block_index_;    // built at the first block read
-  Bytes scratch_;                                      // the buffer behind read_block_view
-  std::optional<std::uint64_t> reads_before_failure_;  // the test seam of fail_reads_after
+  std::shared_ptr<const detail::BlockIndex> block_index_;  // built at the first block read, then never changed
+  Bytes scratch_;                                          // the buffer behind read_block_view
+  std::optional<std::uint64_t> reads_before_failure_;      // the test seam of fail_reads_after
   CryptMethod crypt_method_ = CryptMethod::None;
   std::uint8_t raw_crypt_byte_ = 0;
   std::uint16_t version_ = 0;

@@ -9,6 +9,7 @@
 #include "pff/byte_cursor.hpp"
 #include "pff/checksum.hpp"
 #include "pff/pst_file.hpp"
+#include "pst_file_handle.hpp"
 
 namespace pff {
 namespace {
@@ -43,6 +44,24 @@ ReadResult<void> PstFile::ensure_block_index() {
   index->finish();
   block_index_ = std::move(index);
   return {};
+}
+
+ReadResult<PstFile> PstFile::another_reader() {
+  if (auto built = ensure_block_index(); !built) return std::unexpected(std::move(built.error()));
+  PstFile reader;
+  reader.handle_ = std::make_unique<Handle>(Handle{handle_->file, {}});
+  reader.layout_ = layout_;
+  reader.header_file_eof_ = header_file_eof_;
+  reader.file_size_ = file_size_;
+  reader.node_root_ = node_root_;
+  reader.block_root_ = block_root_;
+  reader.block_index_ = block_index_;
+  reader.crypt_method_ = crypt_method_;
+  reader.raw_crypt_byte_ = raw_crypt_byte_;
+  reader.version_ = version_;
+  reader.ost_ = ost_;
+  reader.format_ = format_;
+  return reader;
 }
 
 std::uint64_t PstFile::decoded_capacity() const noexcept {

@@ -146,7 +146,7 @@ std::expected<PstFile, PstOpenError> PstFile::open(const std::filesystem::path& 
   if (!fields) return std::unexpected(PstOpenError{PstOpenError::TooShort{*file_size}});
 
   PstFile file;
-  file.handle_ = std::make_unique<Handle>(Handle{std::move(*opened), {}});
+  file.handle_ = std::make_unique<Handle>(Handle{std::make_shared<const detail::FileHandle>(std::move(*opened)), {}});
   file.format_ = facts->format;
   file.version_ = facts->version;
   file.ost_ = facts->ost;
@@ -180,10 +180,10 @@ ReadResult<void> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uin
   Handle& h = *handle_;
   // A large read would only push the window's bytes out; it goes to the file directly.
   if (out.size() >= detail::ReadWindow::kSize / 2 && !h.window.holds(offset, out.size())) {
-    if (auto read = h.file.read_exact_at(offset, out); !read) return std::unexpected(ReadError::io(read.error()));
+    if (auto read = h.file->read_exact_at(offset, out); !read) return std::unexpected(ReadError::io(read.error()));
     return {};
   }
-  auto bytes = h.window.view(h.file, offset, out.size(), file_size_);
+  auto bytes = h.window.view(*h.file, offset, out.size(), file_size_);
   if (!bytes) return std::unexpected(ReadError::io(bytes.error()));
   std::copy(bytes->begin(), bytes->end(), out.begin());
   return {};
@@ -191,7 +191,7 @@ ReadResult<void> PstFile::read_exact_at(std::uint64_t offset, std::span<std::uin
 
 ReadResult<std::span<const std::uint8_t>> PstFile::read_view_at(std::uint64_t offset, std::size_t size) {
   if (auto allowed = count_read_request(); !allowed) return std::unexpected(std::move(allowed.error()));
-  auto bytes = handle_->window.view(handle_->file, offset, size, file_size_);
+  auto bytes = handle_->window.view(*handle_->file, offset, size, file_size_);
   if (!bytes) return std::unexpected(ReadError::io(bytes.error()));
   return *bytes;
 }

@@ -2,14 +2,17 @@
 // of the node-database layer.
 #pragma once
 
+#include <memory>
+
 #include "file_handle.hpp"
 #include "pff/pst_file.hpp"
 
 namespace pff {
 
-/// The file and its read-ahead window.
+/// The file and its read-ahead window. The file is shared with the readers made by
+/// `another_reader`: positional reads of one descriptor do not disturb each other.
 struct PstFile::Handle {
-  detail::FileHandle file;
+  std::shared_ptr<const detail::FileHandle> file;
   detail::ReadWindow window;
 };
 

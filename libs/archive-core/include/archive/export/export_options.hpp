@@ -44,9 +44,10 @@ struct ExportOptions {
   /// When present, the nanoseconds the run spends forcing its output files to disk are added
   /// here (for measurements; the exporters work the same without it).
   std::shared_ptr<std::atomic<std::uint64_t>> sync_nanoseconds;
-  /// The threads that convert and write EML files beside the exporter's own (at most a few);
-  /// absent: chosen from the machine's processors; 0: every item converted and written on the
-  /// exporter's thread, one after another. The output is the same either way.
+  /// The threads that convert and write EML files, or read and convert mbox messages, beside
+  /// the exporter's own (at most a few); absent: for EML chosen from the machine's processors,
+  /// for mbox none; 0: every item read, converted and written on the exporter's thread, one
+  /// after another. The output is the same either way.
   std::optional<std::size_t> worker_threads;
 };
 

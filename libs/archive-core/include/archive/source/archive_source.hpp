@@ -5,7 +5,8 @@
 // file's ProblemLog, as a folder's `unreadable` text, or as the error of one later call. A read
 // that fails on the disk is never taken for damage: it fails the open (as `PstOpenError::Io`)
 // or the one call (as a `ReadError` of kind `Io`), so nothing looks complete that is not.
-// No locks: the owner gives each call exclusive use. The reader's own types stay inside the
+// No locks: the owner gives each call exclusive use; other threads read items beside it through
+// an `ItemReader` each (item_reader.hpp). The reader's own types stay inside the
 // model: contents tables and item properties come out as `ContentsTable` and `ItemProperties`.
 //
 // Usage:
@@ -72,6 +73,15 @@ struct SourceInfo {
 /// What a stream of attachment bytes is handed to, one block at a time.
 using AttachmentSink = std::function<std::expected<void, std::string>(std::span<const std::uint8_t>)>;
 
+/// The non-fatal problems another reader of the archive found (`ItemReader`): the texts kept,
+/// in order, and how many there were in all.
+struct ReaderProblems {
+  std::vector<std::string> texts;
+  std::uint64_t total = 0;
+};
+
+class ItemReader;  // item_reader.hpp
+
 class ArchiveSource {
  public:
   /// Opens the file and reads its folder table. Errors: the file's open error, or `Io` when a
@@ -113,12 +123,23 @@ class ArchiveSource {
   [[nodiscard]] bool has_message_store() const noexcept;
   /// Problems the file's problem log has counted so far, kept texts or not.
   [[nodiscard]] std::uint64_t problem_count() const noexcept;
+  /// Records what another reader of this archive found, as if this source's own reads had
+  /// found it there and then.
+  void record_problems(const ReaderProblems& problems);
 
  private:
   /// The reader's file and the item and table nodes, kept out of this header.
   struct Nodes;
 
   explicit ArchiveSource(pff::PstFile pst);
+
+  // The item reads over a given file, this source's own or an `ItemReader`'s: they read only
+  // what the open left unchanging besides that file.
+  friend class ItemReader;
+  [[nodiscard]] ReadResult<MessageRecord> read_item_from(pff::PstFile& file, std::uint32_t nid) const;
+  [[nodiscard]] static std::expected<void, std::string> stream_attachment_from(pff::PstFile& file,
+                                                                               const AttachmentData& data,
+                                                                               const AttachmentSink& sink);
 
   // The open over a file already opened (which `open` ends in), and the file itself: also for
   // the model's own tests, which make the file fail its reads (archive_source_access.hpp).
