@@ -9,9 +9,8 @@
 // writes the exported files again one at a time, each written, forced to disk, closed and
 // renamed before the next (loop_files/s); mbox beside one sequential write of as many bytes
 // with one fsync at the end (sequential_write_MB/s). The EML export runs with the exporter's
-// worker threads and with none (/OneThread: every item on the exporter's thread), mbox as
-// the exporter runs it (on its own thread) and with four worker threads (/FourThreads);
-// x_loop and x_baseline put an export beside its loop and beside the one-thread
+// worker threads and with none (/OneThread: every item on the exporter's thread), and so does
+// mbox; x_loop and x_baseline put an export beside its loop and beside the one-thread
 // read-and-convert pass. Times are wall-clock (the exporters wait for the disk), with the
 // exporter thread's processor time beside them. Peak resident memory before and after each
 // run shows whether memory stays flat.
@@ -295,7 +294,7 @@ int main(int argc, char** argv) {
     std::optional<std::size_t> worker_threads;
   };
   for (const Case& entry : {Case{"EmlExport", Kind::Eml, std::nullopt}, Case{"EmlExport/OneThread", Kind::Eml, 0},
-                            Case{"MboxExport", Kind::Mbox, std::nullopt}, Case{"MboxExport/FourThreads", Kind::Mbox, 4},
+                            Case{"MboxExport", Kind::Mbox, std::nullopt}, Case{"MboxExport/OneThread", Kind::Mbox, 0},
                             Case{"ExtractAttachments", Kind::Attachments, std::nullopt}}) {
     auto* bench = benchmark::RegisterBenchmark(
         entry.name, [entry](benchmark::State& state) { run_export(state, entry.kind, entry.worker_threads); });

@@ -13,8 +13,10 @@
 #include "archive/export/export_items.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +109,12 @@ MboxPlace mbox_place(const ExportRun& run, const MessageRecord& item) {
   return place;
 }
 
+/// The manifest row of an item whose message could not be written.
+std::string failed_row(const ExportRun& run, const MessageRecord& item) {
+  return fmt::format("{},{},,,,,{},,failed,\n", run.source_field(), csv_field(joined_folder(item.folder_path)),
+                     quoted(item.subject));
+}
+
 /// The manifest row of an exported item.
 std::string exported_row(const ExportRun& run, const MessageRecord& item, const Written& written) {
   const auto time = item_time(item);
@@ -134,11 +142,16 @@ struct Slot {
   // source's log in the item's turn.
   ReaderProblems read_problems;
   ReaderProblems conversion_problems;
-  // mbox: the message's lines as they go into its mbox file, or too large to hold here; where
-  // they go; and the item's manifest row once they are held whole.
+  // mbox: the message's lines as they go into its mbox file, or too large to hold here, and
+  // where they go. Once they are held whole, the worker lets the item go (freeing it on the
+  // thread that made it costs a fraction of freeing it on the exporter's), and keeps here what
+  // the item's turn needs of it: its manifest rows and whether it has a time.
   std::optional<BoundedBufferSink> lines;
-  std::optional<MboxPlace> place;
+  const MboxPlace* place = nullptr;  // in the worker's own list of places
+  bool held = false;
+  bool has_time = false;
   std::string exported_row;
+  std::string failed_row;
   // EML: the output file, an output that failed before any writing, or the written partial.
   std::filesystem::path file;
   std::filesystem::path partial;
@@ -148,25 +161,31 @@ struct Slot {
   std::optional<EmlWriteResult> written;
 };
 
-/// A message held in memory between its conversion and its append; a larger one is converted
-/// again straight into its mbox file when its turn comes.
+/// A message held in memory between its conversion and its append, and all the messages held
+/// at once; a message past either is converted again straight into its mbox file when its turn
+/// comes.
 constexpr std::size_t kMboxBufferLimit = std::size_t{1} << 20;
-/// mbox items go to a worker this many at a time: most messages are read and converted in
-/// little more time than a hand-over between threads takes.
-constexpr std::size_t kMboxBatch = 8;
-/// EML workers mostly wait for the disk, so a few more of them overlap more of the waits.
-constexpr std::size_t kMostWorkers = 8;
+constexpr std::size_t kMboxHeldBytes = std::size_t{64} << 20;
+/// mbox items go to a worker this many at a time: waking a thread costs about as much as
+/// reading and converting a message of a few kilobytes.
+constexpr std::size_t kMboxBatch = 32;
+/// mbox workers read and convert, which takes a core each; one core is left to the exporter's
+/// thread, which appends what they convert.
+constexpr std::size_t kMostMboxWorkers = 4;
+/// EML workers mostly wait for the disk to take each file, and the more files wait at once,
+/// the more of them one wait serves; past about 16 the disk's own pace sets the rate.
+constexpr std::size_t kEmlWorkers = 16;
+constexpr std::size_t kMostWorkers = 16;
 
-/// mbox uses worker threads only when asked: measured on a busy machine, taking over each
-/// message from a worker cost the exporter's thread about two thirds of what reading and
-/// converting it there costs, and the run was slower than on the exporter's thread alone.
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
-  if (mbox) return 0;
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMostWorkers);
+  if (!mbox) return kEmlWorkers;
+  const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 2);
+  return std::min(cores - 1, kMostMboxWorkers);
 }
 
-/// A worker thread's own reader of the archive, and the streamer over it.
+/// A worker thread's own reader of the archive, the streamer over it, and the mbox places of
+/// the folders it has seen, worked out once each.
 struct WorkerReader {
   explicit WorkerReader(ItemReader opened) : reader(std::move(opened)), streamer(reader) {}
   WorkerReader(const WorkerReader&) = delete;
@@ -175,6 +194,7 @@ struct WorkerReader {
 
   ItemReader reader;
   ReaderStreamer streamer;
+  std::map<std::vector<std::string>, MboxPlace> places;  // its entries stay where they are
 };
 
 /// The archive readers of a run with worker threads: one for each of them, and one with which
@@ -243,7 +263,9 @@ class ItemsExport {
   bool commit_oldest();
   void commit(Slot& slot);
   ItemOutput eml_file_output(Slot& slot);
-  ItemOutput append_to_mbox(const MessageRecord& item, Slot& slot);
+  ItemOutput append_to_mbox(Slot& slot);
+  /// Appends a message held whole.
+  ItemOutput append_held(Slot& slot);
   void record_report(std::uint32_t nid, EmlReport report);
   /// The report of an item whose output could not even be opened, gathered all the same.
   EmlReport report_only(const MessageRecord& item, std::uint64_t seed);
@@ -260,9 +282,10 @@ class ItemsExport {
   RunReaders readers_;
   std::size_t batch_size_;
   std::size_t window_;
-  std::vector<Slot*> batch_;                   // mbox items started but not yet handed to a worker
-  std::deque<std::unique_ptr<Slot>> pending_;  // started, not yet committed, in item order
-  WorkerThreads workers_;                      // last: its threads end before the slots and readers go
+  std::atomic<std::size_t> held_budget_{kMboxHeldBytes};  // what more the held mbox messages may take
+  std::vector<Slot*> batch_;                              // mbox items started but not yet handed to a worker
+  std::deque<std::unique_ptr<Slot>> pending_;             // started, not yet committed, in item order
+  WorkerThreads workers_;                                 // last: its threads end before the slots and readers go
 };
 
 void ItemsExport::run() {
@@ -307,7 +330,7 @@ void ItemsExport::read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread)
   slot.read_problems = own.reader.take_problems();
   if (!*slot.item) return;
   const MessageRecord& item = **slot.item;
-  BoundedBufferSink& lines = slot.lines.emplace(kMboxBufferLimit);
+  BoundedBufferSink& lines = slot.lines.emplace(kMboxBufferLimit, &held_budget_);
   std::optional<std::string_view> sender;
   if (item.sender && item.sender->address) sender = *item.sender->address;
   if (auto message = write_mbox_separator(lines, sender, item_time(item))) {
@@ -316,10 +339,20 @@ void ItemsExport::read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread)
   }
   slot.conversion_problems = own.reader.take_problems();
   // What the exporter's thread would work out when the item's turn comes, worked out here.
-  slot.place = mbox_place(*run_, item);
-  if (slot.written && slot.written->outcome && !lines.overflowed()) {
+  auto known = own.places.find(item.folder_path);
+  if (known == own.places.end()) known = own.places.emplace(item.folder_path, mbox_place(*run_, item)).first;
+  slot.place = &known->second;
+  if (!slot.written || lines.overflowed()) {
+    slot.lines.reset();  // converted again in its turn; what it took of the budget is free now
+    return;
+  }
+  if (slot.written->outcome) {
     slot.exported_row = exported_row(*run_, item, Written{slot.place->output, slot.written->outcome->sha256});
   }
+  slot.failed_row = failed_row(*run_, item);
+  slot.has_time = item_time(item).has_value();
+  slot.held = true;
+  slot.item.reset();
 }
 
 void ItemsExport::hand_over_batch() {
@@ -371,7 +404,8 @@ void ItemsExport::write_eml_file(Slot& slot, std::size_t thread) {
 }
 
 bool ItemsExport::commit_oldest() {
-  hand_over_batch();
+  // The items not yet handed over wait for a whole batch, unless the oldest is among them.
+  if (!pending_.front()->converted.valid()) hand_over_batch();
   std::unique_ptr<Slot> slot = std::move(pending_.front());
   pending_.pop_front();
   if (slot->converted.valid()) slot->converted.get();
@@ -390,17 +424,20 @@ void ItemsExport::commit(Slot& slot) {
   const std::string& source_field = run_->source_field();
   const std::uint32_t nid = slot.nid;
 
-  auto& item = *slot.item;
-  if (!item) {
-    static_cast<void>(ledger.record_item(nid, {ItemOutcome::Failed{"could not read item: " + item.error().text}}));
-    run_->write_row(
-        fmt::format("{},{},,,,,,,failed,\n", source_field, csv_field(joined_folder(source_->item_folder_path(nid)))));
-    return;
+  if (!slot.held) {
+    const auto& item = *slot.item;
+    if (!item) {
+      static_cast<void>(ledger.record_item(nid, {ItemOutcome::Failed{"could not read item: " + item.error().text}}));
+      run_->write_row(
+          fmt::format("{},{},,,,,,,failed,\n", source_field, csv_field(joined_folder(source_->item_folder_path(nid)))));
+      return;
+    }
+    slot.has_time = item_time(*item).has_value();
   }
 
-  ItemOutput output = mbox_ ? append_to_mbox(*item, slot) : eml_file_output(slot);
+  ItemOutput output = !mbox_ ? eml_file_output(slot) : slot.held ? append_held(slot) : append_to_mbox(slot);
   record_report(nid, std::move(output.report));
-  if (mbox_ && !item_time(*item)) {
+  if (mbox_ && !slot.has_time) {
     ledger.notice(NoticeKind::Warning,
                   Notice{nid, "MBOX_SEPARATOR_DATE", "item has no time; mbox separator line uses the Unix epoch"});
   }
@@ -408,12 +445,11 @@ void ItemsExport::commit(Slot& slot) {
   if (output.result) {
     // A row worked out ahead belongs to a message appended as it was held, that is to this
     // very output.
-    run_->write_row(slot.exported_row.empty() ? exported_row(*run_, *item, *output.result) : slot.exported_row);
+    run_->write_row(slot.exported_row.empty() ? exported_row(*run_, **slot.item, *output.result) : slot.exported_row);
     static_cast<void>(ledger.record_item(
         nid, {ItemOutcome::Exported{std::move(output.result->output), std::move(output.result->sha256)}}));
   } else {
-    run_->write_row(fmt::format("{},{},,,,,{},,failed,\n", source_field, csv_field(joined_folder(item->folder_path)),
-                                quoted(item->subject)));
+    run_->write_row(slot.failed_row.empty() ? failed_row(*run_, **slot.item) : slot.failed_row);
     static_cast<void>(
         ledger.record_item(nid, {ItemOutcome::Failed{"could not write output: " + output.result.error()}}));
   }
@@ -439,22 +475,25 @@ ItemOutput ItemsExport::eml_file_output(Slot& slot) {
   return {std::move(written.report), Written{run_->output_path_text(slot.file), std::move(written.outcome->sha256)}};
 }
 
-ItemOutput ItemsExport::append_to_mbox(const MessageRecord& item, Slot& slot) {
-  MboxPlace place = slot.place ? std::move(*slot.place) : mbox_place(*run_, item);
+ItemOutput ItemsExport::append_held(Slot& slot) {
+  // The converted message, separator and closing line included, as it would have reached the
+  // file; a message cut short by a failed conversion goes in just as far.
+  source_->record_problems(slot.conversion_problems);
+  EmlWriteResult& written = *slot.written;
+  auto writer = mbox_files_.writer_for(slot.place->folder, slot.place->file);
+  if (!writer) return {std::move(written.report), std::unexpected(std::move(writer.error()))};
+  if (auto appended = (*writer)->write_all(slot.lines->bytes()); !appended) {
+    return {std::move(written.report), std::unexpected(std::move(appended.error().message))};
+  }
+  if (!written.outcome) return {std::move(written.report), std::unexpected(written.outcome.error().message)};
+  return {std::move(written.report), Written{slot.place->output, std::move(written.outcome->sha256)}};
+}
+
+ItemOutput ItemsExport::append_to_mbox(Slot& slot) {
+  const MessageRecord& item = **slot.item;
+  MboxPlace place = slot.place != nullptr ? *slot.place : mbox_place(*run_, item);
   auto writer = mbox_files_.writer_for(place.folder, place.file);
   if (!writer) return {report_only(item, slot.seed), std::unexpected(std::move(writer.error()))};
-
-  if (slot.lines && !slot.lines->overflowed() && slot.written) {
-    // The converted message, separator and closing line included, as it would have reached
-    // the file; a message cut short by a failed conversion goes in just as far.
-    source_->record_problems(slot.conversion_problems);
-    EmlWriteResult& written = *slot.written;
-    if (auto appended = (*writer)->write_all(slot.lines->bytes()); !appended) {
-      return {std::move(written.report), std::unexpected(std::move(appended.error().message))};
-    }
-    if (!written.outcome) return {std::move(written.report), std::unexpected(written.outcome.error().message)};
-    return {std::move(written.report), Written{std::move(place.output), std::move(written.outcome->sha256)}};
-  }
 
   std::optional<std::string_view> sender;
   if (item.sender && item.sender->address) sender = *item.sender->address;

@@ -18,7 +18,10 @@ std::expected<BufferedFileSink*, std::string> MboxFiles::writer_for(const std::f
     }
   }
   // Truncated only on first use: a reopened file keeps the messages the run already wrote.
-  auto opened = BufferedFileSink::create(file, {.append = !is_new, .keep_away_from = run_->archive_identity()});
+  auto opened = BufferedFileSink::create(file, {.append = !is_new,
+                                                .keep_away_from = run_->archive_identity(),
+                                                .buffer_size = kFileBuffer,
+                                                .start_writeback_every = kStartWritebackEvery});
   if (!opened) {
     if (is_new) entries_.erase(at);
     return std::unexpected(std::move(opened.error().message));

@@ -24,6 +24,11 @@ namespace archive {
 class MboxFiles {
  public:
   static constexpr std::size_t kDefaultMaxOpen = 256;
+  /// Each open file's buffer: messages of a few kilobytes reach the file a dozen at a time.
+  static constexpr std::size_t kFileBuffer = std::size_t{64} << 10;
+  /// A file's bytes start on their way to the disk every 8 MiB, so that forcing it to disk at
+  /// its close waits for little more than the last of them.
+  static constexpr std::uint64_t kStartWritebackEvery = std::uint64_t{2} << 20;
 
   /// `run` must outlive the table; it supplies the archive's identity and times the syncs.
   explicit MboxFiles(ExportRun& run, std::size_t max_open = kDefaultMaxOpen) : run_(&run), max_open_(max_open) {}

@@ -8,6 +8,14 @@ namespace {
 
 EVP_MD_CTX* as_context(void* context) noexcept { return static_cast<EVP_MD_CTX*>(context); }
 
+/// The digest's implementation, looked up once: looking it up at every start takes a lock that
+/// every thread hashing at the same time waits for. Never changed after the first call, and
+/// kept to the end of the process; when the lookup fails, each start looks it up itself.
+const EVP_MD* sha256_implementation() noexcept {
+  static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return fetched != nullptr ? fetched : EVP_sha256();
+}
+
 }  // namespace
 
 void Sha256::ContextDeleter::operator()(void* context) const noexcept { EVP_MD_CTX_free(as_context(context)); }
@@ -15,7 +23,7 @@ void Sha256::ContextDeleter::operator()(void* context) const noexcept { EVP_MD_C
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
   if (!context_) {
     error_ = "SHA-256 context could not be allocated";
-  } else if (EVP_DigestInit_ex(as_context(context_.get()), EVP_sha256(), nullptr) != 1) {
+  } else if (EVP_DigestInit_ex(as_context(context_.get()), sha256_implementation(), nullptr) != 1) {
     error_ = "SHA-256 could not be initialised";
   }
 }

@@ -1,6 +1,7 @@
 // buffered_file_sink.cpp - the buffered file writer behind single saves and extracted files.
 #include "archive/io/buffered_file_sink.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -31,6 +32,11 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::c
 }
 
 std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(int fd) {
+  return adopt(fd, kBufferSize, 0);
+}
+
+std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(
+    int fd, std::size_t buffer_size, std::uint64_t start_writeback_every) {
   errno = 0;
   FileHandle file(::fdopen(fd, "wb"));
   if (!file) {
@@ -40,8 +46,13 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::a
   }
   // The sink keeps its own buffer; a second one inside stdio would only copy the bytes again.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file)));
+  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file), buffer_size, start_writeback_every));
 }
+
+BufferedFileSink::BufferedFileSink(FileHandle file, std::size_t buffer_size, std::uint64_t start_writeback_every)
+    : file_(std::move(file)),
+      buffer_(std::max(buffer_size, kBufferSize)),
+      start_writeback_every_(start_writeback_every) {}
 
 std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::create(const std::filesystem::path& path,
                                                                                       const OutputOptions& options) {
@@ -49,7 +60,7 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::c
   auto fd = open_output_descriptor(path, mode, options.keep_away_from);
   if (!fd) return std::unexpected(WriteError{WriteErrorKind::Other, std::move(fd.error())});
   // An appending descriptor keeps O_APPEND under the stream, so every write lands at the end.
-  return adopt(fd->release());
+  return adopt(fd->release(), options.buffer_size, options.start_writeback_every);
 }
 
 BufferedFileSink::~BufferedFileSink() {
@@ -67,7 +78,18 @@ std::expected<std::size_t, WriteError> BufferedFileSink::write_to_file(std::span
     return std::unexpected(error_from_errno("write failed", error_number));
   }
   std::clearerr(file_.get());
+  start_writeback_when_due(taken);
   return taken;
+}
+
+void BufferedFileSink::start_writeback_when_due(std::size_t written) {
+  if (start_writeback_every_ == 0) return;
+  written_since_writeback_ += written;
+  if (written_since_writeback_ < start_writeback_every_) return;
+  written_since_writeback_ = 0;
+  // Only a request to start: a failure to write shows at the forced write that follows, so
+  // the answer is not needed here.
+  static_cast<void>(::sync_file_range(::fileno(file_.get()), 0, 0, SYNC_FILE_RANGE_WRITE));
 }
 
 std::expected<void, WriteError> BufferedFileSink::flush() {
@@ -94,13 +116,13 @@ std::expected<void, WriteError> BufferedFileSink::flush() {
 
 std::expected<std::size_t, WriteError> BufferedFileSink::write(std::span<const std::uint8_t> bytes) {
   if (!file_) return std::unexpected(WriteError{WriteErrorKind::Other, "file is already closed"});
-  if (bytes.size() <= kBufferSize - buffered_) {
+  if (bytes.size() <= buffer_.size() - buffered_) {
     std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
     buffered_ += bytes.size();
     return bytes.size();
   }
   if (auto flushed = flush(); !flushed) return std::unexpected(flushed.error());
-  if (bytes.size() >= kBufferSize) return write_to_file(bytes);
+  if (bytes.size() >= buffer_.size()) return write_to_file(bytes);
   std::memcpy(buffer_.data(), bytes.data(), bytes.size());
   buffered_ = bytes.size();
   return bytes.size();

@@ -188,6 +188,34 @@ TEST_F(BufferedFileSinkTest, SmallAndLargeWritesReachTheFileInOrder) {
   EXPECT_FALSE((*file)->write_all(std::string_view("late")).has_value());
 }
 
+TEST_F(BufferedFileSinkTest, ALargerBufferAndEarlyWritebackKeepEveryByteInOrder) {
+  const auto data = testing::noise(400'000);
+  struct Case {
+    std::size_t buffer_size;
+    std::uint64_t start_writeback_every;
+  };
+  // Below the least buffer (taken as it), larger ones, and writeback asked for after every
+  // write and after many.
+  for (const Case& setting : {Case{100, 1}, Case{std::size_t{64} << 10, 1}, Case{std::size_t{64} << 10, 100'000},
+                              Case{std::size_t{1} << 20, 4096}}) {
+    SCOPED_TRACE(fmt::format("buffer {} writeback every {}", setting.buffer_size, setting.start_writeback_every));
+    const auto path = dir_ / fmt::format("large-{}-{}.bin", setting.buffer_size, setting.start_writeback_every);
+    auto file = BufferedFileSink::create(
+        path, {.buffer_size = setting.buffer_size, .start_writeback_every = setting.start_writeback_every});
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    std::size_t pos = 0;
+    for (const std::size_t size : {std::size_t{10}, std::size_t{8192}, std::size_t{65'530}, std::size_t{7},
+                                   std::size_t{65'536}, std::size_t{200'000}, std::size_t{3}}) {
+      ASSERT_TRUE((*file)->write_all(std::span(data).subspan(pos, size)).has_value());
+      pos += size;
+    }
+    ASSERT_TRUE((*file)->write_all(std::span(data).subspan(pos)).has_value());
+    ASSERT_TRUE((*file)->sync().has_value());
+    ASSERT_TRUE((*file)->close().has_value());
+    EXPECT_EQ(read(path), data);
+  }
+}
+
 TEST_F(BufferedFileSinkTest, OwnedByAHashingWriterAndHandedBackUnflushed) {
   auto file = BufferedFileSink::create(dir_ / "hashed.bin");
   ASSERT_TRUE(file.has_value());

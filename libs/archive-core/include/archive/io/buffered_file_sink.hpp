@@ -1,4 +1,5 @@
-// buffered_file_sink.hpp - a byte sink that writes a file through an 8192-byte buffer.
+// buffered_file_sink.hpp - a byte sink that writes a file through a buffer (8192 bytes unless
+// the opener asks for more).
 //
 // Small writes are copied into the buffer and accepted at once; when a write does not fit, the
 // buffer is written out first and a write at least as large as the buffer goes straight to the
@@ -11,12 +12,12 @@
 //   if (auto closed = (*file)->close(); !closed) ...
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "archive/io/byte_sink.hpp"
 #include "archive/io/file_identity.hpp"
@@ -29,6 +30,13 @@ struct OutputOptions {
   /// The file that must never be written (the source archive): opening it fails before any
   /// byte of it changes.
   std::optional<FileIdentity> keep_away_from;
+  /// The buffer's size: a file that takes many messages one after another is written in fewer,
+  /// larger pieces. Never below kBufferSize.
+  std::size_t buffer_size = 0;
+  /// When not 0, the system is asked to start writing the file's new bytes to the disk each
+  /// time this many more have been written, without waiting for it: the forced write at the end
+  /// then finds most of them already there, instead of waiting for all of them at once.
+  std::uint64_t start_writeback_every = 0;
 };
 
 class BufferedFileSink final : public ByteSink {
@@ -76,14 +84,21 @@ class BufferedFileSink final : public ByteSink {
   };
   using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-  explicit BufferedFileSink(FileHandle file) noexcept : file_(std::move(file)) {}
+  BufferedFileSink(FileHandle file, std::size_t buffer_size, std::uint64_t start_writeback_every);
+  [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> adopt(
+      int fd, std::size_t buffer_size, std::uint64_t start_writeback_every);
 
   /// One write to the file of at most `bytes.size()` bytes; the number it took.
   [[nodiscard]] std::expected<std::size_t, WriteError> write_to_file(std::span<const std::uint8_t> bytes);
+  /// Asks the system to start writing out what was written since the last time, once that is
+  /// `start_writeback_every_` bytes.
+  void start_writeback_when_due(std::size_t written);
 
   FileHandle file_;
-  std::array<std::uint8_t, kBufferSize> buffer_{};
+  std::vector<std::uint8_t> buffer_;
   std::size_t buffered_ = 0;  // bytes of buffer_ not yet written, always at the front
+  std::uint64_t start_writeback_every_ = 0;
+  std::uint64_t written_since_writeback_ = 0;
 };
 
 }  // namespace archive
