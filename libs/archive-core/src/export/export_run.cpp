@@ -2,7 +2,9 @@
 #include "export/export_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include <fmt/core.h>
 
@@ -24,6 +26,9 @@ constexpr std::string_view kManifestPartial = "manifest.csv.partial";
 constexpr std::string_view kManifest = "manifest.csv";
 constexpr std::string_view kReport = "export-report.json";
 constexpr std::size_t kReportStartCapacity = 128;
+/// Files closed at once at the end of a run: enough for their forced writes to share a few
+/// journal commits.
+constexpr std::size_t kMostClosingThreads = 16;
 
 std::vector<std::uint32_t> run_item_list(const ArchiveSource& source, const ExportOptions& options) {
   if (options.item_ids) return without_repeated_ids(*options.item_ids);
@@ -136,6 +141,22 @@ std::expected<void, WriteError> ExportRun::sync_and_close(BufferedFileSink& file
   auto closed = file.close();
   if (!done) return done;
   return closed;
+}
+
+std::vector<std::expected<void, WriteError>> ExportRun::sync_and_close_all(std::span<BufferedFileSink* const> files) {
+  std::vector<std::expected<void, WriteError>> results(files.size());
+  std::atomic<std::size_t> next{0};
+  const auto close_files = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) results[i] = sync_and_close(*files[i]);
+  };
+  {
+    std::vector<std::jthread> threads;
+    const std::size_t count = std::min(files.size(), kMostClosingThreads);
+    // The calling thread closes files too, so a single file needs no thread at all.
+    for (std::size_t i = 1; i < count; ++i) threads.emplace_back(close_files);
+    close_files();
+  }
+  return results;
 }
 
 std::expected<void, std::string> ExportRun::close_manifest() {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -72,6 +73,11 @@ class ExportRun {
   [[nodiscard]] std::expected<void, WriteError> sync(BufferedFileSink& file);
   /// Flushes, forces to disk and closes `file`; the first failure.
   [[nodiscard]] std::expected<void, WriteError> sync_and_close(BufferedFileSink& file);
+  /// The same for every one of `files`, on a few threads at once: each file's forced write
+  /// waits for a commit of the file system's journal, and files that wait together share one.
+  /// Each file's first failure, in order.
+  [[nodiscard]] std::vector<std::expected<void, WriteError>> sync_and_close_all(
+      std::span<BufferedFileSink* const> files);
 
   /// Flushes, forces to disk and closes the manifest; records MANIFEST_WRITE "manifest.csv
   /// may be incomplete: {}" for the first row error or else a failure of this step; renames

@@ -1,6 +1,8 @@
 // mbox_files.cpp - a least-recently-used bound on the open mbox files.
 #include "export/mbox_files.hpp"
 
+#include <vector>
+
 namespace archive {
 
 std::expected<BufferedFileSink*, std::string> MboxFiles::writer_for(const std::filesystem::path& folder,
@@ -47,8 +49,18 @@ void MboxFiles::close_entry(Entry& entry) {
 }
 
 std::expected<void, std::string> MboxFiles::close_all() {
+  std::vector<Entry*> open;
+  std::vector<BufferedFileSink*> files;
   for (auto& [path, entry] : entries_) {
-    if (entry.file) close_entry(entry);
+    if (!entry.file) continue;
+    open.push_back(&entry);
+    files.push_back(entry.file.get());
+  }
+  const std::vector<std::expected<void, WriteError>> closed = run_->sync_and_close_all(files);
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (!closed[i] && !first_error_) first_error_ = closed[i].error().message;
+    open[i]->file.reset();
+    --open_;
   }
   if (first_error_) return std::unexpected(*first_error_);
   return {};

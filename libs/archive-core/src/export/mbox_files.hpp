@@ -26,7 +26,7 @@ class MboxFiles {
   static constexpr std::size_t kDefaultMaxOpen = 256;
   /// Each open file's buffer: messages of a few kilobytes reach the file a dozen at a time.
   static constexpr std::size_t kFileBuffer = std::size_t{64} << 10;
-  /// A file's bytes start on their way to the disk every 8 MiB, so that forcing it to disk at
+  /// A file's bytes start on their way to the disk every 2 MiB, so that forcing it to disk at
   /// its close waits for little more than the last of them.
   static constexpr std::uint64_t kStartWritebackEvery = std::uint64_t{2} << 20;
 
@@ -44,7 +44,8 @@ class MboxFiles {
   [[nodiscard]] std::expected<BufferedFileSink*, std::string> writer_for(const std::filesystem::path& folder,
                                                                          const std::filesystem::path& file);
 
-  /// Flushes, forces to disk and closes every file still open. The first failure of the run's
+  /// Flushes, forces to disk and closes every file still open, their waits for the disk
+  /// overlapping. The first failure of the run's
   /// mbox files (here, or when a file was closed to make room) is returned; the other files
   /// are still closed.
   [[nodiscard]] std::expected<void, std::string> close_all();
