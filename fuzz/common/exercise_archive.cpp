@@ -1,6 +1,7 @@
 // exercise_archive.cpp - the walk over one archive that the archive fuzz targets share.
 #include "exercise_archive.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/io/discarding_sink.hpp"
 #include "archive/source/archive_source.hpp"
+#include "archive/source/summary_properties.hpp"
 #include "memory_file.hpp"
 
 namespace quillmere_fuzz {
@@ -35,6 +37,13 @@ std::uint64_t stream_attachments(archive::ArchiveSource& source, const archive::
   }
   return total;
 }
+
+/// A few of the ids a listing row reads: each item is also opened for these alone, as a listing
+/// opens it, and in full.
+constexpr std::array<std::uint16_t, 6> kSummaryIds{
+    archive::summary_tag::PR_MESSAGE_CLASS,      archive::summary_tag::PR_SUBJECT,
+    archive::summary_tag::PR_CLIENT_SUBMIT_TIME, archive::summary_tag::PR_SENDER_NAME,
+    archive::summary_tag::PR_MESSAGE_FLAGS,      archive::summary_tag::PR_MESSAGE_SIZE};
 
 /// QUILLMERE_FUZZ_TRACE=1 prints what each archive yielded, to check that seeds reach deep.
 bool tracing() {
@@ -62,6 +71,8 @@ void exercise_archive(const std::filesystem::path& path) {
   std::uint64_t attachment_bytes = 0;
   std::uint64_t eml_bytes = 0;
   for (const std::uint32_t nid : source.item_ids()) {
+    if (auto summary = source.open_item_properties(nid, kSummaryIds)) (void)summary->text(kSummaryIds[1]);
+    (void)source.open_item_properties(nid);
     auto record = source.read_item(nid);
     if (!record) continue;
     ++items;

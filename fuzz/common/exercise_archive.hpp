@@ -1,7 +1,8 @@
 // exercise_archive.hpp - everything the application does with an archive, for the fuzz
-// targets that feed it archives: open it, list its folders and their contents tables, read
-// every item whole, stream every attachment (attached messages' too) and write every item
-// as EML into a sink that keeps nothing.
+// targets that feed it archives: open it, list its folders and their contents tables, open
+// every item's properties for a listing's few ids and in full, read every item whole, stream
+// every attachment (attached messages' too) and write every item as EML into a sink that
+// keeps nothing.
 //
 // Damage is expected and ignored: only a crash, a sanitizer report, a hang or a runaway
 // allocation is a finding.

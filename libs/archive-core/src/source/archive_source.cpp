@@ -303,12 +303,36 @@ std::vector<std::uint32_t> ArchiveSource::folder_item_ids(std::uint32_t folder_n
   return ids;
 }
 
+namespace {
+
+/// The values an item's summary never reads: its bodies and transport headers keep their size only.
+constexpr std::array<std::uint16_t, 4> kDeferred{tag::PR_BODY, tag::PR_HTML, tag::PR_RTF_COMPRESSED,
+                                                 tag::PR_TRANSPORT_MESSAGE_HEADERS};
+/// Most ids an item's summary may ask for, with the two code page ids its 8-bit texts need.
+constexpr std::size_t kMaxWantedIds = 64;
+
+}  // namespace
+
 ReadResult<ItemProperties> ArchiveSource::open_item_properties(std::uint32_t nid) {
   const pff::NbtEntry* entry = nodes_->find_item(nid);
   if (entry == nullptr) return std::unexpected(not_in_archive(nid));
-  constexpr std::array<std::uint16_t, 4> kDeferred{tag::PR_BODY, tag::PR_HTML, tag::PR_RTF_COMPRESSED,
-                                                   tag::PR_TRANSPORT_MESSAGE_HEADERS};
   auto properties = pff::PropertyContext::open(nodes_->pst, entry->bid_data, entry->bid_sub, kDeferred);
+  if (!properties) return std::unexpected(model_error(std::move(properties.error())));
+  return ItemProperties(std::move(*properties));
+}
+
+ReadResult<ItemProperties> ArchiveSource::open_item_properties(std::uint32_t nid,
+                                                               std::span<const std::uint16_t> wanted) {
+  if (wanted.size() > kMaxWantedIds - 2) return open_item_properties(nid);
+  const pff::NbtEntry* entry = nodes_->find_item(nid);
+  if (entry == nullptr) return std::unexpected(not_in_archive(nid));
+  // `text` decodes 8-bit strings with the item's own code page, so its ids are always read.
+  std::array<std::uint16_t, kMaxWantedIds> ids{};
+  std::copy(wanted.begin(), wanted.end(), ids.begin());
+  ids[wanted.size()] = pff::prop::kMessageCodepage;
+  ids[wanted.size() + 1] = pff::prop::kInternetCpid;
+  auto properties = pff::PropertyContext::open_only(nodes_->pst, entry->bid_data, entry->bid_sub,
+                                                    std::span(ids).first(wanted.size() + 2), kDeferred);
   if (!properties) return std::unexpected(model_error(std::move(properties.error())));
   return ItemProperties(std::move(*properties));
 }

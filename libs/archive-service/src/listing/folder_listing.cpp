@@ -19,16 +19,17 @@ FolderListing build_folder_listing(SharedSource& shared, std::uint32_t folder_ni
   archive::ArchiveSource& source = access.source();
 
   const std::vector<std::uint32_t> ids = source.folder_item_ids(folder_nid);
-  const std::unordered_set<std::uint32_t> expected(ids.begin(), ids.end());
   std::unordered_set<std::uint32_t> seen;
-  seen.reserve(expected.size());
   FolderListing listing;
   listing.rows.reserve(ids.size());
 
   // The table has most rows ready without opening each item; only rows of the folder's own
   // items count, each once, so a table that lists strangers or repeats cannot grow the listing.
-  if (auto table = source.open_contents_table(folder_nid); table && *table) {
+  // A table without rows needs neither set: every item is then opened below.
+  if (auto table = source.open_contents_table(folder_nid); table && *table && (*table)->row_count() > 0) {
     const archive::ContentsTable& contents = **table;
+    const std::unordered_set<std::uint32_t> expected(ids.begin(), ids.end());
+    seen.reserve(expected.size());
     for (std::size_t i = 0; i < contents.row_count() && seen.size() < expected.size(); ++i) {
       const archive::ContentsRow row = contents.row(i);
       const std::uint32_t nid = row.row_id();
@@ -38,8 +39,9 @@ FolderListing build_folder_listing(SharedSource& shared, std::uint32_t folder_ni
   }
 
   for (const std::uint32_t nid : ids) {
-    if (seen.contains(nid)) continue;
-    auto properties = source.open_item_properties(nid);
+    if (!seen.empty() && seen.contains(nid)) continue;
+    // Only the ids the row reads: the item's other values are never copied.
+    auto properties = source.open_item_properties(nid, kListingRowIds);
     listing.rows.push_back(properties ? read_listing_row(nid, *properties) : unreadable_listing_row(nid));
   }
 

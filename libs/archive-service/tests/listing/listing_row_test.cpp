@@ -2,8 +2,10 @@
 // row, read from the item's own properties and from a contents-table row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,81 @@ TEST(ListingRow, ContentsTableRowsFollowTheSameRules) {
     SCOPED_TRACE(i);
     const archive::ContentsRow row = (*table)->row(i);
     EXPECT_EQ(service::read_listing_row(row.row_id(), row), expected[i]);
+  }
+}
+
+/// Answers every id with the value of its kind, or with nothing, and notes each id asked for.
+class RecordingSource final : public archive::PropertySource {
+ public:
+  explicit RecordingSource(bool answers) : answers_(answers) {}
+
+  [[nodiscard]] std::optional<std::string> text(std::uint16_t id) const override {
+    asked.insert(id);
+    return answers_ ? std::optional<std::string>("text") : std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::int64_t> integer(std::uint16_t id) const override {
+    asked.insert(id);
+    return answers_ ? std::optional<std::int64_t>(0x10) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<std::uint64_t> time(std::uint16_t id) const override {
+    asked.insert(id);
+    return answers_ ? std::optional<std::uint64_t>(kMarch2024) : std::nullopt;
+  }
+  [[nodiscard]] std::optional<bool> boolean(std::uint16_t id) const override {
+    asked.insert(id);
+    return answers_ ? std::optional<bool>(true) : std::nullopt;
+  }
+
+  mutable std::set<std::uint16_t> asked;
+
+ private:
+  bool answers_;
+};
+
+TEST(ListingRow, ReadsOnlyTheIdsItsListNamesAndEveryOneOfThem) {
+  // A source that answers nothing makes the row try every fallback; one that answers all
+  // stops at the first: between them every id the row can read is asked for.
+  std::set<std::uint16_t> asked;
+  for (const bool answers : {false, true}) {
+    RecordingSource source(answers);
+    (void)service::read_listing_row(item_nid(0), source);
+    asked.insert(source.asked.begin(), source.asked.end());
+  }
+  const std::set<std::uint16_t> listed(service::kListingRowIds.begin(), service::kListingRowIds.end());
+  EXPECT_EQ(asked, listed);
+  EXPECT_EQ(listed.size(), service::kListingRowIds.size()) << "an id is listed twice";
+}
+
+TEST(ListingRow, ItemPropertiesOfTheListedIdsGiveTheFullRow) {
+  // Every case, including 8-bit texts decoded by the item's own code page, read once from
+  // the full properties and once from only the ids the row reads.
+  std::vector<RowCase> cases = row_cases();
+  cases.push_back({"8-bit texts in the item's code page",
+                   {.message_code_page = 1252,
+                    .extra = {Property::string8(tag::PR_SUBJECT,
+                                                "Gr\xFC\xDF"
+                                                "e"),
+                              Property::string8(tag::PR_SENDER_NAME, "J\xFCrgen")}},
+                   {.subject = "Grüße", .from = "Jürgen"}});
+  ListingArchive archive;
+  archive.add_folder(folder_nid(0), {.tables = false});
+  for (std::uint32_t i = 0; i < cases.size(); ++i) archive.add_item(item_nid(i), folder_nid(0), cases[i].draft);
+  archive.add_broken_item(item_nid(static_cast<std::uint32_t>(cases.size())), folder_nid(0));
+  archive::ArchiveSource& source = archive.open().source;
+  for (std::uint32_t i = 0; i <= cases.size(); ++i) {
+    SCOPED_TRACE(i < cases.size() ? cases[i].name : "broken item");
+    auto full = source.open_item_properties(item_nid(i));
+    auto only = source.open_item_properties(item_nid(i), service::kListingRowIds);
+    ASSERT_EQ(only.has_value(), full.has_value());
+    if (!full) {
+      EXPECT_EQ(only.error(), full.error());
+      continue;
+    }
+    const ListingRow row = service::read_listing_row(item_nid(i), *only);
+    EXPECT_EQ(row, service::read_listing_row(item_nid(i), *full));
+    ListingRow expected = cases[i].expected;
+    expected.nid = item_nid(i);
+    EXPECT_EQ(row, expected);
   }
 }
 

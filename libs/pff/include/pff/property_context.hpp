@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,16 @@ class PropertyContext : public PropertyMap, public PropertySource {
   /// contexts it opens; a value the budget refuses is `Unreadable` with its refusal text.
   [[nodiscard]] static ReadResult<PropertyContext> open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                         std::span<const std::uint16_t> deferred, ReadBudget& budget);
+  /// Opens the context as `open` does but keeps only the values of the ids in `wanted`, each
+  /// exactly as `open` gives it: no other value is copied or decoded, and the subnode map is
+  /// read only when a wanted value lives in a subnode. A failure of the context's own structure
+  /// fails this open as it fails `open`, and so does a damaged subnode map or an I/O error met
+  /// while reading a wanted value; damage met only by values left out cannot fail it. Values
+  /// left out take nothing from the budget, so on a crafted file whose other values use it up
+  /// a wanted value `open` would refuse is read here.
+  [[nodiscard]] static ReadResult<PropertyContext> open_only(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                             std::span<const std::uint16_t> wanted,
+                                                             std::span<const std::uint16_t> deferred);
   [[nodiscard]] static ReadResult<PropertyContext> open_node(PstFile& pst, const NbtEntry& node);
   [[nodiscard]] static ReadResult<PropertyContext> open_bids(PstFile& pst, Bid bid_data, Bid bid_sub);
 
@@ -48,6 +59,13 @@ class PropertyContext : public PropertyMap, public PropertySource {
   [[nodiscard]] std::optional<std::string> text(std::uint16_t id) const override;
   [[nodiscard]] std::optional<std::int64_t> integer(std::uint16_t id) const override;
   [[nodiscard]] std::optional<std::uint64_t> time(std::uint16_t id) const override;
+
+ private:
+  /// The one reading of a context: every value when `wanted` is absent, else only its ids.
+  [[nodiscard]] static ReadResult<PropertyContext> open_values(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                               std::span<const std::uint16_t> deferred,
+                                                               ReadBudget& budget,
+                                                               std::optional<std::span<const std::uint16_t>> wanted);
 };
 
 /// The subject without its leading marker: U+0001 and the one character after it are dropped.

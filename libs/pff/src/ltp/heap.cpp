@@ -108,13 +108,14 @@ ReadResult<BthLeaves> read_bth_leaves(const Heap& heap, std::uint32_t hid) {
   };
   std::vector<Pending> stack{{root, levels}};
   // Each page is read once: an index that names a page again would otherwise multiply the work
-  // by the fan-out of every level.
+  // by the fan-out of every level. A root that is a leaf is the only page, so most contexts
+  // need no set at all.
   std::unordered_set<std::uint32_t> visited;
   while (!stack.empty()) {
     const Pending pending = stack.back();
     stack.pop_back();
     if (pending.hid == 0) continue;
-    if (!visited.insert(pending.hid).second) {
+    if (levels > 0 && !visited.insert(pending.hid).second) {
       return std::unexpected(ReadError::damage(fmt::format("B-tree on heap reaches page 0x{:08X} twice", pending.hid)));
     }
     auto page = heap.get(pending.hid);

@@ -41,6 +41,19 @@ ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bi
 
 ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bid bid_sub,
                                                   std::span<const std::uint16_t> deferred, ReadBudget& budget) {
+  return open_values(pst, bid_data, bid_sub, deferred, budget, std::nullopt);
+}
+
+ReadResult<PropertyContext> PropertyContext::open_only(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                       std::span<const std::uint16_t> wanted,
+                                                       std::span<const std::uint16_t> deferred) {
+  ReadBudget budget(pst.decoded_capacity());
+  return open_values(pst, bid_data, bid_sub, deferred, budget, wanted);
+}
+
+ReadResult<PropertyContext> PropertyContext::open_values(PstFile& pst, Bid bid_data, Bid bid_sub,
+                                                         std::span<const std::uint16_t> deferred, ReadBudget& budget,
+                                                         std::optional<std::span<const std::uint16_t>> wanted) {
   auto blocks = pst.read_node_data(bid_data);
   if (!blocks) return std::unexpected(std::move(blocks.error()));
   auto heap = Heap::create(std::move(*blocks));
@@ -66,6 +79,9 @@ ReadResult<PropertyContext> PropertyContext::open(PstFile& pst, Bid bid_data, Bi
     const std::uint16_t type = record.u16();
     const auto v = record.bytes(4);
     if (!record.ok()) continue;
+    // An id not asked for is skipped before its value is looked at: its reference is never
+    // followed, so neither its bytes nor the subnode map are read for it.
+    if (wanted && std::find(wanted->begin(), wanted->end(), id) == wanted->end()) continue;
     PropValue value;
     if (is_in_record_type(type)) {
       value = in_record_value(type, v.first<4>());

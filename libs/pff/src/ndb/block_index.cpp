@@ -63,22 +63,49 @@ void BlockIndex::finish() {
     in_order_ = true;
   }
   std::stable_sort(far_.begin(), far_.end(), [](const BbtEntry& a, const BbtEntry& b) { return a.bid < b.bid; });
+  const std::size_t size = slots_.size();
+  samples_.clear();
+  samples_.reserve(size / kSampleStride + 1);
+  for (std::size_t i = 0; i < size; i += kSampleStride) samples_.push_back(slots_[i].key);
+  sampled_ = size;
 }
 
-std::optional<BlockPlace> BlockIndex::find(Bid bid) const noexcept {
-  const Bid key = bid_key(bid);
-  // The first slot whose key is not below `key`.
-  std::size_t low = 0;
-  std::size_t count = slots_.size();
+std::size_t BlockIndex::lower_bound_in(Bid key, std::size_t first, std::size_t count) const noexcept {
   while (count > 0) {
     const std::size_t half = count / 2;
-    if (slots_[low + half].key < key) {
-      low += half + 1;
+    if (slots_[first + half].key < key) {
+      first += half + 1;
       count -= half + 1;
     } else {
       count = half;
     }
   }
+  return first;
+}
+
+std::size_t BlockIndex::lower_bound(Bid key) const noexcept {
+  if (sampled_ != slots_.size()) return lower_bound_in(key, 0, slots_.size());
+  // With j samples below `key`, slot (j - 1) * stride is below it and slot j * stride (if
+  // any) is not: the answer is past the first and at most the second. The branch-free search
+  // keeps the processor from guessing at each step over keys it has not read yet.
+  const Bid* base = samples_.data();
+  std::size_t n = samples_.size();
+  if (n == 0) return 0;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = base[half] < key ? base + half : base;
+    n -= half;
+  }
+  const std::size_t below = static_cast<std::size_t>(base - samples_.data()) + (*base < key ? 1 : 0);
+  if (below == 0) return 0;
+  const std::size_t first = (below - 1) * kSampleStride + 1;
+  const std::size_t last = std::min(slots_.size(), below * kSampleStride);
+  return lower_bound_in(key, first, last - first);
+}
+
+std::optional<BlockPlace> BlockIndex::find(Bid bid) const noexcept {
+  const Bid key = bid_key(bid);
+  const std::size_t low = lower_bound(key);
   if (low == slots_.size() || slots_[low].key != key) return std::nullopt;
   const std::uint64_t place = slots_[low].place;
   const auto cb = static_cast<std::uint16_t>(place >> 48);

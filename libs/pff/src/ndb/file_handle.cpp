@@ -106,8 +106,12 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
       // full window would mostly read for nothing.
       if (near(offset)) {
         scattered_ = false;
+        lone_views_ = 0;
       } else if (window.length > 0 && window.views <= 1) {
         scattered_ = true;
+        if (lone_views_ < kLoneViewsBeforeExact) ++lone_views_;
+      } else {
+        lone_views_ = 0;
       }
       const Window& other = windows_[1 - recent_];
       std::uint64_t start = offset;
@@ -116,7 +120,9 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
       if (scattered_) {
         // The bytes that lead up to the end of the read: a node's blocks are written before
         // the block that lists them, and that one is read first.
-        reach = std::max<std::uint64_t>(kScatteredSize, size);
+        // Once small windows have served nothing but the read that filled them, time after
+        // time (a listing reads one block of each item), the bytes before it go unread too.
+        reach = lone_views_ >= kLoneViewsBeforeExact ? size : std::max<std::uint64_t>(kScatteredSize, size);
         const std::uint64_t read_end =
             offset + std::min<std::uint64_t>(size, std::numeric_limits<std::uint64_t>::max() - offset);
         start = read_end >= reach ? read_end - reach : 0;

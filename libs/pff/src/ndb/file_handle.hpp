@@ -48,12 +48,15 @@ class FileHandle {
 /// from pushing out the tree block's neighbourhood (and back). The bytes are handed out as
 /// views, so a block can be checked and decoded straight out of a window. Reads that jump far
 /// from both windows, one after another, are served by small windows instead: each of them
-/// would otherwise cost a full window's read for a few hundred bytes used.
+/// would otherwise cost a full window's read for a few hundred bytes used; and while several
+/// small windows in a row serve one read each, each read takes only its own bytes.
 class ReadWindow {
  public:
   static constexpr std::size_t kSize = 64 * 1024;
   /// What a window reads while the reads lie far apart.
   static constexpr std::size_t kScatteredSize = 8 * 1024;
+  /// How many small windows in a row that served one read each make reads take their bytes alone.
+  static constexpr unsigned kLoneViewsBeforeExact = 4;
 
   /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
   /// one used less recently is refilled with up to max(kSize, size) bytes, never past
@@ -62,7 +65,9 @@ class ReadWindow {
   /// bytes that lead up to the other window. While reads jump far from the windows after a
   /// window that served only the read that filled it, the refill is max(kScatteredSize, size)
   /// bytes ending where the read ends; a read within kSize of a window ends that. The end of
-  /// the file before `size` bytes is an error.
+  /// the file before `size` bytes is an error. After kLoneViewsBeforeExact such refills in a
+  /// row that each served only the read that filled them, a refill is the read's bytes alone,
+  /// until a read comes near a window or a window replaced served more than one read.
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
                                                                                std::uint64_t offset, std::size_t size,
                                                                                std::uint64_t file_end);
@@ -86,8 +91,9 @@ class ReadWindow {
   [[nodiscard]] bool near(std::uint64_t offset) const noexcept;
 
   Window windows_[2];
-  std::size_t recent_ = 0;  // the window that served the last view
-  bool scattered_ = false;  // whether refills are small, for reads that lie far apart
+  std::size_t recent_ = 0;   // the window that served the last view
+  bool scattered_ = false;   // whether refills are small, for reads that lie far apart
+  unsigned lone_views_ = 0;  // far refills in a row whose replaced window served one read at most
 };
 
 }  // namespace pff::detail

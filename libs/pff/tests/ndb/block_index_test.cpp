@@ -112,6 +112,45 @@ TEST(BlockIndex, LargeTreesAnswerAsAMapAcrossItsChunks) {
   }
 }
 
+TEST(BlockIndex, EveryIdPresentOrAbsentAnswersAsAMapWhateverTheCount) {
+  // Counts at and around the runs the search narrows to first, and past the small array; ids
+  // 8 apart, so that each gap holds ids that are absent, asked for one by one below the first,
+  // between every two and past the last.
+  for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+                                  std::size_t{64}, std::size_t{65}, std::size_t{1000}, std::size_t{4097}}) {
+    SCOPED_TRACE(count);
+    BlockIndex index;
+    std::map<Bid, std::uint64_t> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Bid bid = 8 + 8 * static_cast<Bid>(i);
+      index.add(BbtEntry{bid, 1000 + i, static_cast<std::uint16_t>(i), 1});
+      expected[bid] = 1000 + i;
+    }
+    index.finish();
+    for (Bid asked = 0; asked <= 8 * count + 16; ++asked) {
+      const auto found = index.find(asked);
+      const auto want = expected.find(pff::bid_key(asked));
+      if (want == expected.end()) {
+        ASSERT_FALSE(found) << asked;
+      } else {
+        ASSERT_TRUE(found) << asked;
+        ASSERT_EQ(found->ib, want->second) << asked;
+      }
+    }
+  }
+}
+
+TEST(BlockIndex, EntriesAddedAfterFinishAreFoundToo) {
+  BlockIndex index;
+  for (Bid bid = 4; bid < 4 * 200; bid += 4) index.add(BbtEntry{bid, bid * 10, 1, 1});
+  index.finish();
+  index.add(BbtEntry{4 * 300, 77, 2, 1});
+  const auto found = index.find(4 * 300);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->ib, 77U);
+  EXPECT_EQ(index.find(4 * 100)->ib, 4000U);
+}
+
 struct Value {
   std::uint64_t a;
   std::uint64_t b;

@@ -139,6 +139,51 @@ TEST_F(ReadWindowTest, ItemsFarApartCostOneReadEach) {
   EXPECT_LE(close_misses, 4);
 }
 
+// A listing reads one block of each item of a folder spread over the file. Once small windows
+// have served one read each a few times in a row, a read takes its own bytes alone (the bytes
+// before it would go unread); items that need more than one block bring the small windows back.
+TEST_F(ReadWindowTest, FarReadsOfOneBlockEachReadThatBlockAlone) {
+  ReadWindow window;
+  constexpr std::size_t kBlock = 512;
+  // Each read lies more than a window's reach beyond the one before: two full windows, then
+  // small ones, then the blocks alone.
+  constexpr std::uint64_t kApart = 70'000;
+  constexpr unsigned kFar = ReadWindow::kLoneViewsBeforeExact + 4;
+  const auto far_read = [](unsigned i) -> std::uint64_t {
+    return i < 2 ? 10'000 + 150'000 * i : 310'000 + (i - 2) * kApart;
+  };
+  std::uint64_t at = 0;
+  for (unsigned i = 0; i < kFar; ++i) {
+    at = far_read(i);
+    SCOPED_TRACE(i);
+    auto view = window.view(*handle_, at, kBlock, kFileSize);
+    ASSERT_TRUE(view) << view.error();
+    ASSERT_TRUE(std::equal(view->begin(), view->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at)));
+    if (i == 2) {
+      EXPECT_TRUE(window.holds(at + kBlock - ReadWindow::kScatteredSize, 1)) << "a small window, ending at the read";
+    }
+  }
+  EXPECT_TRUE(window.holds(at, kBlock));
+  EXPECT_FALSE(window.holds(at - 1, 1));
+  EXPECT_FALSE(window.holds(at + kBlock, 1));
+
+  // Items far apart again, each read from its last block back to its first: after the first,
+  // one read each.
+  int misses = 0;
+  int items = 0;
+  for (at += kApart; at + 2'000 < kFileSize; at += kApart, ++items) {
+    for (const Read read : {Read{at + 960, 512}, Read{at + 832, 128}, Read{at, 832}}) {
+      if (!window.holds(read.offset, read.size)) ++misses;
+      auto view = window.view(*handle_, read.offset, read.size, kFileSize);
+      ASSERT_TRUE(view) << view.error();
+      ASSERT_TRUE(std::equal(view->begin(), view->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(read.offset)));
+    }
+  }
+  // Two reads for the first, one for each of the others.
+  EXPECT_GT(items, 4);
+  EXPECT_LE(misses, items + 1);
+}
+
 TEST_F(ReadWindowTest, AReadPastTheEndIsAnError) {
   ReadWindow window;
   ASSERT_TRUE(window.view(*handle_, kFileSize - 10, 10, kFileSize));

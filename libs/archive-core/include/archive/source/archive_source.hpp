@@ -107,6 +107,12 @@ class ArchiveSource {
   /// The item's own properties, with its bodies and transport headers left unread (for listing
   /// rows). A nid that is not an item is `NotPresent`.
   [[nodiscard]] ReadResult<ItemProperties> open_item_properties(std::uint32_t nid);
+  /// The same for a reader of the ids in `wanted` only: their values are as the call above gives
+  /// them (texts decoded the same way), and the item's other values are left unread, so that a
+  /// listing copies no more than it shows (past 62 ids every value is read). Damage met only by
+  /// values left unread does not fail the open.
+  [[nodiscard]] ReadResult<ItemProperties> open_item_properties(std::uint32_t nid,
+                                                                std::span<const std::uint16_t> wanted);
   [[nodiscard]] std::optional<std::uint32_t> item_folder(std::uint32_t nid) const;
   [[nodiscard]] const FolderEntry* folder(std::uint32_t nid) const;
   [[nodiscard]] SourceInfo info() const;

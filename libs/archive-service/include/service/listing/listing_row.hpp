@@ -5,6 +5,7 @@
 //   if (row.date) show(*row.date);  // "2024-03-01T09:30:00Z"
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "archive/source/item_kind.hpp"
 #include "archive/source/property_source.hpp"
+#include "archive/source/summary_properties.hpp"
 
 namespace service {
 
@@ -33,6 +35,18 @@ struct ListingRow {
 
   friend bool operator==(const ListingRow&, const ListingRow&) = default;
 };
+
+/// Every id `read_listing_row` reads: a listing that opens an item for its row needs no other.
+inline constexpr std::array<std::uint16_t, 10> kListingRowIds{archive::summary_tag::PR_MESSAGE_CLASS,
+                                                              archive::summary_tag::PR_CLIENT_SUBMIT_TIME,
+                                                              archive::summary_tag::PR_MESSAGE_DELIVERY_TIME,
+                                                              archive::summary_tag::PR_SUBJECT,
+                                                              archive::summary_tag::PR_SENT_REPRESENTING_NAME,
+                                                              archive::summary_tag::PR_SENDER_NAME,
+                                                              archive::summary_tag::PR_SENT_REPRESENTING_EMAIL_ADDRESS,
+                                                              archive::summary_tag::PR_SENDER_EMAIL_ADDRESS,
+                                                              archive::summary_tag::PR_MESSAGE_FLAGS,
+                                                              archive::summary_tag::PR_MESSAGE_SIZE};
 
 /// The row of item `nid` from its summary properties in `properties`: kind from the message
 /// class, time from the submit time or else the delivery time (none when the chosen one is 0),
