@@ -48,14 +48,18 @@ std::expected<UniqueFd, std::string> open_output_descriptor(const std::filesyste
 
 std::expected<void, std::string> check_replaceable(const std::filesystem::path& path,
                                                    const std::optional<FileIdentity>& keep_away_from) {
-  if (keep_away_from && file_identity(path) == keep_away_from) {
-    return std::unexpected(std::string(kSameAsSourceArchive));
-  }
+  // One look at the name for the usual answer, nothing there; only a link is followed, to
+  // tell a link to the archive by its own text.
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return {};
     return std::unexpected(system_error_text(errno));
   }
+  const std::optional<FileIdentity> identity =
+      S_ISLNK(status.st_mode)
+          ? file_identity(path)
+          : FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  if (keep_away_from && identity == keep_away_from) return std::unexpected(std::string(kSameAsSourceArchive));
   if (S_ISDIR(status.st_mode)) return std::unexpected(system_error_text(EISDIR));
   if (!S_ISREG(status.st_mode)) return std::unexpected(std::string(kNotARegularFile));
   return {};

@@ -2,6 +2,7 @@
 #include "archive/export/partial_file.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include "archive/io/file_identity.hpp"
 
 #include "mime_test_support.hpp"
 #include "scratch_folder.hpp"
@@ -159,6 +162,55 @@ TEST(OpenPartialFile, CreatesOrEmptiesAPlainFileOnly) {
   std::filesystem::create_hard_link(scratch.path() / "victim", scratch.path() / "report.partial");
   EXPECT_FALSE(write_file_via_partial(scratch.path() / "report.json", byte_view("new")).has_value());
   EXPECT_EQ(read_file(scratch.path() / "victim"), "keep");
+}
+
+TEST(RenameIntoPlace, ReplacesNothingButARegularFileThatIsNotTheArchive) {
+  ScratchFolder scratch;
+  const auto archive_path = scratch.path() / "archive.pst";
+  write_text_file(archive_path, "archive");
+  write_text_file(scratch.path() / "victim", "keep");
+  const std::optional<FileIdentity> archive = file_identity(archive_path);
+  ASSERT_TRUE(archive.has_value());
+  std::filesystem::create_directory(scratch.path() / "folder");
+  std::filesystem::create_symlink(archive_path, scratch.path() / "link-to-archive");
+  std::filesystem::create_symlink(scratch.path() / "victim", scratch.path() / "link-to-file");
+  std::filesystem::create_symlink(scratch.path() / "nowhere", scratch.path() / "dangling");
+  std::filesystem::create_hard_link(archive_path, scratch.path() / "archive-again");
+  write_text_file(scratch.path() / "ours", "old");
+
+  const struct {
+    const char* target;
+    std::string error;  // empty: the rename takes place
+  } cases[] = {
+      {"fresh", ""},
+      {"ours", ""},
+      {"archive-again", "the output location must be different from the source archive"},
+      {"link-to-archive", "the output location must be different from the source archive"},
+      {"link-to-file", "the output file is not a regular file"},
+      {"dangling", "the output file is not a regular file"},
+      {"folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto from = scratch.path() / "from.partial";
+    write_text_file(from, "new");
+    const auto target = scratch.path() / c.target;
+    const auto renamed = rename_into_place(from, target, archive);
+    if (c.error.empty()) {
+      ASSERT_TRUE(renamed.has_value()) << renamed.error();
+      EXPECT_EQ(read_file(target), "new");
+      EXPECT_FALSE(std::filesystem::exists(from));
+    } else {
+      ASSERT_FALSE(renamed.has_value());
+      EXPECT_EQ(renamed.error(), c.error);
+      EXPECT_EQ(read_file(from), "new");  // left for the caller to remove
+      std::filesystem::remove(from);
+    }
+  }
+  EXPECT_EQ(read_file(archive_path), "archive");
+  EXPECT_EQ(read_file(scratch.path() / "victim"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "link-to-archive"));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "dangling"));
 }
 
 }  // namespace
