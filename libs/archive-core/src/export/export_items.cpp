@@ -173,13 +173,13 @@ constexpr std::size_t kMboxBatch = 32;
 /// thread, which appends what they convert.
 constexpr std::size_t kMostMboxWorkers = 4;
 /// EML workers mostly wait for the disk to take each file, and the more files wait at once,
-/// the more of them one wait serves; past about 16 the disk's own pace sets the rate.
-constexpr std::size_t kEmlWorkers = 16;
+/// the more of them one wait serves; past about 16 the disk's own pace sets the rate. Also the
+/// most workers a run takes when asked for more.
 constexpr std::size_t kMostWorkers = 16;
 
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
-  if (!mbox) return kEmlWorkers;
+  if (!mbox) return kMostWorkers;
   const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 2);
   return std::min(cores - 1, kMostMboxWorkers);
 }

@@ -38,11 +38,10 @@ void MboxFiles::close_least_recently_used() {
   for (auto& [path, entry] : entries_) {
     if (entry.file && (oldest == nullptr || entry.last_use < oldest->last_use)) oldest = &entry;
   }
-  if (oldest != nullptr) close_entry(*oldest);
+  if (oldest != nullptr) forget_closed(*oldest, run_->sync_and_close(*oldest->file));
 }
 
-void MboxFiles::close_entry(Entry& entry) {
-  auto closed = run_->sync_and_close(*entry.file);
+void MboxFiles::forget_closed(Entry& entry, const std::expected<void, WriteError>& closed) {
   if (!closed && !first_error_) first_error_ = closed.error().message;
   entry.file.reset();
   --open_;
@@ -57,11 +56,7 @@ std::expected<void, std::string> MboxFiles::close_all() {
     files.push_back(entry.file.get());
   }
   const std::vector<std::expected<void, WriteError>> closed = run_->sync_and_close_all(files);
-  for (std::size_t i = 0; i < open.size(); ++i) {
-    if (!closed[i] && !first_error_) first_error_ = closed[i].error().message;
-    open[i]->file.reset();
-    --open_;
-  }
+  for (std::size_t i = 0; i < open.size(); ++i) forget_closed(*open[i], closed[i]);
   if (first_error_) return std::unexpected(*first_error_);
   return {};
 }

@@ -60,7 +60,8 @@ class MboxFiles {
   };
 
   void close_least_recently_used();
-  void close_entry(Entry& entry);
+  /// Notes the first failure of a file's close and marks the file closed.
+  void forget_closed(Entry& entry, const std::expected<void, WriteError>& closed);
 
   ExportRun* run_;
   std::size_t max_open_;

@@ -39,7 +39,7 @@ FolderListing build_folder_listing(SharedSource& shared, std::uint32_t folder_ni
   }
 
   for (const std::uint32_t nid : ids) {
-    if (!seen.empty() && seen.contains(nid)) continue;
+    if (seen.contains(nid)) continue;
     // Only the ids the row reads: the item's other values are never copied.
     auto properties = source.open_item_properties(nid, kListingRowIds);
     listing.rows.push_back(properties ? read_listing_row(nid, *properties) : unreadable_listing_row(nid));
