@@ -18,11 +18,11 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -147,7 +147,8 @@ struct Slot {
   // thread that made it costs a fraction of freeing it on the exporter's), and keeps here what
   // the item's turn needs of it: its manifest rows and whether it has a time.
   std::optional<BoundedBufferSink> lines;
-  const MboxPlace* place = nullptr;  // in the worker's own list of places
+  const MboxPlace* place = nullptr;   // in the worker's own list of places
+  std::optional<std::size_t> worker;  // the worker that converted it, which frees it in the end
   bool held = false;
   bool has_time = false;
   std::string exported_row;
@@ -170,7 +171,9 @@ constexpr std::size_t kMboxHeldBytes = std::size_t{64} << 20;
 /// reading and converting a message of a few kilobytes.
 constexpr std::size_t kMboxBatch = 32;
 /// mbox workers read and convert, which takes a core each; one core is left to the exporter's
-/// thread, which appends what they convert.
+/// thread, which appends what they convert, except on two cores: the exporter mostly waits
+/// for the workers, and two of them keep both cores busy.
+constexpr std::size_t kFewestMboxWorkers = 2;
 constexpr std::size_t kMostMboxWorkers = 4;
 /// EML workers mostly wait for the disk to take each file, and the more files wait at once,
 /// the more of them one wait serves; past about 16 the disk's own pace sets the rate. Also the
@@ -180,8 +183,8 @@ constexpr std::size_t kMostWorkers = 16;
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
   if (!mbox) return kMostWorkers;
-  const std::size_t cores = std::max<std::size_t>(std::thread::hardware_concurrency(), 2);
-  return std::min(cores - 1, kMostMboxWorkers);
+  const std::size_t cores = WorkerThreads::usable_cores();
+  return std::clamp(cores - 1, kFewestMboxWorkers, kMostMboxWorkers);
 }
 
 /// A worker thread's own reader of the archive, the streamer over it, and the mbox places of
@@ -235,6 +238,7 @@ class ItemsExport {
         // Without workers each item is committed before the next one starts.
         batch_size_(readers_.workers.empty() || !mbox ? 1 : kMboxBatch),
         window_(readers_.workers.empty() ? 1 : 2 * readers_.workers.size() * batch_size_),
+        retired_(readers_.workers.size()),
         workers_(readers_.workers.size()) {}
 
   ItemsExport(const ItemsExport&) = delete;
@@ -267,6 +271,10 @@ class ItemsExport {
   /// Appends a message held whole.
   ItemOutput append_held(Slot& slot);
   void record_report(std::uint32_t nid, EmlReport report);
+  /// Hands a committed slot back to the worker that converted it, to be freed there.
+  void retire(std::unique_ptr<Slot> slot);
+  /// On worker `thread`: frees the slots it converted that have been committed since.
+  void free_retired(std::size_t thread);
   /// The report of an item whose output could not even be opened, gathered all the same.
   EmlReport report_only(const MessageRecord& item, std::uint64_t seed);
   /// The same for an EML item ahead of its turn, through the exporter's own reader when there
@@ -285,7 +293,15 @@ class ItemsExport {
   std::atomic<std::size_t> held_budget_{kMboxHeldBytes};  // what more the held mbox messages may take
   std::vector<Slot*> batch_;                              // mbox items started but not yet handed to a worker
   std::deque<std::unique_ptr<Slot>> pending_;             // started, not yet committed, in item order
-  WorkerThreads workers_;                                 // last: its threads end before the slots and readers go
+  // Committed mbox slots, by the worker that converted them. What a slot holds was allocated on
+  // that worker, and freeing it there, before the worker's next batch, keeps the exporter's
+  // thread from contending for the worker's allocator arena on every free.
+  struct Retired {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Slot>> slots;  // guarded by mutex
+  };
+  std::vector<Retired> retired_;
+  WorkerThreads workers_;  // last: its threads end before the slots and readers go
 };
 
 void ItemsExport::run() {
@@ -326,6 +342,7 @@ void ItemsExport::start(std::size_t position, std::uint32_t nid) {
 
 void ItemsExport::read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread) {
   WorkerReader& own = *readers_.workers[thread];
+  slot.worker = thread;
   slot.item = own.reader.read_item(slot.nid);
   slot.read_problems = own.reader.take_problems();
   if (!*slot.item) return;
@@ -359,6 +376,7 @@ void ItemsExport::hand_over_batch() {
   if (batch_.empty()) return;
   std::shared_future<void> done = workers_
                                       .run([this, slots = batch_](std::size_t thread) {
+                                        free_retired(thread);
                                         for (Slot* slot : slots) read_and_convert_to_mbox_lines(*slot, thread);
                                       })
                                       .share();
@@ -416,7 +434,22 @@ bool ItemsExport::commit_oldest() {
   source_->record_problems(slot->read_problems);
   commit(*slot);
   run_->progress(slot->position + 1);
+  if (slot->worker) retire(std::move(slot));
   return true;
+}
+
+void ItemsExport::retire(std::unique_ptr<Slot> slot) {
+  Retired& retired = retired_[*slot->worker];
+  const std::lock_guard lock(retired.mutex);
+  retired.slots.push_back(std::move(slot));
+}
+
+void ItemsExport::free_retired(std::size_t thread) {
+  std::vector<std::unique_ptr<Slot>> slots;
+  {
+    const std::lock_guard lock(retired_[thread].mutex);
+    slots.swap(retired_[thread].slots);
+  }
 }
 
 void ItemsExport::commit(Slot& slot) {

@@ -1,6 +1,9 @@
 // worker_threads.cpp - the threads' loop: take the oldest waiting piece of work and run it.
 #include "export/worker_threads.hpp"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace archive {
@@ -15,6 +18,15 @@ WorkerThreads::WorkerThreads(std::size_t count) {
 WorkerThreads::~WorkerThreads() {
   for (std::jthread& thread : threads_) thread.request_stop();
   for (std::jthread& thread : threads_) thread.join();
+}
+
+std::size_t WorkerThreads::usable_cores() noexcept {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&cores));
+  }
+  return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 std::future<void> WorkerThreads::run(std::function<void(std::size_t thread)> work) {

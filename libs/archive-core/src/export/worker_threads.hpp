@@ -34,6 +34,10 @@ class WorkerThreads {
 
   [[nodiscard]] std::size_t count() const noexcept { return threads_.size(); }
 
+  /// The cores this process may run on (at least one): fewer than the machine has when it is
+  /// pinned to some of them.
+  [[nodiscard]] static std::size_t usable_cores() noexcept;
+
   [[nodiscard]] std::future<void> run(std::function<void(std::size_t thread)> work);
 
  private:

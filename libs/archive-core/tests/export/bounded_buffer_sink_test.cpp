@@ -38,5 +38,26 @@ TEST(BoundedBufferSink, SinksShareOneBudgetAndGiveBackWhatTheyHeldWhenTheyGo) {
   EXPECT_EQ(budget.load(), 0U);
 }
 
+TEST(BoundedBufferSink, TakesRoomAheadInStepsWithinItsLimitAndGivesAllOfItBack) {
+  std::atomic<std::size_t> budget{1 << 20};
+  {
+    BoundedBufferSink sink(1 << 16, &budget);
+    ASSERT_TRUE(sink.write_all(std::string_view("12345")).has_value());
+    const std::size_t after_first = budget.load();
+    EXPECT_LT(after_first, (1U << 20) - 5);  // more than the five bytes, ahead of the next writes
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(sink.write_all(std::string_view("0123456789")).has_value());
+    EXPECT_EQ(budget.load(), after_first);  // a thousand bytes more fit in the room taken
+    EXPECT_EQ(sink.bytes().size(), 1005U);
+  }
+  EXPECT_EQ(budget.load(), 1U << 20);
+  {
+    // A step never passes the sink's own limit.
+    BoundedBufferSink small(100, &budget);
+    ASSERT_TRUE(small.write_all(std::string_view("x")).has_value());
+    EXPECT_GE(budget.load(), (1U << 20) - 100);
+  }
+  EXPECT_EQ(budget.load(), 1U << 20);
+}
+
 }  // namespace
 }  // namespace archive
