@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -200,6 +202,10 @@ class BenchArchive {
     auto written = pst_writer::write_synthetic_archive(archive.path_, options);
     if (!written) return std::unexpected("could not write the benchmark archive: " + written.error());
     archive.counts_ = *written;
+    // A user's archive has long been on the disk. One written just now is still in the page
+    // cache, and the kernel would write it back in the middle of a later measurement, stalling
+    // the writes being timed; so it goes to the disk before anything is measured.
+    if (!sync_to_disk(archive.path_)) return std::unexpected("could not force the benchmark archive to disk");
     std::printf("archive: %s, %llu bytes, %llu items, %llu nodes\n", archive.path_.c_str(),
                 static_cast<unsigned long long>(written->file_size), static_cast<unsigned long long>(written->items),
                 static_cast<unsigned long long>(written->nodes));
@@ -222,6 +228,12 @@ class BenchArchive {
 
  private:
   BenchArchive() = default;
+  static bool sync_to_disk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+  }
   std::filesystem::path path_;
   pst_writer::SyntheticArchiveCounts counts_;
 };
