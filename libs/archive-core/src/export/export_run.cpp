@@ -26,6 +26,9 @@ constexpr std::string_view kManifestPartial = "manifest.csv.partial";
 constexpr std::string_view kManifest = "manifest.csv";
 constexpr std::string_view kReport = "export-report.json";
 constexpr std::size_t kReportStartCapacity = 128;
+/// A long run's manifest grows by tens of megabytes; written out as it grows, it does not hold
+/// up the forced write at the run's end.
+constexpr std::uint64_t kManifestWritebackEvery = std::uint64_t{2} << 20;
 /// Files closed at once at the end of a run: enough for their forced writes to share a few
 /// journal commits.
 constexpr std::size_t kMostClosingThreads = 16;
@@ -73,7 +76,8 @@ std::expected<ExportRun, std::string> ExportRun::open(ArchiveSource& source, con
                               fmt::format("archive index problem; items may not have been enumerated: {}", problem)});
   }
 
-  auto manifest = BufferedFileSink::create(destination / kManifestPartial, {.keep_away_from = archive});
+  auto manifest = BufferedFileSink::create(
+      destination / kManifestPartial, {.keep_away_from = archive, .start_writeback_every = kManifestWritebackEvery});
   if (!manifest) return std::unexpected(fmt::format("manifest: {}", manifest.error().message));
   run.manifest_ = std::move(*manifest);
   run.write_row(manifest_header);

@@ -23,7 +23,8 @@ std::expected<BufferedFileSink*, std::string> MboxFiles::writer_for(const std::f
   auto opened = BufferedFileSink::create(file, {.append = !is_new,
                                                 .keep_away_from = run_->archive_identity(),
                                                 .buffer_size = kFileBuffer,
-                                                .start_writeback_every = kStartWritebackEvery});
+                                                .start_writeback_every = kStartWritebackEvery,
+                                                .early_flush = &early_flush_});
   if (!opened) {
     if (is_new) entries_.erase(at);
     return std::unexpected(std::move(opened.error().message));

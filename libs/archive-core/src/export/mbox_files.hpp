@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "archive/io/buffered_file_sink.hpp"
+#include "archive/io/early_disk_flush.hpp"
 #include "export/export_run.hpp"
 
 namespace archive {
@@ -29,6 +30,9 @@ class MboxFiles {
   /// A file's bytes start on their way to the disk every 2 MiB, so that forcing it to disk at
   /// its close waits for little more than the last of them.
   static constexpr std::uint64_t kStartWritebackEvery = std::uint64_t{2} << 20;
+  /// The device is made to take what all the files have been given every 64 MiB, so that the
+  /// forced writes at the run's end do not wait for the whole run's bytes at once.
+  static constexpr std::uint64_t kFlushToDiskEvery = std::uint64_t{32} << 20;
 
   /// `run` must outlive the table; it supplies the archive's identity and times the syncs.
   explicit MboxFiles(ExportRun& run, std::size_t max_open = kDefaultMaxOpen) : run_(&run), max_open_(max_open) {}
@@ -65,6 +69,7 @@ class MboxFiles {
 
   ExportRun* run_;
   std::size_t max_open_;
+  EarlyDiskFlush early_flush_{kFlushToDiskEvery};   // before the files, which report to it
   std::unordered_map<std::string, Entry> entries_;  // by the file's path
   std::size_t open_ = 0;
   std::uint64_t clock_ = 0;

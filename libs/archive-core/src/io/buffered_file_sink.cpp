@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "archive/io/early_disk_flush.hpp"
 #include "io/output_descriptor.hpp"
 
 namespace archive {
@@ -32,11 +33,11 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::c
 }
 
 std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(int fd) {
-  return adopt(fd, kBufferSize, 0);
+  return adopt(fd, OutputOptions{});
 }
 
-std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(
-    int fd, std::size_t buffer_size, std::uint64_t start_writeback_every) {
+std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::adopt(int fd,
+                                                                                     const OutputOptions& options) {
   errno = 0;
   FileHandle file(::fdopen(fd, "wb"));
   if (!file) {
@@ -46,13 +47,14 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::a
   }
   // The sink keeps its own buffer; a second one inside stdio would only copy the bytes again.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file), buffer_size, start_writeback_every));
+  return std::unique_ptr<BufferedFileSink>(new BufferedFileSink(std::move(file), options));
 }
 
-BufferedFileSink::BufferedFileSink(FileHandle file, std::size_t buffer_size, std::uint64_t start_writeback_every)
+BufferedFileSink::BufferedFileSink(FileHandle file, const OutputOptions& options)
     : file_(std::move(file)),
-      buffer_(std::max(buffer_size, kBufferSize)),
-      start_writeback_every_(start_writeback_every) {}
+      buffer_(std::max(options.buffer_size, kBufferSize)),
+      start_writeback_every_(options.start_writeback_every),
+      early_flush_(options.early_flush) {}
 
 std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::create(const std::filesystem::path& path,
                                                                                       const OutputOptions& options) {
@@ -60,7 +62,7 @@ std::expected<std::unique_ptr<BufferedFileSink>, WriteError> BufferedFileSink::c
   auto fd = open_output_descriptor(path, mode, options.keep_away_from);
   if (!fd) return std::unexpected(WriteError{WriteErrorKind::Other, std::move(fd.error())});
   // An appending descriptor keeps O_APPEND under the stream, so every write lands at the end.
-  return adopt(fd->release(), options.buffer_size, options.start_writeback_every);
+  return adopt(fd->release(), options);
 }
 
 BufferedFileSink::~BufferedFileSink() {
@@ -79,6 +81,7 @@ std::expected<std::size_t, WriteError> BufferedFileSink::write_to_file(std::span
   }
   std::clearerr(file_.get());
   start_writeback_when_due(taken);
+  if (early_flush_ != nullptr) early_flush_->written(::fileno(file_.get()), taken);
   return taken;
 }
 

@@ -24,6 +24,8 @@
 
 namespace archive {
 
+class EarlyDiskFlush;
+
 /// How an export opens one of its output files.
 struct OutputOptions {
   bool append = false;  // false: create or truncate; true: create or append
@@ -37,6 +39,10 @@ struct OutputOptions {
   /// time this many more have been written, without waiting for it: the forced write at the end
   /// then finds most of them already there, instead of waiting for all of them at once.
   std::uint64_t start_writeback_every = 0;
+  /// When set, told of every write to the file (from the one thread that writes it), so that
+  /// the device is made to take the run's bytes every so often (see early_disk_flush.hpp). It
+  /// must outlive the file.
+  EarlyDiskFlush* early_flush = nullptr;
 };
 
 class BufferedFileSink final : public ByteSink {
@@ -84,9 +90,9 @@ class BufferedFileSink final : public ByteSink {
   };
   using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-  BufferedFileSink(FileHandle file, std::size_t buffer_size, std::uint64_t start_writeback_every);
-  [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> adopt(
-      int fd, std::size_t buffer_size, std::uint64_t start_writeback_every);
+  BufferedFileSink(FileHandle file, const OutputOptions& options);
+  [[nodiscard]] static std::expected<std::unique_ptr<BufferedFileSink>, WriteError> adopt(int fd,
+                                                                                          const OutputOptions& options);
 
   /// One write to the file of at most `bytes.size()` bytes; the number it took.
   [[nodiscard]] std::expected<std::size_t, WriteError> write_to_file(std::span<const std::uint8_t> bytes);
@@ -99,6 +105,7 @@ class BufferedFileSink final : public ByteSink {
   std::size_t buffered_ = 0;  // bytes of buffer_ not yet written, always at the front
   std::uint64_t start_writeback_every_ = 0;
   std::uint64_t written_since_writeback_ = 0;
+  EarlyDiskFlush* early_flush_ = nullptr;
 };
 
 }  // namespace archive
