@@ -33,12 +33,12 @@ void EarlyDiskFlush::written(int fd, std::uint64_t bytes) {
   // leads to now) and only for reading: its forced write leaves the writer's error report alone.
   const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
   const int own = ::open(own_path.c_str(), O_RDONLY | O_CLOEXEC);
+  since_last_ = 0;  // a descriptor that cannot be had now is tried again a stretch later
   if (own < 0) {
     // Without /proc the files are forced to disk at their close only, as they always were.
     if (errno == ENOENT) cannot_reopen_ = true;
     return;
   }
-  since_last_ = 0;
   {
     const std::lock_guard lock(mutex_);
     pending_fd_ = own;
