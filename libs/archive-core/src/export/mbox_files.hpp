@@ -30,7 +30,7 @@ class MboxFiles {
   /// A file's bytes start on their way to the disk every 2 MiB, so that forcing it to disk at
   /// its close waits for little more than the last of them.
   static constexpr std::uint64_t kStartWritebackEvery = std::uint64_t{2} << 20;
-  /// The device is made to take what all the files have been given every 64 MiB, so that the
+  /// The device is made to take what all the files have been given every 32 MiB, so that the
   /// forced writes at the run's end do not wait for the whole run's bytes at once.
   static constexpr std::uint64_t kFlushToDiskEvery = std::uint64_t{32} << 20;
 

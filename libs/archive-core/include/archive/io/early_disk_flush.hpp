@@ -15,7 +15,7 @@
 // error is told to every descriptor that was open when it happened, so the writer's own forced
 // write at the file's close still sees it.
 //
-//   archive::EarlyDiskFlush flush(64 << 20);
+//   archive::EarlyDiskFlush flush(32 << 20);
 //   // on the writing thread, after each write to descriptor fd:
 //   flush.written(fd, bytes);
 #pragma once
