@@ -1,13 +1,13 @@
-// property_map.hpp - an ordered map from property id to value, with the typed getters that
-// property contexts and table rows share.
+// property_map.hpp - property values by id, with the typed getters that property contexts and
+// table rows share.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 
 #include "pff/prop_value.hpp"
+#include "pff/property_values.hpp"
 #include "text/decoded_text.hpp"
 
 namespace pff {
@@ -20,7 +20,7 @@ inline constexpr std::uint16_t kInternetCpid = 0x3FDE;     // PR_INTERNET_CPID
 
 class PropertyMap {
  public:
-  using Map = std::map<std::uint16_t, PropValue>;
+  using Map = PropertyValues;
 
   PropertyMap() = default;
   explicit PropertyMap(Map values) : values_(std::move(values)) {}

@@ -70,7 +70,9 @@ ReadResult<PropertyContext> PropertyContext::open_values(PstFile& pst, Bid bid_d
   }
 
   detail::SubnodeValues subnodes(pst, bid_sub, budget);
-  Map values;
+  // Collected in stored order and sorted once: a crafted context's records may come in any
+  // order, and inserting each in place would cost time growing as the square of their number.
+  PropertyValues::Collector values;
   const std::size_t count = leaves->size();
   for (std::size_t i = 0; i < count; ++i) {
     // wPropId u16, wPropType u16, then the value or its reference.
@@ -101,9 +103,9 @@ ReadResult<PropertyContext> PropertyContext::open_values(PstFile& pst, Bid bid_d
         value = std::move(*stored);
       }
     }
-    values.insert_or_assign(id, std::move(value));
+    values.add(id, std::move(value));
   }
-  return PropertyContext(std::move(values));
+  return PropertyContext(std::move(values).finish());
 }
 
 ReadResult<PropertyContext> PropertyContext::open_node(PstFile& pst, const NbtEntry& node) {

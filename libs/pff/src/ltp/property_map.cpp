@@ -5,10 +5,7 @@
 
 namespace pff {
 
-const PropValue* PropertyMap::find(std::uint16_t id) const {
-  const auto it = values_.find(id);
-  return it == values_.end() ? nullptr : &it->second;
-}
+const PropValue* PropertyMap::find(std::uint16_t id) const { return values_.find(id); }
 
 std::optional<std::int64_t> PropertyMap::get_int(std::uint16_t id) const {
   const PropValue* v = find(id);
