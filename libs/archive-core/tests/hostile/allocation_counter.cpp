@@ -1,5 +1,7 @@
 // allocation_counter.cpp - replacement global operators new and delete that count the bytes
-// held; the aligned forms are left to the library, which pairs them with each other.
+// held; the aligned and array forms are left to the library, which pairs them with each other.
+// The non-throwing new is replaced too: what it returns (a sort's scratch buffer, say) is freed
+// through the plain delete, which is ours.
 #include "allocation_counter.hpp"
 
 #include <malloc.h>
@@ -48,6 +50,12 @@ void* operator new(std::size_t size) {
   return block;
 }
 
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr) count_in(block);
+  return block;
+}
+
 void operator delete(void* block) noexcept {
   if (block == nullptr) return;
   count_out(block);
@@ -55,3 +63,5 @@ void operator delete(void* block) noexcept {
 }
 
 void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
