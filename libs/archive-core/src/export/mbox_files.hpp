@@ -17,8 +17,8 @@
 #include <unordered_map>
 
 #include "archive/io/buffered_file_sink.hpp"
-#include "archive/io/early_disk_flush.hpp"
 #include "export/export_run.hpp"
+#include "io/early_disk_flush.hpp"
 
 namespace archive {
 

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "archive/io/early_disk_flush.hpp"
+#include "io/early_disk_flush.hpp"
 #include "io/output_descriptor.hpp"
 
 namespace archive {

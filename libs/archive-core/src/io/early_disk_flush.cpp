@@ -1,5 +1,5 @@
 // early_disk_flush.cpp - the flushing thread and the hand-over of one descriptor at a time.
-#include "archive/io/early_disk_flush.hpp"
+#include "io/early_disk_flush.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,6 @@ EarlyDiskFlush::~EarlyDiskFlush() {
     thread_.request_stop();
     thread_.join();
   }
-  if (pending_fd_ >= 0) static_cast<void>(::close(pending_fd_));
 }
 
 void EarlyDiskFlush::written(int fd, std::uint64_t bytes) {
@@ -32,16 +31,16 @@ void EarlyDiskFlush::written(int fd, std::uint64_t bytes) {
   // A descriptor of its own, opened through the writer's (the very file, whatever its name
   // leads to now) and only for reading: its forced write leaves the writer's error report alone.
   const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
-  const int own = ::open(own_path.c_str(), O_RDONLY | O_CLOEXEC);
+  UniqueFd own(::open(own_path.c_str(), O_RDONLY | O_CLOEXEC));
   since_last_ = 0;  // a descriptor that cannot be had now is tried again a stretch later
-  if (own < 0) {
+  if (!own.is_open()) {
     // Without /proc the files are forced to disk at their close only, as they always were.
     if (errno == ENOENT) cannot_reopen_ = true;
     return;
   }
   {
     const std::lock_guard lock(mutex_);
-    pending_fd_ = own;
+    pending_ = std::move(own);
     busy_ = true;
   }
   if (!thread_.joinable()) thread_ = std::jthread([this](const std::stop_token& stop) { serve(stop); });
@@ -50,12 +49,12 @@ void EarlyDiskFlush::written(int fd, std::uint64_t bytes) {
 
 void EarlyDiskFlush::serve(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
-  while (wake_.wait(lock, stop, [this] { return pending_fd_ >= 0; })) {
-    const int fd = std::exchange(pending_fd_, -1);
+  while (wake_.wait(lock, stop, [this] { return pending_.is_open(); })) {
+    UniqueFd taken = std::move(pending_);
     lock.unlock();
     // Only to empty the device's cache early: the writer's own forced write reports errors.
-    static_cast<void>(sync_(fd));
-    static_cast<void>(::close(fd));
+    static_cast<void>(sync_(taken.get()));
+    taken = UniqueFd();  // closed before the next flush may start
     lock.lock();
     busy_ = false;
   }

@@ -1,6 +1,6 @@
 // early_disk_flush_test.cpp - the flushes a file's writer asks for on the way: on a descriptor of
 // their own for the very file, one at a time, never holding the writer up.
-#include "archive/io/early_disk_flush.hpp"
+#include "io/early_disk_flush.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -26,6 +26,8 @@
 #include <mutex>
 #include <thread>
 
+#include "export/unique_fd.hpp"
+
 namespace archive {
 
 class EarlyDiskFlush {
@@ -38,7 +40,7 @@ class EarlyDiskFlush {
   explicit EarlyDiskFlush(std::uint64_t every, SyncFunction sync = {});
   EarlyDiskFlush(const EarlyDiskFlush&) = delete;
   EarlyDiskFlush& operator=(const EarlyDiskFlush&) = delete;
-  /// Waits for a flush under way; a descriptor not yet flushed is closed.
+  /// Waits for a flush under way; a descriptor not yet flushed is closed unflushed.
   ~EarlyDiskFlush();
 
   /// On the writing thread alone: `bytes` more were written to descriptor `fd`, which stays
@@ -54,7 +56,7 @@ class EarlyDiskFlush {
   bool cannot_reopen_ = false;    // the writing thread's alone
   std::mutex mutex_;
   std::condition_variable_any wake_;
-  int pending_fd_ = -1;  // guarded by mutex_: handed over, not yet taken
+  UniqueFd pending_;     // guarded by mutex_: handed over, not yet taken
   bool busy_ = false;    // guarded by mutex_: a descriptor handed over and not yet closed
   std::jthread thread_;  // last: it ends before the members it uses; started on the first flush
 };
