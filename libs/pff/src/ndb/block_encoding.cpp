@@ -6,9 +6,10 @@
 //
 // Decoding every data block through a table was the largest cost of reading an archive, so the
 // permutation is decoded 64 bytes at a time where the processor has AVX-512 with byte permutes
-// (a 128-byte table lives in two registers) and carry-less multiplication, and 8 bytes at a
-// time elsewhere. On the former the stored bytes' checksum is folded from the same registers,
-// so a block is read once for both.
+// (a 128-byte table lives in two registers) and carry-less multiplication, 32 bytes at a time
+// through sixteen 16-byte shuffles where it has AVX2, and 8 bytes at a time elsewhere. On the
+// first the stored bytes' checksum is folded from the same registers, so a block is read once
+// for both.
 #include "pff/block_encoding.hpp"
 
 #include <array>
@@ -96,6 +97,77 @@ void permute_decode_words(const std::uint8_t* in, std::uint8_t* out, std::size_t
   for (; i < size; ++i) out[i] = kTableI[in[i]];
 }
 
+#if defined(PFF_SHUFFLE_KERNEL)
+/// The decoding table as sixteen rows of 16 bytes, each twice over, so that a row fills a
+/// register and a byte shuffle looks up within it in both halves.
+constexpr std::array<std::uint8_t, 512> shuffle_rows() {
+  std::array<std::uint8_t, 512> rows{};
+  for (std::size_t at = 0; at < rows.size(); ++at) rows[at] = kTableI[(at / 32) * 16 + at % 16];
+  return rows;
+}
+alignas(32) constexpr std::array<std::uint8_t, 512> kShuffleRows = shuffle_rows();
+
+/// Each row k serves the bytes whose high half is k. Bytes at or above 16k have 16k taken off,
+/// so those of row k fall in 0..15; adding 0x70 with saturation keeps those below 0x80 and takes
+/// every other byte to 0x80 or more, which the shuffle turns into 0. So exactly one row gives
+/// each byte its value, and the rows' results are or-ed together. Two registers go through the
+/// rows at once, so each row is loaded once for both.
+[[PFF_SHUFFLE_TARGET]] inline void shuffle_decode_pair(__m256i& first, __m256i& second) noexcept {
+  const __m256i row_step = _mm256_set1_epi8(0x10);
+  const __m256i outside_row = _mm256_set1_epi8(0x70);
+  __m256i first_decoded = _mm256_setzero_si256();
+  __m256i second_decoded = _mm256_setzero_si256();
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < 16; ++k) {
+    const __m256i row = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kShuffleRows[32 * k]));
+    first_decoded = _mm256_or_si256(first_decoded, _mm256_shuffle_epi8(row, _mm256_adds_epu8(first, outside_row)));
+    second_decoded = _mm256_or_si256(second_decoded, _mm256_shuffle_epi8(row, _mm256_adds_epu8(second, outside_row)));
+    first = _mm256_sub_epi8(first, row_step);
+    second = _mm256_sub_epi8(second, row_step);
+  }
+  first = first_decoded;
+  second = second_decoded;
+}
+
+[[PFF_SHUFFLE_TARGET]] inline __m256i load_32(const std::uint8_t* at) noexcept {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+[[PFF_SHUFFLE_TARGET]] inline void store_32(std::uint8_t* at, __m256i value) noexcept {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
+}
+
+[[PFF_SHUFFLE_TARGET]] void permute_decode_shuffle(const std::uint8_t* in, std::uint8_t* out,
+                                                   std::size_t size) noexcept {
+  if (size < 32) {
+    // Through a register-sized copy, so short inputs take the fast path too.
+    std::array<std::uint8_t, 32> copy{};
+    std::memcpy(copy.data(), in, size);
+    __m256i value = load_32(copy.data());
+    __m256i unused = value;
+    shuffle_decode_pair(value, unused);
+    store_32(copy.data(), value);
+    std::memcpy(out, copy.data(), size);
+    return;
+  }
+  // The last 32 bytes are loaded before anything is stored, so that decoding in place may
+  // store them last, over bytes the loop has decoded already.
+  __m256i last = load_32(in + size - 32);
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    __m256i first = load_32(in + i);
+    __m256i second = load_32(in + i + 32);
+    shuffle_decode_pair(first, second);
+    store_32(out + i, first);
+    store_32(out + i + 32, second);
+  }
+  __m256i middle = i + 32 <= size ? load_32(in + i) : last;
+  shuffle_decode_pair(middle, last);
+  if (i + 32 <= size) store_32(out + i, middle);
+  store_32(out + size - 32, last);
+}
+#endif
+
 #if defined(PFF_AVX512_KERNELS)
 /// Bits 0 to 6 pick a byte from a 128-byte half of the table; bit 7 picks the half.
 struct DecodeTable {
@@ -150,16 +222,35 @@ struct DecodeInto {
 }  // namespace
 
 std::string_view detail::kernel_name(BlockKernel kernel) noexcept {
-  return kernel == BlockKernel::Vector ? "vector" : "portable";
+  switch (kernel) {
+    case BlockKernel::Portable:
+      return "portable";
+    case BlockKernel::Shuffle:
+      return "shuffle";
+    case BlockKernel::Vector:
+      return "vector";
+  }
+  return "unknown";
 }
 
 bool detail::have_kernel(BlockKernel kernel) noexcept {
-  if (kernel == BlockKernel::Portable) return true;
-#if defined(PFF_AVX512_KERNELS)
-  return have_avx512_kernels();
+  switch (kernel) {
+    case BlockKernel::Portable:
+      return true;
+    case BlockKernel::Shuffle:
+#if defined(PFF_SHUFFLE_KERNEL)
+      return have_shuffle_kernel();
 #else
-  return false;
+      return false;
 #endif
+    case BlockKernel::Vector:
+#if defined(PFF_AVX512_KERNELS)
+      return have_avx512_kernels();
+#else
+      return false;
+#endif
+  }
+  return false;
 }
 
 bool detail::permute_decode_with(BlockKernel kernel, std::span<const std::uint8_t> in,
@@ -169,6 +260,12 @@ bool detail::permute_decode_with(BlockKernel kernel, std::span<const std::uint8_
 #if defined(PFF_AVX512_KERNELS)
   if (kernel == BlockKernel::Vector) {
     permute_decode_avx512(in.data(), out.data(), in.size());
+    return true;
+  }
+#endif
+#if defined(PFF_SHUFFLE_KERNEL)
+  if (kernel == BlockKernel::Shuffle) {
+    permute_decode_shuffle(in.data(), out.data(), in.size());
     return true;
   }
 #endif
@@ -191,9 +288,11 @@ std::optional<std::uint32_t> detail::permute_decode_checked_with(BlockKernel ker
 
 namespace {
 
-/// What this processor runs: the vector kernel where it can.
+/// What this processor runs: the widest kernel it can.
 detail::BlockKernel chosen_kernel() noexcept {
-  return detail::have_kernel(detail::BlockKernel::Vector) ? detail::BlockKernel::Vector : detail::BlockKernel::Portable;
+  if (detail::have_kernel(detail::BlockKernel::Vector)) return detail::BlockKernel::Vector;
+  if (detail::have_kernel(detail::BlockKernel::Shuffle)) return detail::BlockKernel::Shuffle;
+  return detail::BlockKernel::Portable;
 }
 
 }  // namespace

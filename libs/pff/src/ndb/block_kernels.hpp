@@ -3,8 +3,9 @@
 // the one the processor picks).
 //
 // `Portable` decodes the permutation a word at a time and takes the CRC through libdeflate;
+// `Shuffle` decodes 32 bytes at a time with AVX2 byte shuffles and takes the same CRC;
 // `Vector` decodes 64 bytes at a time with AVX-512 byte permutes and folds the CRC on 512-bit
-// registers. The fold needs 64 bytes: shorter inputs take the portable CRC in both kernels.
+// registers. The fold needs 64 bytes: shorter inputs take the portable CRC in every kernel.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,22 @@
 #include <span>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#define PFF_SHUFFLE_KERNEL 1
+#define PFF_SHUFFLE_TARGET gnu::target("avx2")
+#endif
+
 namespace pff::detail {
 
-enum class BlockKernel { Portable, Vector };
+enum class BlockKernel { Portable, Shuffle, Vector };
 
-/// "portable" or "vector".
+#if defined(PFF_SHUFFLE_KERNEL)
+inline bool have_shuffle_kernel() noexcept { return __builtin_cpu_supports("avx2"); }
+#endif
+
+/// "portable", "shuffle" or "vector".
 [[nodiscard]] std::string_view kernel_name(BlockKernel kernel) noexcept;
 
 /// Whether this build and processor can run `kernel` (the portable one always).

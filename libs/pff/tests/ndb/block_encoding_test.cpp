@@ -2,8 +2,8 @@
 // permutation decoded many bytes at a time (whole words, vector registers, and the tails of
 // both), the CRC folded on vector registers or through libdeflate, and both in one pass, over
 // every length up to several vector widths. The public functions run the kernel the processor
-// picks; the BlockKernels tests run each kernel by name, so the portable one is tested on
-// machines that would pick the vector one.
+// picks; the BlockKernels tests run each kernel by name, so the narrower ones are tested on
+// machines that would pick a wider one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -126,6 +126,9 @@ struct KernelOutput {
 KernelOutput run(BlockKernel kernel, const Bytes& in, std::uint32_t running) {
   KernelOutput out{Bytes(in.size()), 0, 0};
   EXPECT_TRUE(pff::detail::permute_decode_with(kernel, in, out.decoded));
+  Bytes in_place = in;
+  EXPECT_TRUE(pff::detail::permute_decode_with(kernel, in_place, in_place));
+  EXPECT_EQ(in_place, out.decoded) << "decoding in place decodes alike";
   Bytes checked(in.size());
   out.checked_crc = pff::detail::permute_decode_checked_with(kernel, in, checked).value();
   EXPECT_EQ(checked, out.decoded) << "the one-pass decode decodes alike";
@@ -162,6 +165,13 @@ TEST(BlockKernels, PortableKernelsMatchTheByteReferences) {
   check_kernel(BlockKernel::Portable);
 }
 
+TEST(BlockKernels, ShuffleKernelsMatchTheReferencesAndThePortableOnes) {
+  if (!pff::detail::have_kernel(BlockKernel::Shuffle)) {
+    GTEST_SKIP() << "this processor (or build) lacks AVX2; the shuffle kernels are not tested here";
+  }
+  check_kernel(BlockKernel::Shuffle);
+}
+
 TEST(BlockKernels, VectorKernelsMatchTheReferencesAndThePortableOnes) {
   if (!pff::detail::have_kernel(BlockKernel::Vector)) {
     GTEST_SKIP() << "this processor (or build) lacks AVX-512 with byte permutes and VPCLMULQDQ; "
@@ -171,13 +181,19 @@ TEST(BlockKernels, VectorKernelsMatchTheReferencesAndThePortableOnes) {
 }
 
 TEST(BlockKernels, AKernelTheProcessorLacksRunsNothing) {
-  if (pff::detail::have_kernel(BlockKernel::Vector)) GTEST_SKIP() << "this processor has every kernel";
-  const Bytes in = pseudo_random(300, 9);
-  Bytes out(in.size(), 0xAA);
-  EXPECT_FALSE(pff::detail::permute_decode_with(BlockKernel::Vector, in, out));
-  EXPECT_EQ(out, Bytes(in.size(), 0xAA));
-  EXPECT_EQ(pff::detail::permute_decode_checked_with(BlockKernel::Vector, in, out), std::nullopt);
-  EXPECT_EQ(pff::detail::checksum_with(BlockKernel::Vector, 0, in), std::nullopt);
+  bool lacks_one = false;
+  for (const BlockKernel kernel : {BlockKernel::Shuffle, BlockKernel::Vector}) {
+    if (pff::detail::have_kernel(kernel)) continue;
+    lacks_one = true;
+    SCOPED_TRACE(pff::detail::kernel_name(kernel));
+    const Bytes in = pseudo_random(300, 9);
+    Bytes out(in.size(), 0xAA);
+    EXPECT_FALSE(pff::detail::permute_decode_with(kernel, in, out));
+    EXPECT_EQ(out, Bytes(in.size(), 0xAA));
+    EXPECT_EQ(pff::detail::permute_decode_checked_with(kernel, in, out), std::nullopt);
+    EXPECT_EQ(pff::detail::checksum_with(kernel, 0, in), std::nullopt);
+  }
+  if (!lacks_one) GTEST_SKIP() << "this processor has every kernel";
 }
 
 }  // namespace
