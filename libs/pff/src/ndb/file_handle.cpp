@@ -100,36 +100,52 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
     recent_ = 1 - recent_;
     Window& window = windows_[recent_];
     if (!window.holds(offset, size)) {
-      // A read near what the windows hold keeps the full read-ahead; a jump away from them
-      // after a window that served no read but the one that filled it is taken for one more
-      // of the reads that lie far apart (items of one folder spread over the file), which a
-      // full window would mostly read for nothing.
-      if (near(offset)) {
-        scattered_ = false;
-        lone_views_ = 0;
-      } else if (window.length > 0 && window.views <= 1) {
-        scattered_ = true;
-        if (lone_views_ < kLoneViewsBeforeExact) ++lone_views_;
-      } else {
-        lone_views_ = 0;
-      }
       const Window& other = windows_[1 - recent_];
+      const bool close = near(offset);
+      if (close) {
+        // An item's blocks ran on below the far window its last block was read into: the
+        // items are larger than that window, and the next ones get a larger one.
+        if (other.far && offset < other.start && other.start - offset < far_reach_) {
+          far_reach_ = std::min(kSize, 2 * far_reach_);
+        }
+        lone_views_ = 0;
+      } else {
+        if (window.length > 0 && window.views <= 1) {
+          if (lone_views_ < kLoneViewsBeforeExact) ++lone_views_;
+        } else {
+          lone_views_ = 0;
+        }
+        // A far window of which the item read into it used less than a quarter: the items are
+        // smaller than that window, and the next ones get a smaller one.
+        if (window.far && window.views > 1 && window.start + window.length - window.lowest < window.length / 4) {
+          far_reach_ = std::max(kScatteredSize, far_reach_ / 2);
+        }
+      }
+      const std::uint64_t read_end =
+          offset + std::min<std::uint64_t>(size, std::numeric_limits<std::uint64_t>::max() - offset);
       std::uint64_t start = offset;
       std::uint64_t end = std::max(file_end, offset);
       std::uint64_t reach = std::max<std::uint64_t>(kSize, size);
-      if (scattered_) {
+      if (!close) {
         // The bytes that lead up to the end of the read: a node's blocks are written before
-        // the block that lists them, and that one is read first.
-        // Once small windows have served nothing but the read that filled them, time after
-        // time (a listing reads one block of each item), the bytes before it go unread too.
-        reach = lone_views_ >= kLoneViewsBeforeExact ? size : std::max<std::uint64_t>(kScatteredSize, size);
-        const std::uint64_t read_end =
-            offset + std::min<std::uint64_t>(size, std::numeric_limits<std::uint64_t>::max() - offset);
+        // the block that lists them, and that one is read first, so the window ends where the
+        // read does and reaches back as far as the items read lately needed. Once windows
+        // have served nothing but the read that filled them, time after time (a listing reads
+        // one block of each item), the bytes before it go unread too.
+        reach = lone_views_ >= kLoneViewsBeforeExact ? size : std::max<std::uint64_t>(far_reach_, size);
         start = read_end >= reach ? read_end - reach : 0;
-      } else if (other.length > 0 && other.start > offset && other.start - offset >= size) {
-        // Up to the end of the file, and not into the bytes the other window holds just ahead:
-        // a data tree's blocks followed by the tree block are then read once, not twice.
-        end = std::min(end, other.start);
+      } else if (other.length > 0 && offset >= other.start + other.length &&
+                 offset - (other.start + other.length) <= kSize) {
+        // Just above the other window, this one goes on from where that one ends: the blocks
+        // below the read (the rest of its item, written before the block read first) come with
+        // it.
+        start = other.start + other.length;
+        reach = std::max<std::uint64_t>(reach, read_end - start);
+      } else if (other.length > 0 && other.start > offset) {
+        // Up to the end of the file, and not into the bytes the other window holds just ahead
+        // (unless the read itself runs into them): a data tree's blocks followed by the tree
+        // block are then read once, not twice.
+        end = std::min(end, std::max(other.start, read_end));
         // Just below the other window, this one takes the bytes that lead up to it: an item
         // whose blocks are read from the last back to the first then costs one read, and the
         // other window keeps the bytes that the next item will ask for.
@@ -141,14 +157,17 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
       window.start = start;
       window.length = 0;
       window.views = 0;
+      window.far = !close;
       auto got = file.read_some_at(start, std::span<std::uint8_t>(window.bytes).first(wanted));
       if (!got) return std::unexpected(got.error());
       window.length = *got;
+      window.lowest = start + window.length;
       if (!window.holds(offset, size)) return std::unexpected(std::string("unexpected end of file"));
     }
   }
   Window& window = windows_[recent_];
   ++window.views;
+  window.lowest = std::min(window.lowest, offset);
   return std::span<const std::uint8_t>(window.bytes).subspan(static_cast<std::size_t>(offset - window.start), size);
 }
 

@@ -42,32 +42,35 @@ class FileHandle {
   int fd_ = -1;
 };
 
-/// Read-ahead over a `FileHandle`: two windows of 64 KiB. Blocks of a node usually lie next to
-/// each other, so one read serves many small block reads and saves a system call for each; the
-/// second window keeps a data tree's blocks, written before the tree block that lists them,
-/// from pushing out the tree block's neighbourhood (and back). The bytes are handed out as
-/// views, so a block can be checked and decoded straight out of a window. Reads that jump far
-/// from both windows, one after another, are served by small windows instead: each of them
-/// would otherwise cost a full window's read for a few hundred bytes used; and while several
-/// small windows in a row serve one read each, each read takes only its own bytes.
+/// Read-ahead over a `FileHandle`: two windows of up to 64 KiB. Blocks of a node usually lie
+/// next to each other, so one read serves many small block reads and saves a system call for
+/// each; the second window keeps a data tree's blocks, written before the tree block that lists
+/// them, from pushing out the tree block's neighbourhood (and back). The bytes are handed out as
+/// views, so a block can be checked and decoded straight out of a window. A read that jumps far
+/// from both windows (the items of one folder spread over the file) takes the bytes that lead up
+/// to it, as many as the items read lately needed: a full window would mostly read bytes of
+/// other folders' items for nothing. And while such windows serve one read each, time after
+/// time, each read takes only its own bytes.
 class ReadWindow {
  public:
   static constexpr std::size_t kSize = 64 * 1024;
-  /// What a window reads while the reads lie far apart.
+  /// The least a window reads for a read far from both windows.
   static constexpr std::size_t kScatteredSize = 8 * 1024;
-  /// How many small windows in a row that served one read each make reads take their bytes alone.
+  /// How many far windows in a row that served one read each make reads take their bytes alone.
   static constexpr unsigned kLoneViewsBeforeExact = 4;
 
   /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
-  /// one used less recently is refilled with up to max(kSize, size) bytes, never past
-  /// `file_end` (the file size taken at open) nor into the other window's bytes ahead: from
-  /// `offset`, or, when that lies less than a window's reach below the other window, with the
-  /// bytes that lead up to the other window. While reads jump far from the windows after a
-  /// window that served only the read that filled it, the refill is max(kScatteredSize, size)
-  /// bytes ending where the read ends; a read within kSize of a window ends that. The end of
-  /// the file before `size` bytes is an error. After kLoneViewsBeforeExact such refills in a
-  /// row that each served only the read that filled them, a refill is the read's bytes alone,
-  /// until a read comes near a window or a window replaced served more than one read.
+  /// one used less recently is refilled. For a read within kSize of a window, with up to
+  /// max(kSize, size) bytes, never past `file_end` (the file size taken at open) nor into the
+  /// other window's bytes ahead: from `offset`, or, when that lies less than a window's reach
+  /// below the other window, with the bytes that lead up to the other window. For a read
+  /// farther away, with the bytes that end where the read ends, max(far reach, size) of them:
+  /// the far reach starts at kScatteredSize, doubles (to kSize at most) when the next read
+  /// misses just below such a window, and halves (to kScatteredSize at least) when such a
+  /// window is replaced with less than a quarter of it read. After kLoneViewsBeforeExact far
+  /// refills in a row that each replaced a window that served one read at most, a far refill is
+  /// the read's bytes alone, until a read comes near a window or a window replaced served more
+  /// than one read. The end of the file before `size` bytes is an error.
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
                                                                                std::uint64_t offset, std::size_t size,
                                                                                std::uint64_t file_end);
@@ -82,7 +85,9 @@ class ReadWindow {
     std::vector<std::uint8_t> bytes;  // bytes [start, start + length) of the file
     std::uint64_t start = 0;
     std::size_t length = 0;
-    std::size_t views = 0;  // views served since the last refill
+    std::size_t views = 0;     // views served since the last refill
+    std::uint64_t lowest = 0;  // the lowest offset served since then
+    bool far = false;          // filled for a read far from both windows
     [[nodiscard]] bool holds(std::uint64_t offset, std::size_t size) const noexcept {
       return offset >= start && size <= length && offset - start <= length - size;
     }
@@ -91,9 +96,9 @@ class ReadWindow {
   [[nodiscard]] bool near(std::uint64_t offset) const noexcept;
 
   Window windows_[2];
-  std::size_t recent_ = 0;   // the window that served the last view
-  bool scattered_ = false;   // whether refills are small, for reads that lie far apart
-  unsigned lone_views_ = 0;  // far refills in a row whose replaced window served one read at most
+  std::size_t recent_ = 0;                  // the window that served the last view
+  std::size_t far_reach_ = kScatteredSize;  // what a read far from both windows takes
+  unsigned lone_views_ = 0;                 // far refills in a row whose replaced window served one read at most
 };
 
 }  // namespace pff::detail

@@ -26,10 +26,14 @@ struct WrittenArchive {
   std::vector<pff::Bid> blocks;
 };
 
-WrittenArchive written_archive() {
+/// `filler_blocks` blocks of 8,000 bytes that no node uses lie between the data blocks and the
+/// B-tree pages, so that many of them put the data blocks beyond the reach of what reading the
+/// pages leaves in the read-ahead windows.
+WrittenArchive written_archive(std::uint8_t filler_blocks = 0) {
   pst_writer::ArchiveBuilder builder({.node_tree = {.leaf_entries = 2, .intermediate_entries = 2}});
   std::vector<pff::Bid> blocks;
   for (std::uint8_t i = 0; i < 4; ++i) blocks.push_back(builder.add_data(numbered_bytes(300, i)));
+  for (std::uint8_t i = 0; i < filler_blocks; ++i) static_cast<void>(builder.add_data(numbered_bytes(8'000, i)));
   for (std::uint32_t i = 0; i < 8; ++i) {
     builder.add_node({.nid = pst_writer::make_nid(0x04, 0x100 + i), .bid_data = blocks[i % 4], .nid_parent = 0x122});
   }
@@ -91,13 +95,14 @@ TEST(ReadError, AFailingDiskFailsBlockReadsAndLeavesTheIndexUnbuilt) {
 }
 
 TEST(ReadError, AFileThatShrankAfterTheOpenIsAnIoErrorNotDamage) {
-  WrittenArchive archive = written_archive();
+  constexpr std::uint8_t kFiller = 12;  // 96 KB
+  WrittenArchive archive = written_archive(kFiller);
   auto file = pff::PstFile::open(archive.temp.path());
   ASSERT_TRUE(file);
-  ASSERT_EQ(file->block_index_size(), 4u);
+  ASSERT_EQ(file->block_index_size(), 4u + kFiller);
   // The system now returns fewer bytes than the file had at open: a short read.
   ASSERT_EQ(::truncate(archive.temp.path().c_str(), 0), 0);
-  const auto block = file->read_block(archive.blocks[3]);
+  const auto block = file->read_block(archive.blocks[0]);
   ASSERT_FALSE(block.has_value());
   EXPECT_EQ(block.error(), pff::ReadError::io("unexpected end of file"));
   // The B-tree pages may still be held by the read-ahead windows, which then serve them; what

@@ -139,6 +139,44 @@ TEST_F(ReadWindowTest, ItemsFarApartCostOneReadEach) {
   EXPECT_LE(close_misses, 4);
 }
 
+// Items far apart, each of several blocks read from its last back to its first: a far read
+// takes the bytes that lead up to it, as many as the items read lately needed, so once the
+// window has grown to an item's size each item costs one read, and no full window reads the
+// bytes of other items. Smaller items then make the windows smaller again.
+TEST_F(ReadWindowTest, FarItemsTakeWindowsSizedToThem) {
+  ReadWindow window;
+  constexpr std::uint64_t kApart = 100'000;
+  // An item of about 10 KB: its listing block, two small ones below, two data blocks below them.
+  const auto item_reads = [](std::uint64_t top) {
+    return std::vector<Read>{
+        {top, 512}, {top - 128, 128}, {top - 704, 576}, {top - 4'864, 4'160}, {top - 9'024, 4'160}};
+  };
+  int misses = 0;
+  int items = 0;
+  std::uint64_t top = 20'000;
+  for (; top + 512 < kFileSize; top += kApart, ++items) {
+    for (const Read read : item_reads(top)) {
+      if (!window.holds(read.offset, read.size)) ++misses;
+      ASSERT_TRUE(window.view(*handle_, read.offset, read.size, kFileSize));
+    }
+    EXPECT_FALSE(window.holds(top - 40'000, 1)) << "item " << items << ": a window much larger than the item";
+  }
+  // The first item teaches the window its size (a read below the small window, and one more);
+  // every later item is one read.
+  EXPECT_GT(items, 8);
+  EXPECT_LE(misses, items + 2);
+
+  // Small items far apart: the windows shrink back to the least a far read takes.
+  for (top = 30'000; top + 512 < kFileSize; top += kApart) {
+    for (const Read read : {Read{top, 512}, Read{top - 128, 128}, Read{top - 960, 832}}) {
+      ASSERT_TRUE(window.view(*handle_, read.offset, read.size, kFileSize));
+    }
+  }
+  top -= kApart;
+  EXPECT_TRUE(window.holds(top + 512 - ReadWindow::kScatteredSize, 1));
+  EXPECT_FALSE(window.holds(top + 512 - 2 * ReadWindow::kScatteredSize, 1));
+}
+
 // A listing reads one block of each item of a folder spread over the file. Once small windows
 // have served one read each a few times in a row, a read takes its own bytes alone (the bytes
 // before it would go unread); items that need more than one block bring the small windows back.
