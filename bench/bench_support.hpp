@@ -71,20 +71,28 @@ inline int run_benchmarks(CommandLine line) {
   return 0;
 }
 
-/// The calling thread's processor time (user and system), so that time spent waiting for a
-/// processor on a busy machine counts against neither a figure nor its baseline.
-struct ThreadCpuClock {
+/// A processor-time clock (user and system) of the kind `Id` names.
+template <clockid_t Id>
+struct CpuClock {
   using duration = std::chrono::nanoseconds;
   using rep = duration::rep;
   using period = duration::period;
-  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  using time_point = std::chrono::time_point<CpuClock>;
   static constexpr bool is_steady = true;
   static time_point now() noexcept {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(Id, &now);
     return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
   }
 };
+
+/// The calling thread's processor time, so that time spent waiting for a processor on a busy
+/// machine counts against neither a figure nor its baseline.
+using ThreadCpuClock = CpuClock<CLOCK_THREAD_CPUTIME_ID>;
+
+/// The whole process's processor time (every thread's): what a run that spreads its work over
+/// threads costs in all.
+using ProcessCpuClock = CpuClock<CLOCK_PROCESS_CPUTIME_ID>;
 
 /// A figure beside a baseline measured in the same run. The machine is shared and noisy, so a
 /// figure alone says little; each iteration times one pass of the measured work and one pass

@@ -50,6 +50,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench_support::ProcessCpuClock;
 using bench_support::ThreadCpuClock;
 
 struct BenchState {
@@ -188,6 +189,7 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
   const std::uint64_t items = source->item_ids().size();
   double wall = 0;
   double cpu = 0;
+  double process_cpu = 0;
   double synced = 0;
   double output = 0;
   double baseline_seconds = 0;
@@ -205,9 +207,11 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
     const double rss_before = peak_rss_mb();
     const auto wall_start = Clock::now();
     const auto cpu_start = ThreadCpuClock::now();
+    const auto process_cpu_start = ProcessCpuClock::now();
     auto report = kind == Kind::Attachments ? archive::extract_attachments(*source, destination, options)
                                             : archive::export_items(*source, destination, kind == Kind::Mbox, options);
     cpu += seconds(ThreadCpuClock::now() - cpu_start);
+    process_cpu += seconds(ProcessCpuClock::now() - process_cpu_start);
     wall += seconds(Clock::now() - wall_start);
     rss_growth = std::max(rss_growth, peak_rss_mb() - rss_before);
     if (!report) {
@@ -253,6 +257,8 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
   state.counters["MB/s"] = output / 1e6 / wall;
   state.counters["MB/s_without_fsync"] = unsynced > 0 ? output / 1e6 / unsynced : 0;
   state.counters["cpu_MB/s"] = output / 1e6 / cpu;
+  // Every thread's processor time: beside the one-thread baseline, what the spread costs.
+  state.counters["process_cpu_MB/s"] = output / 1e6 / process_cpu;
   state.counters["baseline_MB/s"] = baseline_seconds > 0 ? baseline_bytes / 1e6 / baseline_seconds : 0;
   state.counters["baseline_items/s"] = baseline_seconds > 0 ? runs * static_cast<double>(items) / baseline_seconds : 0;
   state.counters["fsync_s"] = synced / runs;
