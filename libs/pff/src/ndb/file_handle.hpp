@@ -60,10 +60,12 @@ class ReadWindow {
   static constexpr unsigned kLoneViewsBeforeExact = 4;
 
   /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
-  /// one used less recently is refilled. For a read within kSize of a window, with up to
-  /// max(kSize, size) bytes, never past `file_end` (the file size taken at open) nor into the
-  /// other window's bytes ahead: from `offset`, or, when that lies less than a window's reach
-  /// below the other window, with the bytes that lead up to the other window. For a read
+  /// one used less recently is refilled, never past `file_end` (the file size taken at open).
+  /// For a read within kSize of a window, with max(kSize, size) bytes: within kSize above the
+  /// other window, from where that one ends (and as far as the read's end, if that lies
+  /// farther); below the other window, not into its bytes unless the read runs into them, from
+  /// `offset` or, when that lies less than a window's reach below, with the bytes that lead up
+  /// to the other window (or to the read's end); anywhere else, from `offset`. For a read
   /// farther away, with the bytes that end where the read ends, max(far reach, size) of them:
   /// the far reach starts at kScatteredSize, doubles (to kSize at most) when the next read
   /// misses just below such a window, and halves (to kScatteredSize at least) when such a
