@@ -512,14 +512,17 @@ ItemOutput ItemsExport::append_held(Slot& slot) {
   // The converted message, separator and closing line included, as it would have reached the
   // file; a message cut short by a failed conversion goes in just as far.
   source_->record_problems(slot.conversion_problems);
-  EmlWriteResult& written = *slot.written;
+  // The report and the digest are copied, not moved: the slot's own go back with it to the
+  // worker that made them and are freed there, since a thread freeing another's memory takes
+  // that thread's allocator lock, item after item.
+  const EmlWriteResult& written = *slot.written;
   auto writer = mbox_files_.writer_for(slot.place->folder, slot.place->file);
-  if (!writer) return {std::move(written.report), std::unexpected(std::move(writer.error()))};
+  if (!writer) return {written.report, std::unexpected(std::move(writer.error()))};
   if (auto appended = (*writer)->write_all(slot.lines->bytes()); !appended) {
-    return {std::move(written.report), std::unexpected(std::move(appended.error().message))};
+    return {written.report, std::unexpected(std::move(appended.error().message))};
   }
-  if (!written.outcome) return {std::move(written.report), std::unexpected(written.outcome.error().message)};
-  return {std::move(written.report), Written{slot.place->output, std::move(written.outcome->sha256)}};
+  if (!written.outcome) return {written.report, std::unexpected(written.outcome.error().message)};
+  return {written.report, Written{slot.place->output, written.outcome->sha256}};
 }
 
 ItemOutput ItemsExport::append_to_mbox(Slot& slot) {
