@@ -31,15 +31,17 @@ function track(child) {
   child.once('exit', () => started.delete(child));
   return child;
 }
+/** Kills `pid`; one that has gone in the meantime (it may exit at any moment) is no error. */
+function killIfRunning(pid) {
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch (error) {
+    if (error.code !== 'ESRCH') throw error;
+  }
+}
 function killEverything() {
   for (const child of started) child.kill('SIGKILL');
-  for (const pid of shellPids) {
-    try {
-      process.kill(pid, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
+  for (const pid of shellPids) killIfRunning(pid);
 }
 const shellPids = new Set();
 process.once('exit', killEverything);
@@ -239,7 +241,7 @@ export async function startHarness() {
       // A request the driver still holds would keep the next launch waiting: start a new driver.
       building.then((session) => session.quit(), () => {}).catch(() => {});
       const pid = Number(readText(pidFile).trim());
-      if (pid > 0 && processAlive(pid)) process.kill(pid, 'SIGKILL');
+      if (pid > 0 && processAlive(pid)) killIfRunning(pid);
       await stopProcess(driver.process);
       driver = await startDriver(env);
       if (!String(error.message).includes('standard error')) {
@@ -291,7 +293,7 @@ export async function startHarness() {
     /** Stops the driver, any shell still running and the display, and waits until they are gone. */
     async stop() {
       for (const pid of shellPids) {
-        if (processAlive(pid)) process.kill(pid, 'SIGKILL');
+        if (processAlive(pid)) killIfRunning(pid);
         shellPids.delete(pid);
       }
       await stopProcess(driver.process);
