@@ -29,6 +29,9 @@ class PropertyValues {
   /// n log n at worst, and it never holds more than twice as many values as there are ids.
   class Collector {
    public:
+    /// Room for the values of an object that stores `count` of them, within a bound: a crafted
+    /// count takes no more room than its values do as they come.
+    void reserve(std::size_t count);
     void add(std::uint16_t id, PropValue value);
     [[nodiscard]] PropertyValues finish() &&;
 
@@ -40,6 +43,8 @@ class PropertyValues {
   /// Sets the value of `id`, adding it when absent: at once when `id` is above every id held,
   /// otherwise by moving the values above it.
   void insert_or_assign(std::uint16_t id, PropValue value);
+  /// The same room as `Collector::reserve`, for values set one by one.
+  void reserve(std::size_t count);
   [[nodiscard]] const PropValue* find(std::uint16_t id) const noexcept;
 
   [[nodiscard]] const_iterator begin() const noexcept { return values_.begin(); }

@@ -74,6 +74,7 @@ ReadResult<PropertyContext> PropertyContext::open_values(PstFile& pst, Bid bid_d
   // order, and inserting each in place would cost time growing as the square of their number.
   PropertyValues::Collector values;
   const std::size_t count = leaves->size();
+  values.reserve(wanted ? std::min(count, wanted->size()) : count);
   for (std::size_t i = 0; i < count; ++i) {
     // wPropId u16, wPropType u16, then the value or its reference.
     ByteCursor record(leaves->record(i));

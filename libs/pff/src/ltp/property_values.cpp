@@ -10,6 +10,8 @@ bool id_below(const PropertyValues::value_type& value, std::uint16_t id) { retur
 
 /// Twice as many values as there are ids: past that, a collector keeps each id's last value only.
 constexpr std::size_t kCompactAt = std::size_t{2} << 16;
+/// Objects hold a few dozen values; room for more than this is made as they come.
+constexpr std::size_t kMostReserved = 256;
 
 }  // namespace
 
@@ -35,6 +37,10 @@ void PropertyValues::sort_keeping_last(std::vector<value_type>& values) {
   }
   values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
 }
+
+void PropertyValues::Collector::reserve(std::size_t count) { values_.reserve(std::min(count, kMostReserved)); }
+
+void PropertyValues::reserve(std::size_t count) { values_.reserve(std::min(count, kMostReserved)); }
 
 void PropertyValues::Collector::add(std::uint16_t id, PropValue value) {
   if (!values_.empty() && values_.back().first >= id) ascending_ = false;

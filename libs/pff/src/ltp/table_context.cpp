@@ -159,6 +159,7 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
       const auto row_bytes = bytes.subspan(r * width, width);
       Row row;
       row.row_id = read_le_unchecked<std::uint32_t>(row_bytes, 0);
+      row.props.values().reserve(table.columns.size());
       for (const TableColumn& column : table.columns) {
         const std::size_t byte = column.bit / 8;
         if (std::size_t{column.offset} + column.size > width || byte >= bitmap_bytes) continue;

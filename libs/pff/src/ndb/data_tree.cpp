@@ -23,8 +23,10 @@ bool is_data_tree_block(Bid bid, std::span<const std::uint8_t> data) {
 
 struct DataTreeWalk {
   Bid top;
-  std::unordered_set<Bid> visited;  // bid keys of every block met in this walk
-  std::vector<Bid> ancestors;       // bid keys of the internal blocks above the current one
+  // Bid keys of every block met in this walk, the top's included, kept from the first tree
+  // block on: most nodes' data is one block, met once.
+  std::unordered_set<Bid> visited;
+  std::vector<Bid> ancestors;  // bid keys of the internal blocks above the current one
 };
 
 }  // namespace
@@ -55,6 +57,7 @@ BlockSinkResult walk_children(Fetch& fetch, DataTreeWalk& state, Bid bid, std::s
     return std::unexpected(ReadError::damage(
         fmt::format("data tree of block {} is deeper than {} levels", state.top, kMaxDataTreeLevels)));
   }
+  if (state.visited.empty()) state.visited.insert(bid_key(state.top));
   state.ancestors.push_back(bid_key(bid));
   for (const Bid child : children) {
     const Bid key = bid_key(child);
@@ -90,7 +93,7 @@ BlockSinkResult walk(Fetch& fetch, DataTreeWalk& state, Bid bid, unsigned depth,
 
 BlockSinkResult PstFile::for_each_data_block(Bid bid_data, const BlockSink& sink) {
   if (bid_data == 0) return {};
-  DataTreeWalk state{bid_data, {bid_key(bid_data)}, {}};
+  DataTreeWalk state{bid_data, {}, {}};
   auto fetch = [this](Bid bid) { return read_block_view(bid); };
   auto forward = [&sink](std::span<const std::uint8_t> block) { return sink(block); };
   return walk(fetch, state, bid_data, 0, forward);
@@ -99,7 +102,7 @@ BlockSinkResult PstFile::for_each_data_block(Bid bid_data, const BlockSink& sink
 ReadResult<std::vector<Bytes>> PstFile::read_node_data(Bid bid_data) {
   std::vector<Bytes> blocks;
   if (bid_data == 0) return blocks;
-  DataTreeWalk state{bid_data, {bid_key(bid_data)}, {}};
+  DataTreeWalk state{bid_data, {}, {}};
   auto collect = [&blocks](Bytes&& block) -> BlockSinkResult {
     blocks.push_back(std::move(block));
     return {};

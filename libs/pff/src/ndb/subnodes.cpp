@@ -15,15 +15,22 @@ ReadResult<SubnodeMap> PstFile::read_subnode_tree(Bid bid_sub) {
   SubnodeMap map;
   if (bid_sub == 0) return map;
   std::vector<Bid> stack{bid_sub};
+  // The blocks met, kept once a tree has more than its first: most have just that one.
   std::unordered_set<Bid> visited;
+  bool first = true;
   while (!stack.empty()) {
     const Bid bid = stack.back();
     stack.pop_back();
-    if (!visited.insert(bid_key(bid)).second) {
-      problems_.record(fmt::format("subnode tree loops back to block {} \u2014 stopped", bid));
-      continue;
+    if (!first) {
+      if (visited.empty()) visited.insert(bid_key(bid_sub));
+      if (!visited.insert(bid_key(bid)).second) {
+        problems_.record(fmt::format("subnode tree loops back to block {} \u2014 stopped", bid));
+        continue;
+      }
     }
-    auto block = read_block(bid);
+    first = false;
+    // Read into the reader's own buffer: the entries are copied out before the next block.
+    auto block = read_block_view(bid);
     if (!block) return std::unexpected(std::move(block.error()));
     // Header: btype u8, cLevel u8, cEnt u16, dwPadding u32; then the entries: SLENTRY (nid
     // u64, bidData, bidSub) at level 0, SIENTRY (nid u64, bid) above.
