@@ -132,6 +132,25 @@ TEST(MboxLineWriter, JudgesLinesSplitAcrossWrites) {
   }
 }
 
+TEST(MboxLineWriter, LongLinesAndManyLinesComeOutAsShortOnes) {
+  // Lines of any length, and more lines in one write than fit any buffer, are judged and
+  // ended the same way, whether they come whole or in pieces.
+  const std::string long_line = "From " + std::string(40'000, 'x');
+  std::string many_lines;
+  std::string many_expected;
+  for (int i = 0; i < 3'000; ++i) {
+    many_lines += i % 7 == 0 ? "From line\r\n" : "a line of text\r\n";
+    many_expected += i % 7 == 0 ? ">From line\n" : "a line of text\n";
+  }
+  const std::string message = "Subject: x\r\n\r\n" + long_line + "\r\nshort\r\n" + many_lines + long_line;
+  const std::string expected =
+      kEpochSeparator + "Subject: x\n\n>" + long_line + "\nshort\n" + many_expected + ">" + long_line + "\n\n";
+  EXPECT_EQ(framed({message}), expected) << "one write";
+  const std::string_view whole = message;
+  EXPECT_EQ(framed({whole.substr(0, 20'000), whole.substr(20'000, 30'000), whole.substr(50'000)}), expected)
+      << "three writes";
+}
+
 // A file writer that takes at most `budget` bytes in total, one byte per call, after which
 // every write fails.
 class FailingSink final : public ByteSink {

@@ -55,10 +55,15 @@ class MboxLineWriter final : public ByteSink {
   [[nodiscard]] std::expected<void, WriteError> finish() &&;
 
  private:
-  [[nodiscard]] std::expected<void, WriteError> emit_line(std::span<const std::uint8_t> line);
+  /// Adds a completed line, as it goes into the file, to the lines staged for the file writer,
+  /// passing them on once they fill a piece; a long line goes straight after them.
+  [[nodiscard]] std::expected<void, WriteError> stage_line(std::span<const std::uint8_t> line);
+  /// Hands the staged lines to the file writer and empties the stage, whatever the outcome.
+  [[nodiscard]] std::expected<void, WriteError> pass_staged();
 
   ByteSink* file_writer_;
-  std::vector<std::uint8_t> line_;  // the current line, not yet ended; reused for every line
+  std::vector<std::uint8_t> line_;    // the current line, not yet ended; reused for every line
+  std::vector<std::uint8_t> staged_;  // completed lines of the current write, not yet passed on
 };
 
 }  // namespace archive
