@@ -48,6 +48,10 @@ void append_json_string(std::string& out, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+      ++pos;  // most of any text: kept as it is
+      continue;
+    }
     if (byte < 0x80) {
       const std::string_view escape = ascii_escape(byte, scratch);
       if (escape.empty()) {

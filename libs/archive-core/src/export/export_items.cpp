@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,9 @@ struct MboxPlace {
   std::filesystem::path folder;
   std::filesystem::path file;
   std::string output;
+  // The manifest fields of the item's folder and of the file, the same for all of its items.
+  std::string folder_field;
+  std::string output_field;
 };
 
 MboxPlace mbox_place(const ExportRun& run, const MessageRecord& item) {
@@ -106,23 +110,43 @@ MboxPlace mbox_place(const ExportRun& run, const MessageRecord& item) {
   place.folder = folder_output_dir(run.destination(), names);
   place.file = place.folder / path_from_utf8(sanitize_file_name(mailbox) + ".mbox");
   place.output = run.output_path_text(place.file);
+  place.folder_field = csv_field(joined_folder(item.folder_path));
+  place.output_field = csv_field(place.output);
   return place;
 }
 
-/// The manifest row of an item whose message could not be written.
-std::string failed_row(const ExportRun& run, const MessageRecord& item) {
-  return fmt::format("{},{},,,,,{},,failed,\n", run.source_field(), csv_field(joined_folder(item.folder_path)),
-                     quoted(item.subject));
+/// One manifest row of the given fields, already quoted where they need it.
+std::string manifest_row(std::initializer_list<std::string_view> fields) {
+  std::size_t size = fields.size();
+  for (const std::string_view field : fields) size += field.size();
+  std::string row;
+  row.reserve(size);
+  for (const std::string_view field : fields) row.append(field).push_back(',');
+  row.back() = '\n';
+  return row;
 }
 
-/// The manifest row of an exported item.
-std::string exported_row(const ExportRun& run, const MessageRecord& item, const Written& written) {
+/// The manifest row of an item whose message could not be written, with its folder's field.
+std::string failed_row(const ExportRun& run, const MessageRecord& item, std::string_view folder_field) {
+  return manifest_row({run.source_field(), folder_field, "", "", "", "", quoted(item.subject), "", "failed", ""});
+}
+
+std::string failed_row(const ExportRun& run, const MessageRecord& item) {
+  return failed_row(run, item, csv_field(joined_folder(item.folder_path)));
+}
+
+/// The manifest row of an exported item, with the fields of its folder and its output.
+std::string exported_row(const ExportRun& run, const MessageRecord& item, std::string_view folder_field,
+                         std::string_view output_field, std::string_view sha256) {
   const auto time = item_time(item);
-  return fmt::format("{},{},{},{},{},{},{},{},exported,{}\n", run.source_field(),
-                     csv_field(joined_folder(item.folder_path)), quoted(item.internet_message_id),
-                     csv_field(time ? format_iso_utc(*time) : ""),
-                     csv_field(item.sender ? address_or_name(*item.sender) : ""), csv_field(recipients_to(item)),
-                     quoted(item.subject), csv_field(written.output), written.sha256);
+  return manifest_row({run.source_field(), folder_field, quoted(item.internet_message_id),
+                       csv_field(time ? format_iso_utc(*time) : ""),
+                       csv_field(item.sender ? address_or_name(*item.sender) : ""), csv_field(recipients_to(item)),
+                       quoted(item.subject), output_field, "exported", sha256});
+}
+
+std::string exported_row(const ExportRun& run, const MessageRecord& item, const Written& written) {
+  return exported_row(run, item, csv_field(joined_folder(item.folder_path)), csv_field(written.output), written.sha256);
 }
 
 void remove_quietly(const std::filesystem::path& path) {
@@ -364,9 +388,10 @@ void ItemsExport::read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread)
     return;
   }
   if (slot.written->outcome) {
-    slot.exported_row = exported_row(*run_, item, Written{slot.place->output, slot.written->outcome->sha256});
+    slot.exported_row =
+        exported_row(*run_, item, slot.place->folder_field, slot.place->output_field, slot.written->outcome->sha256);
   }
-  slot.failed_row = failed_row(*run_, item);
+  slot.failed_row = failed_row(*run_, item, slot.place->folder_field);
   slot.has_time = item_time(item).has_value();
   slot.held = true;
   slot.item.reset();

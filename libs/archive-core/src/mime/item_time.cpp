@@ -2,6 +2,8 @@
 #include "archive/mime/item_time.hpp"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -51,16 +53,65 @@ CivilTime civil_from_filetime(std::int64_t filetime) noexcept {
   return time;
 }
 
+namespace {
+
+// The digits are written by hand: a folder's listing formats a time for every item, and an
+// export two or three, and the general formatter costs several times the rest of the row.
+// It stays for the years those forms do not cover.
+bool has_four_digit_year(const CivilTime& t) noexcept { return t.year >= 1000 && t.year <= 9999; }
+
+/// Appends `value` as exactly `digits` decimal digits, zeros in front.
+void append_digits(std::string& text, std::size_t digits, std::uint64_t value) {
+  text.resize(text.size() + digits);
+  for (std::size_t i = text.size(); digits-- > 0; value /= 10) text[--i] = static_cast<char>('0' + value % 10);
+}
+
+void append_clock(std::string& text, const CivilTime& t) {
+  append_digits(text, 2, t.hour);
+  text.push_back(':');
+  append_digits(text, 2, t.minute);
+  text.push_back(':');
+  append_digits(text, 2, t.second);
+}
+
+}  // namespace
+
 std::string format_rfc5322_date(std::int64_t filetime) {
   const CivilTime t = civil_from_filetime(filetime);
-  return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", kWeekdays[t.weekday], t.day, kMonths[t.month - 1], t.year,
-                     t.hour, t.minute, t.second);
+  if (!has_four_digit_year(t)) {
+    return fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", kWeekdays[t.weekday], t.day, kMonths[t.month - 1],
+                       t.year, t.hour, t.minute, t.second);
+  }
+  std::string text;
+  text.reserve(31);
+  text.append(kWeekdays[t.weekday]).append(", ");
+  append_digits(text, t.day < 10 ? 1 : 2, t.day);
+  text.push_back(' ');
+  text.append(kMonths[t.month - 1]).push_back(' ');
+  append_digits(text, 4, static_cast<std::uint64_t>(t.year));
+  text.push_back(' ');
+  append_clock(text, t);
+  text.append(" +0000");
+  return text;
 }
 
 std::string format_asctime(std::int64_t filetime) {
   const CivilTime t = civil_from_filetime(filetime);
-  return fmt::format("{} {} {:2} {:02}:{:02}:{:02} {}", kWeekdays[t.weekday], kMonths[t.month - 1], t.day, t.hour,
-                     t.minute, t.second, t.year);
+  if (!has_four_digit_year(t)) {
+    return fmt::format("{} {} {:2} {:02}:{:02}:{:02} {}", kWeekdays[t.weekday], kMonths[t.month - 1], t.day, t.hour,
+                       t.minute, t.second, t.year);
+  }
+  std::string text;
+  text.reserve(24);
+  text.append(kWeekdays[t.weekday]).push_back(' ');
+  text.append(kMonths[t.month - 1]).push_back(' ');
+  if (t.day < 10) text.push_back(' ');
+  append_digits(text, t.day < 10 ? 1 : 2, t.day);
+  text.push_back(' ');
+  append_clock(text, t);
+  text.push_back(' ');
+  append_digits(text, 4, static_cast<std::uint64_t>(t.year));
+  return text;
 }
 
 std::string format_iso_utc(std::int64_t filetime) {
@@ -68,18 +119,16 @@ std::string format_iso_utc(std::int64_t filetime) {
   if (t.year < 0 || t.year > 9999) {
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
   }
-  // The digits written by hand: a folder's listing formats one of these for every item, and
-  // the general formatter costs several times the rest of the row.
-  std::string text = "0000-00-00T00:00:00Z";
-  const auto put = [&text](std::size_t at, std::size_t digits, std::uint64_t value) {
-    for (std::size_t i = digits; i-- > 0; value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
-  };
-  put(0, 4, static_cast<std::uint64_t>(t.year));
-  put(5, 2, t.month);
-  put(8, 2, t.day);
-  put(11, 2, t.hour);
-  put(14, 2, t.minute);
-  put(17, 2, t.second);
+  std::string text;
+  text.reserve(20);
+  append_digits(text, 4, static_cast<std::uint64_t>(t.year));
+  text.push_back('-');
+  append_digits(text, 2, t.month);
+  text.push_back('-');
+  append_digits(text, 2, t.day);
+  text.push_back('T');
+  append_clock(text, t);
+  text.push_back('Z');
   return text;
 }
 

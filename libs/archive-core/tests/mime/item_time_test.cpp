@@ -19,6 +19,9 @@ struct TimeCase {
 };
 
 constexpr std::int64_t kEpoch1970 = 116'444'736'000'000'000;
+constexpr std::string_view kWeekdayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr TimeCase kTimeCases[] = {
     {kEpoch1970, "Thu, 1 Jan 1970 00:00:00 +0000", "Thu Jan  1 00:00:00 1970", "1970-01-01T00:00:00Z"},
@@ -56,7 +59,7 @@ TEST(ItemTime, EverySecondOfADayAcrossTheEpochIsInRange) {
   }
 }
 
-TEST(ItemTime, IsoFormWritesEveryFieldAtItsWidthAcrossTheWholeRange) {
+TEST(ItemTime, EveryFormWritesEveryFieldAtItsWidthAcrossTheWholeRange) {
   // Steps through every FILETIME's year, negative and five-digit years included, at a time of
   // day that changes with each step; each text must carry the fields of its calendar time.
   constexpr std::int64_t kSteps = 20'011;
@@ -69,6 +72,12 @@ TEST(ItemTime, IsoFormWritesEveryFieldAtItsWidthAcrossTheWholeRange) {
     SCOPED_TRACE(filetime);
     EXPECT_EQ(format_iso_utc(filetime),
               fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second));
+    const std::string_view weekday = kWeekdayNames[t.weekday];
+    const std::string_view month = kMonthNames[t.month - 1];
+    EXPECT_EQ(format_rfc5322_date(filetime), fmt::format("{}, {} {} {} {:02}:{:02}:{:02} +0000", weekday, t.day, month,
+                                                         t.year, t.hour, t.minute, t.second));
+    EXPECT_EQ(format_asctime(filetime), fmt::format("{} {} {:2} {:02}:{:02}:{:02} {}", weekday, month, t.day, t.hour,
+                                                    t.minute, t.second, t.year));
   }
 }
 
