@@ -18,6 +18,12 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     if (!unit.valid || !is_white_space(unit.code_point)) break;
     begin += unit.length;
   }
+  // Most texts end in a printable ASCII character, which is a unit of its own (no sequence
+  // takes a byte below 0x80): nothing trails.
+  if (begin < text.size()) {
+    const auto last = static_cast<unsigned char>(text.back());
+    if (last < 0x80 && !is_white_space(last)) return text.substr(begin);
+  }
   // Trailing: walk forward once more and remember where the last non-white unit ended, since
   // UTF-8 is only safely decoded from the front.
   std::size_t end = begin;

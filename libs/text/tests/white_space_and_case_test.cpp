@@ -27,6 +27,7 @@ TEST(WhiteSpace, TrimsBothEndsAndKeepsIllFormedUnits) {
        "x"},                        // U+202F ... U+2028
       {" \xFF ", "\xFF"},           // a stray byte is not white space
       {" a\xE2\x80", "a\xE2\x80"},  // a cut-off character at the end stays
+      {"\t\xE2x", "\xE2x"},         // and one before the last character
       {"\xE2\x80\x8B"
        "a",
        "\xE2\x80\x8B"

@@ -67,6 +67,15 @@ bool is_plausible_address(std::string_view address) {
   if (address.size() + 2 > kMaxPlainWord) return false;  // "<address>" must fit a header line
   constexpr std::string_view kNotInAddresses = "\"(),;<>[\\]";
   for (std::size_t pos = 0; pos < address.size();) {
+    const auto byte = static_cast<unsigned char>(address[pos]);
+    if (byte < 0x80) {
+      // ASCII, most addresses whole: no white space or control character, none of the above.
+      if (byte <= 0x20 || byte == 0x7F || kNotInAddresses.find(static_cast<char>(byte)) != std::string_view::npos) {
+        return false;
+      }
+      ++pos;
+      continue;
+    }
     const text::utf8::Unit unit = text::utf8::decode_at(address, pos);
     const char32_t c = unit.code_point;
     if (!unit.valid || text::is_white_space(c) || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;

@@ -171,6 +171,7 @@ TEST(IsPlausibleAddress, AcceptsOnlyWritableAddresses) {
       {"a b@c", false},
       {"a@b\t", false},
       {"a@b\x7f", false},
+      {"a\x01@b", false},
       {"a@b\xC2\x85", false},
       {"a@b\xC2\xA0", false},
       {"a@b\xE3\x80\x80", false},
