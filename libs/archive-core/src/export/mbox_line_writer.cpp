@@ -13,6 +13,7 @@ constexpr std::size_t kInitialLineCapacity = 256;
 /// The lines of one write go to the file writer together, in pieces of about this size: one
 /// call per piece instead of up to three per line.
 constexpr std::size_t kStagedPiece = std::size_t{16} << 10;
+constexpr std::size_t kInitialStageCapacity = 4096;
 constexpr std::array<std::uint8_t, 5> kSeparatorStart = {'F', 'r', 'o', 'm', ' '};
 
 // mboxrd: a line is quoted when, after its run of ">" (possibly empty), it starts with
@@ -32,6 +33,9 @@ const void* next_line_feed(std::span<const std::uint8_t> bytes) {
 
 MboxLineWriter::MboxLineWriter(ByteSink& file_writer) : file_writer_(&file_writer) {
   line_.reserve(kInitialLineCapacity);
+  // A writer lives for one message: room for the lines of most writes at once, rather than
+  // growing a byte at a time through its first writes.
+  staged_.reserve(kInitialStageCapacity);
 }
 
 std::expected<void, WriteError> MboxLineWriter::stage_line(std::span<const std::uint8_t> line) {
