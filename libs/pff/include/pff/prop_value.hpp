@@ -97,6 +97,8 @@ struct PropValue {
 
   /// The value of a by-reference type from its stored bytes.
   [[nodiscard]] static PropValue from_bytes(std::uint16_t type, std::vector<std::uint8_t> bytes);
+  /// The same from bytes it copies only where the value keeps them.
+  [[nodiscard]] static PropValue from_view(std::uint16_t type, std::span<const std::uint8_t> bytes);
 
   template <typename T>
   [[nodiscard]] bool is() const noexcept {

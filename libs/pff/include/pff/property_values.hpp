@@ -46,6 +46,9 @@ class PropertyValues {
   /// The same room as `Collector::reserve`, for values set one by one.
   void reserve(std::size_t count);
   [[nodiscard]] const PropValue* find(std::uint16_t id) const noexcept;
+  [[nodiscard]] PropValue* find(std::uint16_t id) noexcept {
+    return const_cast<PropValue*>(static_cast<const PropertyValues&>(*this).find(id));
+  }
 
   [[nodiscard]] const_iterator begin() const noexcept { return values_.begin(); }
   [[nodiscard]] const_iterator end() const noexcept { return values_.end(); }

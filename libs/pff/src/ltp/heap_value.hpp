@@ -17,7 +17,7 @@ namespace pff::detail {
   auto bytes = heap.get(hid);
   if (!bytes) return {PropValue::Unreadable{std::move(bytes.error().text)}};
   if (!budget.take(bytes->size())) return {PropValue::Unreadable{budget.refusal_text(bytes->size())}};
-  return PropValue::from_bytes(type, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+  return PropValue::from_view(type, *bytes);
 }
 
 }  // namespace pff::detail

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "pff/byte_cursor.hpp"
 #include "text_bridge.hpp"
@@ -61,33 +62,48 @@ std::string debug_float(double value) {
 
 }  // namespace
 
-PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> bytes) {
-  const std::span<const std::uint8_t> view(bytes);
+namespace {
+
+/// The value of a type that keeps none of its stored bytes (numbers, times, object references and
+/// UTF-16 text, which is decoded); nothing for the types that keep them, and for a number whose
+/// bytes are too few, which is kept raw.
+std::optional<PropValue> value_not_kept(std::uint16_t type, std::span<const std::uint8_t> view) {
   ByteCursor c(view);
   switch (type) {
     case ptype::kFloating64:
     case ptype::kFloatingTime:
-      if (const double value = std::bit_cast<double>(c.u64()); c.ok()) return {Float{value}};
+      if (const double value = std::bit_cast<double>(c.u64()); c.ok()) return PropValue{PropValue::Float{value}};
       break;
     case ptype::kCurrency:
     case ptype::kInteger64:
-      if (const auto value = static_cast<std::int64_t>(c.u64()); c.ok()) return {Int{value}};
+      if (const auto value = static_cast<std::int64_t>(c.u64()); c.ok()) return PropValue{PropValue::Int{value}};
       break;
     case ptype::kTime:
-      if (const std::uint64_t value = c.u64(); c.ok()) return {Time{value}};
+      if (const std::uint64_t value = c.u64(); c.ok()) return PropValue{PropValue::Time{value}};
       break;
     case ptype::kObject:
-      if (bytes.size() == 8) {
+      if (view.size() == 8) {
         const std::uint32_t nid = c.u32();
-        return {Object{nid, c.u32()}};
+        return PropValue{PropValue::Object{nid, c.u32()}};
       }
       break;
+    case ptype::kString:
+      return PropValue{PropValue::Unicode{detail::utf16le_text(view)}};
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> bytes) {
+  if (auto value = value_not_kept(type, bytes)) return std::move(*value);
+  switch (type) {
     // Kept as stored: which trailing zeros are the terminator depends on the code page, known
     // only when the string is decoded (zero units for UTF-16, zero bytes otherwise).
     case ptype::kString8:
       return {String8{std::move(bytes)}};
-    case ptype::kString:
-      return {Unicode{detail::utf16le_text(view)}};
     case ptype::kGuid:
     case ptype::kBinary:
       return {Bytes{std::move(bytes)}};
@@ -95,6 +111,11 @@ PropValue PropValue::from_bytes(std::uint16_t type, std::vector<std::uint8_t> by
       break;
   }
   return {Raw{type, std::move(bytes)}};
+}
+
+PropValue PropValue::from_view(std::uint16_t type, std::span<const std::uint8_t> bytes) {
+  if (auto value = value_not_kept(type, bytes)) return std::move(*value);
+  return from_bytes(type, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::string PropValue::debug_text() const {

@@ -53,7 +53,7 @@ ReadResult<PropValue> SubnodeValues::stored_value(std::uint32_t nid, Bid bid_dat
     if (!joined) return std::unexpected(std::move(joined.error()));
     seen.bytes = std::move(*joined);
   }
-  return PropValue::from_bytes(type, *seen.bytes);
+  return PropValue::from_view(type, *seen.bytes);
 }
 
 ReadResult<std::vector<std::uint8_t>> SubnodeValues::read_joined(Bid bid_data) {

@@ -4,6 +4,9 @@
 #include <fmt/format.h>
 
 #include <bit>
+#include <span>
+#include <utility>
+#include <variant>
 
 #include "heap_value.hpp"
 #include "pff/byte_cursor.hpp"
@@ -132,7 +135,9 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
                                         offset, size, bit});
   }
 
-  std::vector<std::vector<std::uint8_t>> row_blocks;
+  // The row matrix: in a subnode of its own, or (small tables) in the heap, read in place there.
+  std::vector<std::vector<std::uint8_t>> subnode_rows;
+  std::vector<std::span<const std::uint8_t>> row_blocks;
   if (rows_ref != 0 && (rows_ref & 0x1F) != 0) {
     auto map = pst.read_subnode_tree(bid_sub);
     if (!map) return std::unexpected(std::move(map.error()));
@@ -143,17 +148,20 @@ ReadResult<TableContext> TableContext::open(PstFile& pst, Bid bid_data, Bid bid_
     }
     auto data = pst.read_node_data(found->second.bid_data);
     if (!data) return std::unexpected(std::move(data.error()));
-    row_blocks = std::move(*data);
+    subnode_rows = std::move(*data);
+    row_blocks.assign(subnode_rows.begin(), subnode_rows.end());
   } else if (rows_ref != 0) {
     auto matrix = heap->get(rows_ref);
     if (!matrix) return std::unexpected(std::move(matrix.error()));
-    row_blocks.emplace_back(matrix->begin(), matrix->end());
+    row_blocks.push_back(*matrix);
   }
 
   detail::SubnodeValues subnodes(pst, bid_sub, budget);
   const std::size_t bitmap_bytes = width - bitmap_start;
-  for (const auto& block : row_blocks) {
-    const std::span<const std::uint8_t> bytes(block);
+  std::size_t all_rows = 0;  // no more than the row bytes read hold
+  for (const auto& bytes : row_blocks) all_rows += bytes.size() / width;
+  table.rows.reserve(all_rows);
+  for (const auto& bytes : row_blocks) {
     const std::size_t row_count = bytes.size() / width;
     for (std::size_t r = 0; r < row_count; ++r) {
       const auto row_bytes = bytes.subspan(r * width, width);
@@ -222,15 +230,23 @@ ReadResult<std::vector<RecipientRow>> read_recipient_table(PstFile& pst, const S
   auto table = TableContext::open(pst, chosen->bid_data, chosen->bid_sub, budget);
   if (!table) return std::unexpected(std::move(table.error()));
   recipients.reserve(table->rows.size());
-  auto non_empty = [](std::optional<std::string> text) {
+  // The table is dropped afterwards, so its texts are moved out rather than copied.
+  auto take_text = [code_page](Row& row, std::uint16_t id) -> std::optional<std::string> {
+    PropValue* value = row.props.values().find(id);
+    std::optional<std::string> text;
+    if (value != nullptr && std::holds_alternative<PropValue::Unicode>(value->value)) {
+      text = std::move(std::get<PropValue::Unicode>(value->value).text);
+    } else {
+      text = row.get_string(id, code_page);
+    }
     return text && !text->empty() ? std::move(text) : std::nullopt;
   };
-  for (const Row& row : table->rows) {
+  for (Row& row : table->rows) {
     RecipientRow recipient;
-    recipient.display_name = non_empty(row.get_string(tag::PR_DISPLAY_NAME, code_page));
-    recipient.address_type = non_empty(row.get_string(tag::PR_ADDRTYPE, code_page));
-    recipient.email_address = non_empty(row.get_string(tag::PR_EMAIL_ADDRESS, code_page));
-    recipient.smtp_address = non_empty(row.get_string(tag::PR_SMTP_ADDRESS, code_page));
+    recipient.display_name = take_text(row, tag::PR_DISPLAY_NAME);
+    recipient.address_type = take_text(row, tag::PR_ADDRTYPE);
+    recipient.email_address = take_text(row, tag::PR_EMAIL_ADDRESS);
+    recipient.smtp_address = take_text(row, tag::PR_SMTP_ADDRESS);
     recipient.recipient_type = row.props.get_i64(tag::PR_RECIPIENT_TYPE).value_or(1);
     recipients.push_back(std::move(recipient));
   }

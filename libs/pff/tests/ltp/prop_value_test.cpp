@@ -12,7 +12,7 @@ namespace {
 using ltp_test::Bytes;
 using V = pff::PropValue;
 
-TEST(PropValueFromBytes, DecodesByTypeAndSize) {
+TEST(PropValueFromBytes, DecodesByTypeAndSizeFromOwnedBytesAndFromAView) {
   const Bytes eight{1, 0, 0, 0, 0, 0, 0, 0x80};
   const Bytes seven{1, 2, 3, 4, 5, 6, 7};
   const Bytes twelve(12, 1);
@@ -52,6 +52,8 @@ TEST(PropValueFromBytes, DecodesByTypeAndSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(V::from_bytes(c.type, c.bytes), c.expected) << V::from_bytes(c.type, c.bytes).debug_text();
+    // Values read out of a heap block or a shared subnode come from a view of the bytes.
+    EXPECT_EQ(V::from_view(c.type, c.bytes), c.expected) << V::from_view(c.type, c.bytes).debug_text();
   }
 }
 
