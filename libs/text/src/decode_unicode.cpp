@@ -2,6 +2,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii_runs.hpp"
 #include "decoders.hpp"
 #include "utf8_out.hpp"
@@ -126,7 +130,8 @@ inline std::uint32_t code_unit(const std::uint8_t* p, bool big_endian) noexcept 
 // The shared UTF-16 decoder: code units in the chosen byte order; a leading surrogate followed by
 // a trailing one forms one scalar value; a leading surrogate followed by anything else is an error
 // and that unit is read again; a lone trailing surrogate is an error; at the end, a leftover byte
-// or leading surrogate is one error. Runs of four ASCII units are packed eight bytes at a time.
+// or leading surrogate is one error. Runs of ASCII units are narrowed many at a time: sixteen
+// little-endian ones through 16-byte registers where the processor has them, then eight, then four.
 std::size_t decode_utf16(Input in, char* out, bool& lossy, bool big_endian) noexcept {
   const std::uint8_t* p = in.data();
   const std::size_t n = in.size();
@@ -135,6 +140,23 @@ std::size_t decode_utf16(Input in, char* out, bool& lossy, bool big_endian) noex
   Output o{out, lossy};
   std::size_t i = 0;
   while (n - i >= 2) {
+#if defined(__SSE2__)
+    // Fastest path, for the byte order of stored text: sixteen ASCII code units at once, narrowed
+    // by a saturating pack, which is exact below 0x80.
+    if (!big_endian) {
+      const __m128i non_ascii_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+      const __m128i zero = _mm_setzero_si128();
+      while (n - i >= 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i outside = _mm_and_si128(_mm_or_si128(first, second), non_ascii_bits);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o.at), _mm_packus_epi16(first, second));
+        o.at += 16;
+        i += 32;
+      }
+    }
+#endif
     // Fast path: eight ASCII code units at once, packed into one eight-byte store.
     while (n - i >= 16) {
       const std::uint64_t low = load_le64(p + i);

@@ -103,6 +103,10 @@ TEST(Utf16LeDecoder, Cases) {
                 {"eight ASCII units then more", "30 00 31 00 32 00 33 00 34 00 35 00 36 00 37 00 E9 00 38 00",
                  "01234567" + utf8({0xE9}) + "8", false},
                 {"ASCII after a pair", "3D D8 00 DE 41 00 42 00 43 00 44 00 45 00", utf8({0x1F600}) + "ABCDE", false},
+                {"sixteen units, the last with an ASCII low byte but a high byte set",
+                 "61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 61 00 41 01 "
+                 "62 00",
+                 std::string(15, 'a') + utf8({0x141}) + "b", false},
             });
 }
 
