@@ -19,6 +19,8 @@ bool is_atom_char(char c) {
 
 std::vector<std::string> split_at_spaces(std::string_view text) {
   std::vector<std::string> pieces;
+  // One more than the pieces: a display name's words are mostly followed by the address.
+  pieces.reserve(static_cast<std::size_t>(std::ranges::count(text, ' ')) + 2);
   for (std::size_t pos = 0;;) {
     const std::size_t space = text.find(' ', pos);
     if (space == std::string_view::npos) {
@@ -107,12 +109,17 @@ MailboxTokens mailbox_tokens(const std::optional<std::string>& display_name,
   }
   if (!name || *name == *address) return {{*address}, true};
   MailboxTokens mailbox{format_display_name(*name), true};
-  mailbox.tokens.push_back("<" + *address + ">");
+  std::string& bracketed = mailbox.tokens.emplace_back();
+  bracketed.reserve(address->size() + 2);
+  bracketed.push_back('<');
+  bracketed.append(*address);
+  bracketed.push_back('>');
   return mailbox;
 }
 
 AddressHeader write_address_header(std::string_view name, std::span<const AddressEntry> entries) {
   std::vector<std::string> words;
+  words.reserve(entries.size() * 3);  // most entries: two words of a name and the address
   std::size_t group_count = 0;
   std::size_t last_mailbox_end = 0;  // index one past the last token of the last kept mailbox
   for (const AddressEntry& entry : entries) {

@@ -2,7 +2,12 @@
 #include "archive/mime/body_encoding.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mime/base64.hpp"
 #include "mime/base64_lines.hpp"
@@ -39,8 +44,20 @@ void append_qp_line(std::string& out, std::span<const std::uint8_t> line) {
   }
 }
 
-/// The first CR or LF in [at, end), or `end`; eight bytes are tested at a time.
-const std::uint8_t* find_line_end(const std::uint8_t* at, const std::uint8_t* end) {
+/// The first CR or LF in [at, end), or `end`; sixteen bytes are tested at a time (eight where
+/// the processor has no 16-byte compare).
+const std::uint8_t* find_line_end(const std::uint8_t* at, const std::uint8_t* end) noexcept {
+#if defined(__SSE2__)
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  while (end - at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return), _mm_cmpeq_epi8(bytes, line_feed)));
+    if (found != 0) return at + std::countr_zero(static_cast<unsigned>(found));
+    at += 16;
+  }
+#else
   constexpr std::uint64_t kLow = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   const auto has_zero_byte = [](std::uint64_t word) { return ((word - kLow) & ~word & kHigh) != 0; };
@@ -50,7 +67,18 @@ const std::uint8_t* find_line_end(const std::uint8_t* at, const std::uint8_t* en
     if (has_zero_byte(word ^ (kLow * '\r')) || has_zero_byte(word ^ (kLow * '\n'))) break;
     at += 8;
   }
+#endif
   return std::find_if(at, end, [](std::uint8_t byte) { return byte == '\r' || byte == '\n'; });
+}
+
+/// Where the text first has a line end other than CR LF (a lone CR or LF), or `end`.
+const std::uint8_t* first_bare_line_end(const std::uint8_t* at, const std::uint8_t* end) noexcept {
+  while (true) {
+    const std::uint8_t* line_end = find_line_end(at, end);
+    if (line_end == end) return end;
+    if (*line_end != '\r' || line_end + 1 == end || line_end[1] != '\n') return line_end;
+    at = line_end + 2;
+  }
 }
 
 }  // namespace
@@ -104,11 +132,22 @@ std::string encode_body(TransferEncoding encoding, std::span<const std::uint8_t>
   return text;
 }
 
+bool has_only_crlf_line_ends(std::span<const std::uint8_t> bytes) noexcept {
+  const std::uint8_t* const end = bytes.data() + bytes.size();
+  return first_bare_line_end(bytes.data(), end) == end;
+}
+
 std::vector<std::uint8_t> normalize_crlf(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> out;
-  out.reserve(bytes.size() + bytes.size() / 40);
   const std::uint8_t* at = bytes.data();
   const std::uint8_t* const end = at + bytes.size();
+  // Stored text mostly ends its lines with CR LF already: what comes before the first other line
+  // end is copied in one piece, and so is all of a text that has none.
+  const std::uint8_t* const bare = first_bare_line_end(at, end);
+  if (bare == end) return {at, end};
+  std::vector<std::uint8_t> out;
+  out.reserve(bytes.size() + bytes.size() / 40);
+  out.assign(at, bare);
+  at = bare;
   while (at != end) {
     // The text between line ends is copied whole; only the line ends themselves are rewritten.
     const std::uint8_t* line_end = find_line_end(at, end);

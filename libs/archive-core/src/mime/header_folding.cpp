@@ -14,7 +14,12 @@ constexpr std::size_t kLineLimit = 78;
 }  // namespace
 
 std::string fold_header_words(std::string_view name, std::span<const std::string> words) {
-  std::string line(name);
+  // Room for the longest result, every word on a line of its own: one allocation per header.
+  std::size_t longest = name.size() + 3;
+  for (const std::string& word : words) longest += word.size() + 3;
+  std::string line;
+  line.reserve(longest);
+  line.append(name);
   line.push_back(':');
   const std::size_t name_length = name.size() + 1;
   std::size_t line_length = name_length;
@@ -37,6 +42,7 @@ std::string write_folded_header(std::string_view name, std::string_view value) {
   if (needs_encoded_words(value)) return fold_header_words(name, encode_rfc2047(value));
 
   std::vector<std::string> words;
+  words.reserve(static_cast<std::size_t>(std::ranges::count(value, ' ')) + 1);
   for (std::size_t pos = 0; pos <= value.size();) {
     const std::size_t space = std::min(value.find(' ', pos), value.size());
     if (space > pos) words.emplace_back(value.substr(pos, space - pos));

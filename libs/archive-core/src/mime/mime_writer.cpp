@@ -20,8 +20,8 @@ using WriteResult = std::expected<void, WriteError>;
 
 constexpr std::string_view kCrlf = "\r\n";
 
-bool ends_with_lf(const std::vector<std::uint8_t>& bytes) { return !bytes.empty() && bytes.back() == '\n'; }
-bool ends_with_crlf(const std::vector<std::uint8_t>& bytes) {
+bool ends_with_lf(std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes.back() == '\n'; }
+bool ends_with_crlf(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\n';
 }
 
@@ -64,7 +64,7 @@ class PartWriter {
     const TransferEncoding encoding = stream ? TransferEncoding::Base64 : leaf.encoding;
     if (auto done = write_encoding_line(out, transfer_encoding_token(encoding)); !done) return done;
     if (stream) return write_stream(leaf, *stream, out);
-    const auto& bytes = std::get<leaf_content::Bytes>(leaf.content).bytes;
+    const std::span<const std::uint8_t> bytes = held_bytes(leaf.content).value_or(std::span<const std::uint8_t>());
     if (leaf.encoding == TransferEncoding::Base64) {
       Base64LineWriter lines(out);
       if (auto done = lines.feed(bytes); !done) return done;

@@ -2,8 +2,13 @@
 #include "mime/part_scan.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -12,12 +17,19 @@
 namespace archive {
 namespace {
 
-std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 bool has_8bit(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a body is mostly ASCII, and is tested whole.
+  for (; text.size() - at >= 16; at += 16) {
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at))) != 0) return true;
+  }
+#endif
+  return std::ranges::any_of(text.substr(at), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 bool is_unencoded(TransferEncoding encoding) {
@@ -48,8 +60,8 @@ void for_each_searched_text(const MimePart& part, const std::function<void(std::
   for_each_part(part, [&](const MimePart& node) {
     if (const auto* leaf = std::get_if<part_body::Leaf>(&node.body)) {
       visit(leaf->headers);
-      const auto* bytes = std::get_if<leaf_content::Bytes>(&leaf->content);
-      if (bytes && is_unencoded(leaf->encoding)) visit(as_text(bytes->bytes));
+      const auto bytes = held_bytes(leaf->content);
+      if (bytes && is_unencoded(leaf->encoding)) visit(as_text(*bytes));
     } else if (const auto* multipart = std::get_if<part_body::Multipart>(&node.body)) {
       visit(multipart->headers);
     } else if (const auto* raw = std::get_if<part_body::Raw>(&node.body)) {
@@ -129,8 +141,8 @@ bool part_needs_8bit(const MimePart& part) {
   for_each_part(part, [&](const MimePart& node) {
     if (needs) return;
     if (const auto* leaf = std::get_if<part_body::Leaf>(&node.body)) {
-      const auto* bytes = std::get_if<leaf_content::Bytes>(&leaf->content);
-      needs = bytes && is_unencoded(leaf->encoding) && has_8bit(as_text(bytes->bytes));
+      const auto bytes = held_bytes(leaf->content);
+      needs = bytes && is_unencoded(leaf->encoding) && has_8bit(as_text(*bytes));
     } else if (const auto* raw = std::get_if<part_body::Raw>(&node.body)) {
       needs = has_8bit(raw->headers) || has_8bit(as_text(raw->bytes));  // stored headers may be 8-bit
     } else if (const auto* embedded = std::get_if<part_body::Embedded>(&node.body)) {

@@ -28,7 +28,8 @@ const part_body::Leaf& leaf_of(const MimePart* part) {
 }
 
 std::string content_of(const part_body::Leaf& leaf) {
-  return eml_testing::text_of(std::get<leaf_content::Bytes>(leaf.content).bytes);
+  const auto bytes = held_bytes(leaf.content);
+  return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
 }
 
 HtmlBytes html(std::string_view text, std::uint32_t code_page = 65001) { return HtmlBytes{bytes_of(text), code_page}; }
@@ -45,6 +46,12 @@ TEST(EmlBodies, TextEncodingDependsOnBytesAndLineLengths) {
       {std::string(999, 'a'), TransferEncoding::QuotedPrintable},
       {std::string("nul\0here", 8), TransferEncoding::QuotedPrintable},
       {"caf\xC3\xA9", TransferEncoding::QuotedPrintable},
+      // A NUL or 8-bit byte anywhere in a longer text, on either side of 8- and 16-byte steps.
+      {std::string(15, 'a') + '\x80' + std::string(20, 'b'), TransferEncoding::QuotedPrintable},
+      {std::string(16, 'a') + '\xFF', TransferEncoding::QuotedPrintable},
+      {std::string(33, 'a') + std::string(1, '\0') + "tail", TransferEncoding::QuotedPrintable},
+      {std::string(47, 'a') + '\xE9', TransferEncoding::QuotedPrintable},
+      {std::string(48, 'a') + "\r\n" + std::string(30, '~'), TransferEncoding::SevenBit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 20));

@@ -118,5 +118,49 @@ TEST(NormalizeCrlf, MakesEveryLineEndCrlf) {
   }
 }
 
+/// Every CR LF kept, every other CR or LF made CR LF, one byte at a time.
+std::string crlf_one_byte_at_a_time(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+TEST(NormalizeCrlf, AgreesWithAByteByByteRewriteWherever16ByteStretchesMeetLineEnds) {
+  // Texts of up to 70 bytes from a, CR and LF: line ends land on and beside every 16-byte
+  // boundary, alone, in pairs and as the last byte.
+  std::uint32_t state = 0x9E3779B9u;
+  for (int round = 0; round < 4000; ++round) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    std::string text(state % 71, 'a');
+    for (char& byte : text) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      const std::uint32_t pick = state % 16;
+      if (pick == 0) byte = '\r';
+      if (pick == 1) byte = '\n';
+    }
+    SCOPED_TRACE(text);
+    const std::string repaired = crlf_one_byte_at_a_time(text);
+    ASSERT_EQ(text_of(normalize_crlf(bytes_of(text))), repaired);
+    // Exactly the texts the repair leaves unchanged count as having CR LF line ends only.
+    ASSERT_EQ(has_only_crlf_line_ends(bytes_of(text)), repaired == text);
+  }
+  const std::string long_crlf = std::string(40, 'x') + "\r\n" + std::string(33, 'y') + "\r\n";
+  EXPECT_EQ(text_of(normalize_crlf(bytes_of(long_crlf))), long_crlf);
+  EXPECT_EQ(text_of(normalize_crlf(bytes_of(long_crlf + "z\n"))), long_crlf + "z\r\n");
+}
+
 }  // namespace
 }  // namespace archive

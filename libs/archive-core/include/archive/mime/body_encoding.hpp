@@ -28,6 +28,10 @@ namespace archive {
 /// Quoted-printable with soft breaks; the text always ends with CR LF.
 [[nodiscard]] std::string write_quoted_printable(std::span<const std::uint8_t> bytes);
 
+/// True when every LF follows a CR and every CR precedes an LF: `normalize_crlf` would copy
+/// the bytes unchanged.
+[[nodiscard]] bool has_only_crlf_line_ends(std::span<const std::uint8_t> bytes) noexcept;
+
 /// A copy with every CR LF kept and every lone CR and lone LF made CR LF.
 [[nodiscard]] std::vector<std::uint8_t> normalize_crlf(std::span<const std::uint8_t> bytes);
 

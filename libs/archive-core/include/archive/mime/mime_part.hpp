@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,6 +37,12 @@ struct Bytes {
   std::vector<std::uint8_t> bytes;
 };
 
+/// Body text held in the string it was chosen in, so that a large plain-text body is not
+/// copied once more on its way into the tree.
+struct Text {
+  std::string text;
+};
+
 /// A copy of an attachment's data reference; its bytes are streamed while the part is written.
 /// REQUIRES: the leaf's encoding is Base64.
 struct Stream {
@@ -44,7 +51,17 @@ struct Stream {
 
 }  // namespace leaf_content
 
-using LeafContent = std::variant<leaf_content::Bytes, leaf_content::Stream>;
+using LeafContent = std::variant<leaf_content::Bytes, leaf_content::Stream, leaf_content::Text>;
+
+/// The bytes a leaf holds in the tree (`Bytes` or `Text`); none for streamed data.
+[[nodiscard]] inline std::optional<std::span<const std::uint8_t>> held_bytes(const LeafContent& content) noexcept {
+  if (const auto* bytes = std::get_if<leaf_content::Bytes>(&content))
+    return std::span<const std::uint8_t>(bytes->bytes);
+  if (const auto* text = std::get_if<leaf_content::Text>(&content)) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text->text.data()), text->text.size());
+  }
+  return std::nullopt;
+}
 
 namespace part_body {
 

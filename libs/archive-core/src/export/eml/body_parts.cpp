@@ -32,13 +32,25 @@ TransferEncoding body_encoding(std::span<const std::uint8_t> bytes) {
                                                                                : TransferEncoding::QuotedPrintable;
 }
 
-MimePart body_leaf(std::string headers, std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> normalised = normalize_crlf(bytes);
-  const TransferEncoding encoding = body_encoding(normalised);
+MimePart body_leaf(std::string headers, LeafContent content) {
+  const TransferEncoding encoding = body_encoding(*held_bytes(content));
   return MimePart{part_body::Leaf{.record_index = std::nullopt,
                                   .headers = std::move(headers),
-                                  .content = leaf_content::Bytes{std::move(normalised)},
+                                  .content = std::move(content),
                                   .encoding = encoding}};
+}
+
+// Bodies whose line ends are all CR LF already, as stored text mostly is, go into the tree as
+// they are; the others as a repaired copy.
+MimePart body_leaf(std::string headers, std::vector<std::uint8_t> bytes) {
+  if (!has_only_crlf_line_ends(bytes)) bytes = normalize_crlf(bytes);
+  return body_leaf(std::move(headers), leaf_content::Bytes{std::move(bytes)});
+}
+
+MimePart text_leaf(std::string headers, std::string text) {
+  if (has_only_crlf_line_ends(bytes_of(text)))
+    return body_leaf(std::move(headers), leaf_content::Text{std::move(text)});
+  return body_leaf(std::move(headers), leaf_content::Bytes{normalize_crlf(bytes_of(text))});
 }
 
 // UTF-16 HTML cannot go through byte-wise line-end repair or the ASCII cid: search, so it is
@@ -73,17 +85,18 @@ MessageBodies build_message_bodies(const BodyParts& stored, EmlReport& report, b
   std::vector<std::string> labels;
   if (selection.text) {
     labels.push_back(fmt::format("text:{}", to_string(selection.text_origin)));
-    bodies.text = body_leaf(std::string(kTextPlainHeaders), bytes_of(*selection.text));
+    bodies.text = text_leaf(std::string(kTextPlainHeaders), std::move(*selection.text));
   }
   if (selection.html) {
     labels.push_back(fmt::format("html:{}", to_string(selection.html_origin)));
     HtmlText html = html_in_writable_charset(std::move(*selection.html), selection.html_charset);
     bodies.cid_references = collect_cid_references(html.bytes);
-    bodies.html = body_leaf(fmt::format("Content-Type: text/html; charset={}\r\n", html.charset), html.bytes);
+    bodies.html =
+        body_leaf(fmt::format("Content-Type: text/html; charset={}\r\n", html.charset), std::move(html.bytes));
   }
   if (selection.rtf) {
     labels.emplace_back("rtf:Original");
-    bodies.rtf = body_leaf("Content-Type: text/rtf\r\n", *selection.rtf);
+    bodies.rtf = body_leaf("Content-Type: text/rtf\r\n", std::move(*selection.rtf));
   }
   if (is_top_level)
     report.body_origin = labels.empty() ? std::string("none") : fmt::format("{}", fmt::join(labels, "+"));

@@ -142,6 +142,9 @@ std::string build_header_block(const MessageRecord& item, EmlReport& report) {
   add_item_notices(item, report);
 
   std::string block;
+  // Room for the headers of most messages, so that the block is not regrown header by header.
+  constexpr std::size_t kUsualHeaderBytes = 1024;
+  block.reserve(kUsualHeaderBytes + (item.transport_headers ? item.transport_headers->size() : 0));
   KeptNames kept;
   if (item.transport_headers) kept = carry_transport_headers(*item.transport_headers, block, report);
 

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace archive::eml_detail {
 
 bool lines_shorter_than(std::span<const std::uint8_t> bytes, std::size_t limit) noexcept {
@@ -19,18 +23,18 @@ bool lines_shorter_than(std::span<const std::uint8_t> bytes, std::size_t limit) 
   return true;
 }
 
-bool has_only_crlf_line_ends(std::span<const std::uint8_t> bytes) noexcept {
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')) return false;
-    if (bytes[at] == '\n' && (at == 0 || bytes[at - 1] != '\r')) return false;
-  }
-  return true;
-}
-
 bool is_seven_bit_text(std::span<const std::uint8_t> bytes) noexcept {
   constexpr std::uint64_t kLow = 0x0101010101010101ULL;
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a zero byte compares to all ones, so either fault sets a top bit.
+  const __m128i zero = _mm_setzero_si128();
+  for (; bytes.size() - at >= 16; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    if (_mm_movemask_epi8(_mm_or_si128(chunk, _mm_cmpeq_epi8(chunk, zero))) != 0) return false;
+  }
+#endif
   // Eight bytes at a time: none may have its top bit set, and none may be zero.
   for (; bytes.size() - at >= 8; at += 8) {
     std::uint64_t word = 0;

@@ -17,7 +17,4 @@ inline constexpr std::size_t kMaxLineWithCr = 999;
 /// True when every byte is ASCII other than NUL (0x01 to 0x7F).
 [[nodiscard]] bool is_seven_bit_text(std::span<const std::uint8_t> bytes) noexcept;
 
-/// True when every LF follows a CR and every CR precedes an LF.
-[[nodiscard]] bool has_only_crlf_line_ends(std::span<const std::uint8_t> bytes) noexcept;
-
 }  // namespace archive::eml_detail
