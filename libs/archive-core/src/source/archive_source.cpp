@@ -149,20 +149,15 @@ std::vector<ItemPosition> folder_path_positions(const std::vector<pff::NbtEntry>
   return placed;
 }
 
-/// Moves each item to its position, in place, one cycle of the permutation at a time.
-void move_to_positions(std::vector<pff::NbtEntry>& items, const std::vector<ItemPosition>& positions) {
-  std::vector<bool> moved(items.size(), false);
-  for (std::size_t start = 0; start < items.size(); ++start) {
-    if (moved[start]) continue;
-    pff::NbtEntry carried = items[start];
-    std::size_t from = start;
-    do {
-      const std::size_t to = positions[from].position;
-      std::swap(carried, items[to]);
-      moved[from] = true;
-      from = to;
-    } while (from != start);
-  }
+/// The items in their positions. Each is copied straight to its place, so the copies need not
+/// wait for each other: moving them in place along the permutation's cycles made every step wait
+/// for the cache miss of the one before, about a third of an open at 300,000 items. For that the
+/// open holds the items twice for a moment, 32 bytes an item.
+std::vector<pff::NbtEntry> in_positions(const std::vector<pff::NbtEntry>& items,
+                                        const std::vector<ItemPosition>& positions) {
+  std::vector<pff::NbtEntry> placed(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) placed[positions[i].position] = items[i];
+  return placed;
 }
 
 }  // namespace
@@ -231,9 +226,9 @@ std::expected<ArchiveSource, PstOpenError> open_archive_source(pff::PstFile file
   for (const auto& [nid, entry] : source.folders_) paths.emplace_back(nid, folder_path(source.folders_, nid));
   for (auto& [nid, folder_names] : paths) source.folders_[nid].path = std::move(folder_names);
 
-  nodes.items = std::move(scan.items);
-  nodes.item_index = folder_path_positions(nodes.items, source.folders_);
-  move_to_positions(nodes.items, nodes.item_index);
+  nodes.item_index = folder_path_positions(scan.items, source.folders_);
+  nodes.items = in_positions(scan.items, nodes.item_index);
+  scan.items = {};
   // In the node B-tree's order, which is by nid in a sound file: then no sort is needed.
   const auto by_nid = [](const auto& a, const auto& b) {
     return a.nid != b.nid ? a.nid < b.nid : a.position < b.position;
