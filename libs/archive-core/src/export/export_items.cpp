@@ -292,6 +292,8 @@ class ItemsExport {
   void commit(Slot& slot);
   ItemOutput eml_file_output(Slot& slot);
   ItemOutput append_to_mbox(Slot& slot);
+  /// The mbox place of the item's folder for the exporter's own conversions, worked out once.
+  const MboxPlace& exporter_place(const MessageRecord& item);
   /// Appends a message held whole.
   ItemOutput append_held(Slot& slot);
   void record_report(std::uint32_t nid, EmlReport report);
@@ -310,6 +312,7 @@ class ItemsExport {
   ExportRun* run_;
   bool mbox_;
   MboxFiles mbox_files_;
+  std::map<std::vector<std::string>, MboxPlace> places_;  // the exporter's own; entries stay put
   std::unordered_map<std::string, std::uint32_t> eml_name_uses_;
   RunReaders readers_;
   std::size_t batch_size_;
@@ -503,11 +506,23 @@ void ItemsExport::commit(Slot& slot) {
   if (output.result) {
     // A row worked out ahead belongs to a message appended as it was held, that is to this
     // very output.
-    run_->write_row(slot.exported_row.empty() ? exported_row(*run_, **slot.item, *output.result) : slot.exported_row);
+    if (!slot.exported_row.empty()) {
+      run_->write_row(slot.exported_row);
+    } else if (slot.place != nullptr) {  // an mbox message: its folder's fields are worked out already
+      run_->write_row(
+          exported_row(*run_, **slot.item, slot.place->folder_field, slot.place->output_field, output.result->sha256));
+    } else {
+      run_->write_row(exported_row(*run_, **slot.item, *output.result));
+    }
     static_cast<void>(ledger.record_item(
         nid, {ItemOutcome::Exported{std::move(output.result->output), std::move(output.result->sha256)}}));
   } else {
-    run_->write_row(slot.failed_row.empty() ? failed_row(*run_, **slot.item) : slot.failed_row);
+    if (!slot.failed_row.empty()) {
+      run_->write_row(slot.failed_row);
+    } else {
+      run_->write_row(slot.place != nullptr ? failed_row(*run_, **slot.item, slot.place->folder_field)
+                                            : failed_row(*run_, **slot.item));
+    }
     static_cast<void>(
         ledger.record_item(nid, {ItemOutcome::Failed{"could not write output: " + output.result.error()}}));
   }
@@ -552,7 +567,8 @@ ItemOutput ItemsExport::append_held(Slot& slot) {
 
 ItemOutput ItemsExport::append_to_mbox(Slot& slot) {
   const MessageRecord& item = **slot.item;
-  MboxPlace place = slot.place != nullptr ? *slot.place : mbox_place(*run_, item);
+  if (slot.place == nullptr) slot.place = &exporter_place(item);
+  const MboxPlace& place = *slot.place;
   auto writer = mbox_files_.writer_for(place.folder, place.file);
   if (!writer) return {report_only(item, slot.seed), std::unexpected(std::move(writer.error()))};
 
@@ -566,7 +582,13 @@ ItemOutput ItemsExport::append_to_mbox(Slot& slot) {
   if (auto finished = std::move(*lines).finish(); !finished) {
     return {std::move(written.report), std::unexpected(std::move(finished.error().message))};
   }
-  return {std::move(written.report), Written{std::move(place.output), std::move(written.outcome->sha256)}};
+  return {std::move(written.report), Written{place.output, std::move(written.outcome->sha256)}};
+}
+
+const MboxPlace& ItemsExport::exporter_place(const MessageRecord& item) {
+  auto known = places_.find(item.folder_path);
+  if (known == places_.end()) known = places_.emplace(item.folder_path, mbox_place(*run_, item)).first;
+  return known->second;
 }
 
 EmlReport ItemsExport::report_only(const MessageRecord& item, std::uint64_t seed) {
