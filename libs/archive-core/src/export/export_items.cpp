@@ -115,6 +115,16 @@ MboxPlace mbox_place(const ExportRun& run, const MessageRecord& item) {
   return place;
 }
 
+/// The mbox places of the folders one thread has met so far, each worked out once; the entries
+/// stay where they are.
+using MboxPlaces = std::map<std::vector<std::string>, MboxPlace>;
+
+const MboxPlace& place_in(MboxPlaces& places, const ExportRun& run, const MessageRecord& item) {
+  auto known = places.find(item.folder_path);
+  if (known == places.end()) known = places.emplace(item.folder_path, mbox_place(run, item)).first;
+  return known->second;
+}
+
 /// One manifest row of the given fields, already quoted where they need it.
 std::string manifest_row(std::initializer_list<std::string_view> fields) {
   std::size_t size = fields.size();
@@ -221,7 +231,7 @@ struct WorkerReader {
 
   ItemReader reader;
   ReaderStreamer streamer;
-  std::map<std::vector<std::string>, MboxPlace> places;  // its entries stay where they are
+  MboxPlaces places;
 };
 
 /// The archive readers of a run with worker threads: one for each of them, and one with which
@@ -292,8 +302,6 @@ class ItemsExport {
   void commit(Slot& slot);
   ItemOutput eml_file_output(Slot& slot);
   ItemOutput append_to_mbox(Slot& slot);
-  /// The mbox place of the item's folder for the exporter's own conversions, worked out once.
-  const MboxPlace& exporter_place(const MessageRecord& item);
   /// Appends a message held whole.
   ItemOutput append_held(Slot& slot);
   void record_report(std::uint32_t nid, EmlReport report);
@@ -312,7 +320,7 @@ class ItemsExport {
   ExportRun* run_;
   bool mbox_;
   MboxFiles mbox_files_;
-  std::map<std::vector<std::string>, MboxPlace> places_;  // the exporter's own; entries stay put
+  MboxPlaces places_;  // for the items the exporter's thread converts itself
   std::unordered_map<std::string, std::uint32_t> eml_name_uses_;
   RunReaders readers_;
   std::size_t batch_size_;
@@ -383,9 +391,7 @@ void ItemsExport::read_and_convert_to_mbox_lines(Slot& slot, std::size_t thread)
   }
   slot.conversion_problems = own.reader.take_problems();
   // What the exporter's thread would work out when the item's turn comes, worked out here.
-  auto known = own.places.find(item.folder_path);
-  if (known == own.places.end()) known = own.places.emplace(item.folder_path, mbox_place(*run_, item)).first;
-  slot.place = &known->second;
+  slot.place = &place_in(own.places, *run_, item);
   if (!slot.written || lines.overflowed()) {
     slot.lines.reset();  // converted again in its turn; what it took of the budget is free now
     return;
@@ -504,25 +510,13 @@ void ItemsExport::commit(Slot& slot) {
   }
 
   if (output.result) {
-    // A row worked out ahead belongs to a message appended as it was held, that is to this
-    // very output.
-    if (!slot.exported_row.empty()) {
-      run_->write_row(slot.exported_row);
-    } else if (slot.place != nullptr) {  // an mbox message: its folder's fields are worked out already
-      run_->write_row(
-          exported_row(*run_, **slot.item, slot.place->folder_field, slot.place->output_field, output.result->sha256));
-    } else {
-      run_->write_row(exported_row(*run_, **slot.item, *output.result));
-    }
+    // A row worked out ahead belongs to this very output: a message appended as it was held,
+    // or one just converted into its mbox file.
+    run_->write_row(slot.exported_row.empty() ? exported_row(*run_, **slot.item, *output.result) : slot.exported_row);
     static_cast<void>(ledger.record_item(
         nid, {ItemOutcome::Exported{std::move(output.result->output), std::move(output.result->sha256)}}));
   } else {
-    if (!slot.failed_row.empty()) {
-      run_->write_row(slot.failed_row);
-    } else {
-      run_->write_row(slot.place != nullptr ? failed_row(*run_, **slot.item, slot.place->folder_field)
-                                            : failed_row(*run_, **slot.item));
-    }
+    run_->write_row(slot.failed_row.empty() ? failed_row(*run_, **slot.item) : slot.failed_row);
     static_cast<void>(
         ledger.record_item(nid, {ItemOutcome::Failed{"could not write output: " + output.result.error()}}));
   }
@@ -567,8 +561,7 @@ ItemOutput ItemsExport::append_held(Slot& slot) {
 
 ItemOutput ItemsExport::append_to_mbox(Slot& slot) {
   const MessageRecord& item = **slot.item;
-  if (slot.place == nullptr) slot.place = &exporter_place(item);
-  const MboxPlace& place = *slot.place;
+  const MboxPlace& place = slot.place != nullptr ? *slot.place : place_in(places_, *run_, item);
   auto writer = mbox_files_.writer_for(place.folder, place.file);
   if (!writer) return {report_only(item, slot.seed), std::unexpected(std::move(writer.error()))};
 
@@ -582,13 +575,9 @@ ItemOutput ItemsExport::append_to_mbox(Slot& slot) {
   if (auto finished = std::move(*lines).finish(); !finished) {
     return {std::move(written.report), std::unexpected(std::move(finished.error().message))};
   }
+  // The row as a worker works it out for a message it holds, from the folder's fields.
+  slot.exported_row = exported_row(*run_, item, place.folder_field, place.output_field, written.outcome->sha256);
   return {std::move(written.report), Written{place.output, std::move(written.outcome->sha256)}};
-}
-
-const MboxPlace& ItemsExport::exporter_place(const MessageRecord& item) {
-  auto known = places_.find(item.folder_path);
-  if (known == places_.end()) known = places_.emplace(item.folder_path, mbox_place(*run_, item)).first;
-  return known->second;
 }
 
 EmlReport ItemsExport::report_only(const MessageRecord& item, std::uint64_t seed) {
