@@ -314,6 +314,18 @@ export async function invoke(session, command, args = {}) {
   );
 }
 
+/**
+ * The locations the stand-in opener has recorded under `home`, each once its line is whole: the
+ * recorder's shell creates the file before it writes, so a read can meet an empty or half-written
+ * last line.
+ */
+export function openedLocations(home) {
+  const file = path.join(home, 'opened.txt');
+  if (!fs.existsSync(file)) return [];
+  const lines = fs.readFileSync(file, 'utf8').split('\n');
+  return lines.slice(0, -1).filter(Boolean);
+}
+
 /** Waits until `check()` gives something truthy, or fails after `ms`. */
 export async function eventually(check, ms = 10000, what = 'the condition') {
   const end = Date.now() + ms;

@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { archiveTool, writeHtmlArchive, writeSyntheticArchive } from '../support/body_archives.js';
 import { canSendRealInput, clickInBody, pressKeys } from '../support/real_input.js';
-import { eventually, invoke, startHarness } from '../support/harness.js';
+import { eventually, invoke, openedLocations, startHarness } from '../support/harness.js';
 import { keepScreenshot, withSession as withSessionOf } from '../support/session.js';
 
 const builtPage = path.join(path.dirname(new URL(import.meta.url).pathname), '../../ui/dist/index.html');
@@ -63,14 +63,8 @@ async function showItem(session, subject) {
     return doc && doc.body && doc.body.textContent.includes('spring programme') ? frame : null;`), 15000, 'the body frame');
 }
 
-/** The lines the stand-in opener recorded. */
-function openedLocations() {
-  const file = path.join(harness.home, 'opened.txt');
-  return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
-}
-
 test('a link clicked in a body asks first, and confirming hands it to the opener', { skip: !canClick }, async () => {
-  const before = openedLocations().length;
+  const before = openedLocations(harness.home).length;
   await withSession([small], async (session) => {
     await openFolder(session, 'Inbox');
     await showItem(session, 'Newsletter');
@@ -88,7 +82,7 @@ test('a link clicked in a body asks first, and confirming hands it to the opener
 
     await session.findElement(By.xpath('//button[normalize-space()="Open in browser"]')).click();
     const opened = await eventually(() => {
-      const lines = openedLocations().slice(before);
+      const lines = openedLocations(harness.home).slice(before);
       return lines.length > 0 ? lines : null;
     }, 10000, 'the opener');
     assert.deepEqual(opened, [registerUrl]);

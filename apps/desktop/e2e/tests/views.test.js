@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { surveyArchive } from '../support/archive_survey.js';
 import { loadProbeBrowser, probeScripts } from '../support/script_probe.js';
-import { eventually, fixturesDir, shellBinary, startHarness } from '../support/harness.js';
+import { eventually, fixturesDir, openedLocations, shellBinary, startHarness } from '../support/harness.js';
 import { keepScreenshot, withSession as withHarnessSession } from '../support/session.js';
 
 const large = path.join(fixturesDir, 'sample-large.pst');
@@ -227,13 +227,14 @@ test('each export format runs to completion through the dialog', { skip: !canDri
           await keepScreenshot(session, 'views-export');
           // The harness's stand-in opener records what the system would have opened.
           await dialog.findElement(By.xpath('.//button[normalize-space()="Open folder"]')).click();
-          const opened = path.join(harness.home, 'opened.txt');
-          const lines = await eventually(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').split('\n')
-            .filter(Boolean), 10000, 'the opened folder');
+          const lines = await eventually(() => {
+            const found = openedLocations(harness.home);
+            return found.length > 0 ? found : null;
+          }, 10000, 'the opened folder');
           // The opener hands a local folder over as a path or as a file URI.
           const asPath = (line) => (line.startsWith('/') ? line : decodeURIComponent(new URL(line).pathname));
           assert.deepEqual(lines.map((line) => asPath(line).replace(/\/$/, '')), [folder]);
-          fs.rmSync(opened);
+          fs.rmSync(path.join(harness.home, 'opened.txt'));
         }
         await dialog.findElement(By.xpath('.//button[normalize-space()="Close"]')).click();
         // The shell answers the same folder each time: each run's output moves aside.
