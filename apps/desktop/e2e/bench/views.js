@@ -258,6 +258,10 @@ try {
       report.push(`search ${query}: median ${ms(median(searched.times))}, max ${ms(Math.max(...searched.times))} ` +
         `(${searched.found}; aim < 200 ms)`);
     }
+  } catch (error) {
+    // A page the driver lost (WebKit's "Could not parse script result") says why only here.
+    error.message += `\nthe shell's standard error:\n${harness.lastStandardError()}`;
+    throw error;
   } finally {
     await session.quit();
   }

@@ -281,6 +281,10 @@ export async function startHarness() {
       if (pid > 0) shellPids.add(pid);
       return session;
     },
+    /** What the latest launch's shell (and WebKit's processes under it) wrote on standard error. */
+    lastStandardError() {
+      return launches > 0 ? readText(path.join(home, `launch-${launches}.stderr`)) : '';
+    },
     /** The names of the top-level windows on the display, as the X server has them. */
     windowNames() {
       const tree = spawnSync('xwininfo', ['-display', display.display, '-root', '-tree'], { encoding: 'utf8', timeout: 5000 });
