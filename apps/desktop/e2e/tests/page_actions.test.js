@@ -152,8 +152,12 @@ test('a body wider than the reading pane scrolls to its right edge; the frame ke
       10000, 'the frame not scrolling sideways inside itself');
       assert.ok(inside.width >= 1600, `the frame is as wide as its content (${inside.width} px)`);
       // The user turns the wheel sideways over the body; the pane brings the right edge into view.
-      // A wheel turn that lands while a loaded machine is still laying the frame out scrolls
-      // nothing, so the user turns it again, as a person would.
+      // The widened frame reaches WebKit's scrolling state a rendering update or more after the
+      // page's own layout: a wheel that comes sooner latches onto the frame, which cannot scroll,
+      // and WebKit's driver then delivers no further wheel to that window. So the turn waits for
+      // two frames and a second after the frame has settled, as a person's would.
+      await session.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 1000)));`);
       const where = () => session.executeScript(`
         const frame = arguments[0];
         const doc = frame.contentDocument;
@@ -164,17 +168,14 @@ test('a body wider than the reading pane scrolls to its right edge; the frame ke
         const inner = Math.max(doc.documentElement.scrollHeight, doc.body.scrollHeight);
         return { inView: right <= pane.right + 1 && right > pane.left,
                  right, pane: [pane.left, pane.right], height: box.height, inner };`, frame);
-      let seen = null;
+      await session.actions().scroll(0, 0, 3000, 0, frame).perform();
       let last = null;
-      const end = Date.now() + 30000;
+      let seen = null;
+      const end = Date.now() + 10000;
       while (!seen && Date.now() < end) {
-        await session.actions().scroll(0, 0, 3000, 0, frame).perform();
-        const turned = Date.now();
-        while (!seen && Date.now() - turned < 3000) {
-          last = await where();
-          if (last.inView) seen = last;
-          else await new Promise((resolve) => setTimeout(resolve, 100));
-        }
+        last = await where();
+        if (last.inView) seen = last;
+        else await new Promise((resolve) => setTimeout(resolve, 100));
       }
       assert.ok(seen, `the right edge of the body came into view: ${JSON.stringify(last)}`);
       assert.equal(seen.height, seen.inner + 2, 'the frame is as tall as its content and its border');
