@@ -399,23 +399,26 @@ test('no hostile HTML body runs script in the frame', { skip: !canBuild || !fs.e
           shown[subject] = start < 0 ? source : source.slice(start + '</head><body>'.length, source.lastIndexOf('</body></html>'));
           return bad;
         };
+        // The payload of the selected row ('' for the one item that is not a payload): the walk
+        // waits for each selected payload's own view, however long a loaded machine takes to show
+        // it, so that no item is passed over while the one before is still on display.
+        const selected = () => {
+          const row = document.querySelector('[role="option"][aria-selected="true"]');
+          const payload = row && /Payload \\d{3}/.exec(row.textContent);
+          return row ? (payload ? payload[0] : '') : null;
+        };
         (async () => {
           for (let step = 0; step < total + 5 && Object.keys(seen).length < total; step += 1) {
-            let found = null;
-            for (let tries = 0; tries < 100 && found === null; tries += 1) {
+            const wanted = selected();
+            for (const until = performance.now() + 15000; wanted && !(wanted in seen) && performance.now() < until;) {
               const heading = document.getElementById('item-subject');
-              const subject = heading ? heading.textContent : '';
-              if (subject.startsWith('Payload ') && !(subject in seen)) {
-                const bad = look(subject);
-                if (bad !== null) found = [subject, bad];
-              } else if (subject === 'With an attachment' || subject in seen) {
-                if (tries > 20) break;
-              }
-              if (found === null) await wait(10);
+              const bad = heading && heading.textContent === wanted ? look(wanted) : null;
+              if (bad !== null) seen[wanted] = bad;
+              else await wait(10);
             }
-            if (found !== null) seen[found[0]] = found[1];
             list.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true }));
-            await wait(0);
+            // The selection moves on before the next view is looked for (the last row keeps it).
+            for (const until = performance.now() + 5000; selected() === wanted && performance.now() < until;) await wait(10);
           }
           // Time for a handler started late (an animation, a timer) to show itself.
           await wait(500);
