@@ -186,6 +186,7 @@ static ReadResult<void> walk_page(PstFile& file, ProblemLog& problems, Bid bid, 
     ByteCursor c(bytes.subspan(i * counts.entry_size, counts.entry_size), 8);
     const Bid child_bid = c.u64();
     children.push_back(BlockRef{child_bid, c.u64()});
+    visited.prefetch(children.back().ib);
   }
   for (const BlockRef& child : children) {
     auto walked = on_child(child.bid, child.ib, depth + 1);

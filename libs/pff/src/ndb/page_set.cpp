@@ -7,16 +7,13 @@ namespace pff::detail {
 namespace {
 
 constexpr std::size_t kFirstCapacity = 1024;
-/// Fibonacci hashing: page offsets are multiples of the page size, and the product's high bits
-/// spread them over the table.
-constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15;
 
 }  // namespace
 
 bool PageSet::insert(std::uint64_t offset) {
   if (offset == 0) return !std::exchange(has_zero_, true);
   if (2 * (count_ + 1) > capacity_) grow();
-  std::size_t i = static_cast<std::size_t>((offset * kSpread) >> shift_);
+  std::size_t i = slot_of(offset, shift_);
   while (slots_[i] != 0) {
     if (slots_[i] == offset) return false;
     i = (i + 1) & (capacity_ - 1);
@@ -43,7 +40,7 @@ void PageSet::grow() {
   for (std::size_t j = 0; j < capacity_; ++j) {
     const std::uint64_t offset = slots_[j];
     if (offset == 0) continue;
-    std::size_t i = static_cast<std::size_t>((offset * kSpread) >> shift);
+    std::size_t i = slot_of(offset, shift);
     while (slots[i] != 0) i = (i + 1) & (capacity - 1);
     slots[i] = offset;
   }

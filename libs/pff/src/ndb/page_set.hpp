@@ -19,6 +19,11 @@ class PageSet {
   /// Adds `offset`; false when it was there already.
   bool insert(std::uint64_t offset);
   [[nodiscard]] std::size_t size() const noexcept { return count_ + (has_zero_ ? 1 : 0); }
+  /// Starts loading the slot where `insert(offset)` would look first. A walk that knows the
+  /// pages it reads next asks for their slots together, so that their misses overlap.
+  void prefetch(std::uint64_t offset) const noexcept {
+    if (capacity_ != 0) __builtin_prefetch(slots_ + slot_of(offset, shift_));
+  }
 
   /// Calls `visit` with every offset, in no particular order.
   template <typename Visit>
@@ -31,6 +36,11 @@ class PageSet {
 
  private:
   void grow();
+  [[nodiscard]] static std::size_t slot_of(std::uint64_t offset, unsigned shift) noexcept {
+    // Fibonacci hashing: page offsets are multiples of the page size, and the product's high
+    // bits spread them over the table.
+    return static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15) >> shift);
+  }
 
   // 0 marks a free slot, so offset 0 is kept apart. The table is `small_` until it needs a
   // whole LargeBuffer unit, then `large_`; `slots_` points at whichever it is.
