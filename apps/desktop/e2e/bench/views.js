@@ -157,7 +157,9 @@ async function frameTimes(session, frames, step) {
     plain.remove();
     const scrolled = await record(args[0], () => { list.scrollTop += args[1]; });
     const jumps = await record(60, (n) => { list.scrollTop = ((n % 10) / 10) * list.scrollHeight; });
-    return { idle, still, scrolled, jumps };`, frames, step);
+    // One JSON text, parsed here: the driver then passes a plain string through.
+    return JSON.stringify({ idle, still, scrolled, jumps });`, frames, step).then((result) =>
+    typeof result === 'string' ? JSON.parse(result) : result);
 }
 
 async function waitForIndex(session) {
@@ -236,7 +238,16 @@ try {
       `max ${ms(Math.max(...selects))} (40 rows spread over the list; aim < 100 ms)`);
 
     const frameReport = async (when) => {
-      const frames = await frameTimes(session, 300, 7 * 52);
+      let frames;
+      try {
+        frames = await frameTimes(session, 300, 7 * 52);
+      } catch (error) {
+        // A page that is still there is measured once more, and the report says so; a lost one
+        // fails the second time as it did the first.
+        if (!String(error.message).includes('Could not parse script result')) throw error;
+        report.push(`(${when}: measured again, the driver could not read the first result back)`);
+        frames = await frameTimes(session, 300, 7 * 52);
+      }
       if (frames.failed) throw new Error(frames.failed);
       const describe = (values) => `median ${ms(median(values))}, p95 ${ms(quantile(values, 0.95))}, ` +
         `max ${ms(Math.max(...values))}, ${(100 * values.filter((v) => v <= 17).length / values.length).toFixed(0)} % ` +
