@@ -330,12 +330,15 @@ export function openedLocations(home) {
   return lines.slice(0, -1).filter(Boolean);
 }
 
-/** Waits until `check()` gives something truthy, or fails after `ms`. */
+/**
+ * Waits until `check()` gives something truthy and not an empty list (a list of what has come so
+ * far is not there yet while it is empty), or fails after `ms`.
+ */
 export async function eventually(check, ms = 10000, what = 'the condition') {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();
-    if (value) return value;
+    if (value && !(Array.isArray(value) && value.length === 0)) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(100);
   }

@@ -81,10 +81,7 @@ test('a link clicked in a body asks first, and confirming hands it to the opener
     await keepScreenshot(session, 'body-link-dialog');
 
     await session.findElement(By.xpath('//button[normalize-space()="Open in browser"]')).click();
-    const opened = await eventually(() => {
-      const lines = openedLocations(harness.home).slice(before);
-      return lines.length > 0 ? lines : null;
-    }, 10000, 'the opener');
+    const opened = await eventually(() => openedLocations(harness.home).slice(before), 10000, 'the opener');
     assert.deepEqual(opened, [registerUrl]);
   });
 });

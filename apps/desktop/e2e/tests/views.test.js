@@ -227,10 +227,7 @@ test('each export format runs to completion through the dialog', { skip: !canDri
           await keepScreenshot(session, 'views-export');
           // The harness's stand-in opener records what the system would have opened.
           await dialog.findElement(By.xpath('.//button[normalize-space()="Open folder"]')).click();
-          const lines = await eventually(() => {
-            const found = openedLocations(harness.home);
-            return found.length > 0 ? found : null;
-          }, 10000, 'the opened folder');
+          const lines = await eventually(() => openedLocations(harness.home), 10000, 'the opened folder');
           // The opener hands a local folder over as a path or as a file URI.
           const asPath = (line) => (line.startsWith('/') ? line : decodeURIComponent(new URL(line).pathname));
           assert.deepEqual(lines.map((line) => asPath(line).replace(/\/$/, '')), [folder]);

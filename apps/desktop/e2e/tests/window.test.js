@@ -25,10 +25,8 @@ test('the window starts with its title and size, and the page keeps a screenshot
   await withSession(async (session) => {
     assert.equal(await session.getTitle(), 'Quillmere');
     assert.match(await session.getCurrentUrl(), /^quillmere:\/\/localhost\//);
-    const windows = await eventually(() => {
-      const found = harness.windowNames().filter((w) => w.name === 'Quillmere' && w.width > 100);
-      return found.length > 0 ? found : null;
-    }, 5000, 'the window');
+    const windows = await eventually(() => harness.windowNames().filter((w) => w.name === 'Quillmere' && w.width > 100),
+      5000, 'the window');
     assert.deepEqual([windows[0].width, windows[0].height], [1320, 840]);
     fs.writeFileSync(path.join(outputDir, 'window.png'), await session.takeScreenshot(), 'base64');
   });
