@@ -332,14 +332,25 @@ export function openedLocations(home) {
 
 /**
  * Waits until `check()` gives something truthy and not an empty list (a list of what has come so
- * far is not there yet while it is empty), or fails after `ms`.
+ * far is not there yet while it is empty), or fails after `ms`. WebKit's driver now and then
+ * cannot read an answer back from a busy page ("Could not parse element info", "... script
+ * result"): such a poll counts as not yet, and the next one asks again.
  */
 export async function eventually(check, ms = 10000, what = 'the condition') {
   const end = Date.now() + ms;
+  let unread = null;
   for (;;) {
-    const value = await check();
+    let value = null;
+    try {
+      value = await check();
+    } catch (error) {
+      if (!/^Could not parse /.test(String(error?.message))) throw error;
+      unread = error;
+    }
     if (value && !(Array.isArray(value) && value.length === 0)) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}` + (unread ? ` (the driver last said: ${unread.message})` : ''));
+    }
     await sleep(100);
   }
 }
