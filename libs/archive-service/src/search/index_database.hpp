@@ -27,6 +27,13 @@ inline constexpr std::chrono::milliseconds kIndexBusyTimeout{5000};
 /// copied back into the database every 8,000 pages (32 MB) rather than every 1,000: the pages
 /// that the batches write again and again (the ends of the tables, the full-text table's
 /// segments and their merges) are then copied once per checkpoint instead of many times over.
+///
+/// `address_fts` holds the sender and recipients of `fts` again, as the same texts. A search by
+/// those fields alone matches there: a prefix in `fts` gathers every term it begins in every
+/// column, subjects and bodies included, before the column filter drops most of them, and a
+/// short prefix ("7" of "Sender 7") begins thousands of numbers and words of the text. Names and
+/// addresses make a far smaller list. Nothing ranks the matches, so the table keeps no column
+/// sizes.
 inline constexpr const char* kIndexSchema =
     "PRAGMA journal_mode=WAL;\n"
     "             PRAGMA synchronous=OFF;\n"
@@ -41,7 +48,10 @@ inline constexpr const char* kIndexSchema =
     "             CREATE INDEX docs_att_date ON docs(has_att, date);\n"
     "             CREATE VIRTUAL TABLE fts USING fts5(\n"
     "               subject, sender, recipients, body, attachments,\n"
-    "               content='', tokenize='unicode61 remove_diacritics 2');";
+    "               content='', tokenize='unicode61 remove_diacritics 2');\n"
+    "             CREATE VIRTUAL TABLE address_fts USING fts5(\n"
+    "               sender, recipients,\n"
+    "               content='', columnsize=0, tokenize='unicode61 remove_diacritics 2');";
 
 /// The full-text table's tokenizer and its arguments, as the schema names them, for code that
 /// tokenizes the way the table does.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "search/search_rows.hpp"
 
 namespace service {
@@ -35,9 +37,13 @@ namespace {
 
 }  // namespace
 
+std::string match_ids_sql(std::string_view table) {
+  return fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH ? ORDER BY rowid", table);
+}
+
 std::expected<std::vector<std::int64_t>, std::string> read_match_ids(sqlite::Connection& connection,
-                                                                     const std::string& match) {
-  auto select = connection.prepare(kMatchIdsSql);
+                                                                     std::string_view table, const std::string& match) {
+  auto select = connection.prepare(match_ids_sql(table));
   if (!select) return std::unexpected(select.error());
   if (auto bound = select->bind_text(1, match); !bound) return std::unexpected(bound.error());
   std::vector<std::int64_t> ids;

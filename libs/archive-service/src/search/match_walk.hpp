@@ -11,6 +11,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/index_store.hpp"
@@ -18,8 +19,9 @@
 
 namespace service {
 
-/// The row ids of the full-text matches in ascending order; FTS5 gives that order by itself.
-inline constexpr const char* kMatchIdsSql = "SELECT rowid FROM fts WHERE fts MATCH ? ORDER BY rowid";
+/// The row ids of the matches in full-text table `table` (one of the plan's fixed names), in
+/// ascending order; FTS5 gives that order by itself.
+[[nodiscard]] std::string match_ids_sql(std::string_view table);
 /// Every item's node id, newest first, undated last, the higher node id first on a tie: the date
 /// index walked backwards, without reading a row.
 inline constexpr const char* kDateWalkSql = "SELECT nid FROM docs INDEXED BY docs_date ORDER BY date DESC, nid DESC";
@@ -29,9 +31,10 @@ inline constexpr const char* kRowByNidSql =
 
 /// service::read_match_ids
 ///
-/// The row ids that `match` matches, ascending (one per match, as a count of them gives). Error:
-/// SQLite's message, or the column error.
+/// The row ids that `match` matches in `table`, ascending (one per match, as a count of them
+/// gives). Error: SQLite's message, or the column error.
 [[nodiscard]] std::expected<std::vector<std::int64_t>, std::string> read_match_ids(sqlite::Connection& connection,
+                                                                                   std::string_view table,
                                                                                    const std::string& match);
 
 /// service::walk_dates_for_page

@@ -45,6 +45,26 @@ void append_clauses(std::vector<std::string>& clauses, const std::vector<std::st
   }
 }
 
+// The MATCH expression of a query, and whether any of its clauses is a text or subject term.
+struct MatchClauses {
+  std::string expression;
+  bool beyond_addresses = false;
+};
+
+[[nodiscard]] MatchClauses match_clauses_of(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer,
+                                            std::span<const std::string> whole_words) {
+  const MatchTerms how{.segment_cjk = segment_cjk, .tokenizer = tokenizer, .whole_words = whole_words};
+  std::vector<std::string> clauses;
+  append_clauses(clauses, query.text, "", how);
+  const std::size_t text_clauses = clauses.size();
+  append_clauses(clauses, query.from, "sender", how);
+  append_clauses(clauses, query.to, "recipients", how);
+  const std::size_t address_clauses = clauses.size() - text_clauses;
+  append_clauses(clauses, query.subject, "subject", how);
+  return {.expression = fmt::format("{}", fmt::join(clauses, " AND ")),
+          .beyond_addresses = clauses.size() > address_clauses};
+}
+
 // From this many matches on, a page is found by walking the date index. A walk over matches
 // spread evenly stops after about (page end) x (items / matches) entries; the worst one, over
 // the whole index when every match is old, costs a few milliseconds at 300,000 items, about
@@ -89,13 +109,7 @@ std::vector<sqlite::SqlValue> SearchPlan::page_parameters(std::uint64_t offset, 
 
 std::string fts_match_expression(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer,
                                  std::span<const std::string> whole_words) {
-  const MatchTerms how{.segment_cjk = segment_cjk, .tokenizer = tokenizer, .whole_words = whole_words};
-  std::vector<std::string> clauses;
-  append_clauses(clauses, query.text, "", how);
-  append_clauses(clauses, query.from, "sender", how);
-  append_clauses(clauses, query.to, "recipients", how);
-  append_clauses(clauses, query.subject, "subject", how);
-  return fmt::format("{}", fmt::join(clauses, " AND "));
+  return match_clauses_of(query, segment_cjk, tokenizer, whole_words).expression;
 }
 
 std::vector<ListedTerm> listed_terms_of(const ParsedQuery& query, bool segment_cjk, const FtsTokenizer& tokenizer) {
@@ -127,17 +141,21 @@ std::string folder_like_pattern(std::string_view term) {
 std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const ParsedQuery& query, bool segment_cjk,
                                                                         const FtsTokenizer& tokenizer,
                                                                         std::span<const std::string> whole_words) {
-  const std::string match = fts_match_expression(query, segment_cjk, tokenizer, whole_words);
+  MatchClauses clauses = match_clauses_of(query, segment_cjk, tokenizer, whole_words);
   const bool has_terms = !query.text.empty() || !query.from.empty() || !query.to.empty() || !query.subject.empty();
   // Terms that were all dropped match nothing, whatever the other filters say.
-  if (match.empty() && has_terms) return std::nullopt;
+  if (clauses.expression.empty() && has_terms) return std::nullopt;
 
-  SearchPlan plan{.from_clause = " FROM docs d", .where_clause = {}, .parameters = {}, .match = match};
-  std::vector<std::string_view> conditions;
-  if (!match.empty()) {
-    plan.from_clause += " JOIN fts ON fts.rowid = d.nid";
-    conditions.push_back("fts MATCH ?");
-    plan.parameters.emplace_back(match);
+  SearchPlan plan{.from_clause = " FROM docs d", .where_clause = {}, .parameters = {}, .match = {}};
+  plan.match = std::move(clauses.expression);
+  // From and to terms alone match in the table of the addresses; with a text or subject term
+  // every clause stays in one expression over `fts`.
+  plan.match_table = clauses.beyond_addresses ? kTextTable : kAddressTable;
+  std::vector<std::string> conditions;
+  if (!plan.match.empty()) {
+    plan.from_clause += fmt::format(" JOIN {0} ON {0}.rowid = d.nid", plan.match_table);
+    conditions.push_back(fmt::format("{} MATCH ?", plan.match_table));
+    plan.parameters.emplace_back(plan.match);
   }
   if (query.after) {
     auto start = day_start_ms(*query.after);
@@ -161,13 +179,13 @@ std::expected<std::optional<SearchPlan>, std::string> build_search_plan(const Pa
     plan.parameters.emplace_back(folder_like_pattern(folder));
   }
   if (!conditions.empty()) plan.where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
-  if (!match.empty()) {
+  if (!plan.match.empty()) {
     plan.match_only = conditions.size() == 1;
     plan.listed_terms = listed_terms_of(query, segment_cjk, tokenizer);
     // A walk reads only the date index, whose range the date filters narrow; an attachment or
     // folder filter would make it read the row of every entry it passes.
     if (query.has_attachment != true && query.folder.empty()) {
-      conditions.front() = "d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)";
+      conditions.front() = fmt::format("d.nid IN (SELECT rowid FROM {0} WHERE {0} MATCH ?)", plan.match_table);
       plan.walk_where_clause = fmt::format(" WHERE {}", fmt::join(conditions, " AND "));
     }
   }

@@ -21,8 +21,13 @@
 
 namespace service {
 
+/// The full-text table of every column, and the one of the sender and recipients alone.
+inline constexpr const char* kTextTable = "fts";
+inline constexpr const char* kAddressTable = "address_fts";
+
 struct SearchPlan {
-  /// " FROM docs d", with " JOIN fts ON fts.rowid = d.nid" when there is a MATCH expression.
+  /// " FROM docs d", with " JOIN T ON T.rowid = d.nid" for the `match_table` T when there is a
+  /// MATCH expression.
   std::string from_clause;
   /// " WHERE " and the conditions joined with " AND ", or empty without conditions.
   std::string where_clause;
@@ -30,7 +35,10 @@ struct SearchPlan {
   std::vector<sqlite::SqlValue> parameters;
   /// The MATCH expression (the first parameter when there is one), or empty.
   std::string match;
-  /// The conditions with the MATCH as " WHERE d.nid IN (SELECT rowid FROM fts WHERE fts MATCH ?)",
+  /// The table the MATCH expression runs on: `kAddressTable` when every term is a from or to
+  /// term, `kTextTable` otherwise. Its column names are those of `fts`.
+  const char* match_table = kTextTable;
+  /// The conditions with the MATCH as " WHERE d.nid IN (SELECT rowid FROM T WHERE T MATCH ?)",
   /// the others after it as in `where_clause`; empty without a MATCH expression, and with an
   /// attachment or folder filter.
   std::string walk_where_clause;

@@ -34,7 +34,7 @@ namespace {
 [[nodiscard]] std::expected<IndexPage, std::string> search_matches_alone(sqlite::Connection& connection,
                                                                          const SearchPlan& plan, std::uint64_t offset,
                                                                          std::uint64_t limit) {
-  auto ids = read_match_ids(connection, plan.match);
+  auto ids = read_match_ids(connection, plan.match_table, plan.match);
   if (!ids) return std::unexpected(ids.error());
   IndexPage page;
   page.total = ids->size();

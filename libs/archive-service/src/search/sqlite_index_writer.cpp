@@ -1,7 +1,9 @@
-// sqlite_index_writer.cpp - one transaction per batch, both inserts from the statement cache.
+// sqlite_index_writer.cpp - one transaction per batch, every insert from the statement cache.
 #include "search/sqlite_index_writer.hpp"
 
 #include <sqlite3.h>
+
+#include <array>
 
 #include "archive/source/item_kind.hpp"
 #include "document/space_cjk.hpp"
@@ -24,13 +26,25 @@ using Result = std::expected<void, std::string>;
   return bound;
 }
 
-[[nodiscard]] Result bind_fts(sqlite::Statement& insert, const IndexDoc& doc, bool segment_cjk) {
-  Result bound = insert.bind_int64(1, doc.nid);
-  int index = 1;
-  for (const std::string* field : {&doc.subject, &doc.sender_text, &doc.recipients, &doc.body, &doc.attachments}) {
+// Binds the full-text columns to both tables: all of them to `fts`, the sender and recipients
+// to `address_fts` as well, each text spaced once.
+[[nodiscard]] Result bind_full_text(sqlite::Statement& insert_fts, sqlite::Statement& insert_address,
+                                    const IndexDoc& doc, bool segment_cjk) {
+  struct Column {
+    const std::string* text;
+    int address_parameter;  // 0: not an address column
+  };
+  const std::array<Column, 5> columns{
+      {{&doc.subject, 0}, {&doc.sender_text, 2}, {&doc.recipients, 3}, {&doc.body, 0}, {&doc.attachments, 0}}};
+  Result bound = insert_fts.bind_int64(1, doc.nid);
+  if (bound) bound = insert_address.bind_int64(1, doc.nid);
+  int parameter = 1;
+  for (const Column& column : columns) {
     if (!bound) break;
-    const SpacedText spaced = segment_cjk ? space_cjk(*field) : SpacedText::borrowed(*field);
-    bound = insert.bind_text(++index, spaced.text());
+    const SpacedText spaced = segment_cjk ? space_cjk(*column.text) : SpacedText::borrowed(*column.text);
+    bound = insert_fts.bind_text(++parameter, spaced.text());
+    if (bound && column.address_parameter != 0)
+      bound = insert_address.bind_text(column.address_parameter, spaced.text());
   }
   return bound;
 }
@@ -86,14 +100,17 @@ Result SqliteIndexWriter::insert_and_commit(std::span<const IndexDoc> documents)
     if (!insert_doc) return std::unexpected(insert_doc.error());
     auto insert_fts = connection_.cached(kInsertFts);
     if (!insert_fts) return std::unexpected(insert_fts.error());
+    auto insert_address = connection_.cached(kInsertAddressFts);
+    if (!insert_address) return std::unexpected(insert_address.error());
     for (const IndexDoc& doc : documents) {
       Result written = bind_doc(**insert_doc, doc);
       if (written) written = run_once(**insert_doc);
-      if (written) written = bind_fts(**insert_fts, doc, segment_cjk_);
+      if (written) written = bind_full_text(**insert_fts, **insert_address, doc, segment_cjk_);
       if (written) written = run_once(**insert_fts);
+      if (written) written = run_once(**insert_address);
       if (!written) return written;
     }
-  }  // both statements go back to the cache before the commit
+  }  // the statements go back to the cache before the commit
   return connection_.exec("COMMIT");
 }
 

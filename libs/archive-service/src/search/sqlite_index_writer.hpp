@@ -10,7 +10,7 @@
 
 namespace service {
 
-/// Inserts batches of documents into `docs` and `fts`, one transaction per batch. Used by one
+/// Inserts batches of documents into `docs`, `fts` and `address_fts`, one transaction per batch. Used by one
 /// thread at a time (the connection is opened without SQLite's mutex).
 class SqliteIndexWriter final : public IndexWriter {
  public:
@@ -20,6 +20,9 @@ class SqliteIndexWriter final : public IndexWriter {
   static constexpr const char* kInsertDoc = "INSERT OR IGNORE INTO docs VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
   static constexpr const char* kInsertFts =
       "INSERT INTO fts(rowid, subject, sender, recipients, body, attachments) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+  /// The sender and recipients of `fts` again, for searches by those fields alone.
+  static constexpr const char* kInsertAddressFts =
+      "INSERT INTO address_fts(rowid, sender, recipients) VALUES (?1, ?2, ?3)";
 
   SqliteIndexWriter(sqlite::Connection connection, bool segment_cjk) noexcept
       : connection_(std::move(connection)), segment_cjk_(segment_cjk) {}

@@ -271,7 +271,8 @@ TEST_F(SearchStoreTest, NoRowsAreReadPastTheLastMatch) {
 }
 
 // Enough matches for a page to be found by walking the date index: dates with many ties, every
-// seventh item undated, two folders, every third item with an attachment.
+// seventh item undated, two folders, every third item with an attachment, two senders and one
+// recipient for every third item.
 std::vector<IndexDoc> many_docs() {
   std::vector<IndexDoc> docs;
   for (std::uint32_t i = 0; i < 6000; ++i) {
@@ -282,6 +283,8 @@ std::vector<IndexDoc> many_docs() {
     doc.body = i < 5 ? "rare" : "";
     doc.folder_path = i % 5 == 0 ? "Sent" : "Inbox";
     doc.has_att = i % 3 == 0;
+    doc.sender_text = i % 2 == 0 ? "Anna anna@example.com" : "Bert bert@example.com";
+    if (i % 3 == 1) doc.recipients = "Carl";
     docs.push_back(std::move(doc));
   }
   return docs;
@@ -315,6 +318,7 @@ TEST(SearchStorePaging, ManyMatchesComeInTheSameOrderAsFewWithTheirFilters) {
   ASSERT_TRUE(searcher) << searcher.error();
   const std::int64_t after = k2022 + 200 * kDay;
   const auto any = [](const IndexDoc&) { return true; };
+  const auto is_anna = [](const IndexDoc& doc) { return doc.sender_text.starts_with("Anna"); };
   struct PagingCase {
     const char* name;
     ParsedQuery query;
@@ -343,6 +347,21 @@ TEST(SearchStorePaging, ManyMatchesComeInTheSameOrderAsFewWithTheirFilters) {
        {.text = {"rare"}},
        [](const IndexDoc& doc) { return doc.body == "rare"; },
        0},
+      // From and to terms alone match in the table of the addresses, through the same paths.
+      {"a from term", {.from = {"ann"}}, is_anna, 1337},
+      {"a from term and a date filter",
+       {.from = {"anna"}, .after = "2022-07-20"},
+       [&](const IndexDoc& doc) { return is_anna(doc) && doc.date && *doc.date >= after; },
+       40},
+      {"a from term and a folder filter",
+       {.from = {"anna@example"}, .folder = {"sent"}},
+       [&](const IndexDoc& doc) { return is_anna(doc) && doc.folder_path == "Sent"; },
+       100},
+      {"a to term beside a word of the body",
+       {.text = {"rare"}, .to = {"carl"}},
+       [](const IndexDoc& doc) { return doc.body == "rare" && doc.recipients == "Carl"; },
+       0},
+      {"a from term that only subjects hold", {.from = {"common"}}, [](const IndexDoc&) { return false; }, 0},
   };
   // While the index is built, and once its term list makes whole words exact phrases.
   for (const bool finished : {false, true}) {

@@ -14,6 +14,7 @@
 #include "search/fts_tokenizer.hpp"
 #include "search/index_database.hpp"
 #include "search/kind_text.hpp"
+#include "search/match_walk.hpp"
 #include "search/search_plan.hpp"
 #include "sqlite/sqlite_connection.hpp"
 #include "text/utf8.hpp"
@@ -220,6 +221,40 @@ TEST(SearchPlan, TermsAloneAreCountedInTheFullTextTableAndManyMatchesWalkTheDate
     auto plan_of = build_search_plan(query, true, MemoryTokenizer().get());
     ASSERT_TRUE(plan_of && *plan_of);
     EXPECT_FALSE((*plan_of)->walks_dates(1'000'000));
+  }
+}
+
+TEST(SearchPlan, FromAndToTermsAloneMatchInTheAddressTableAndAnyOtherTermKeepsEveryClauseInTheFullText) {
+  struct Case {
+    ParsedQuery query;
+    const char* table;
+    const char* match;
+  };
+  const std::vector<Case> cases{
+      {{.from = {"Sender 7"}}, "address_fts", R"(sender : "Sender 7"*)"},
+      {{.from = {"anna"}, .to = {"carl"}}, "address_fts", R"(sender : "anna"* AND recipients : "carl"*)"},
+      {{.text = {"report"}, .from = {"anna"}}, "fts", R"("report"* AND sender : "anna"*)"},
+      {{.to = {"carl"}, .subject = {"budget"}}, "fts", R"(recipients : "carl"* AND subject : "budget"*)"},
+      {{.subject = {"budget"}}, "fts", R"(subject : "budget"*)"},
+      // A text term that is dropped leaves the address terms alone.
+      {{.text = {"?"}, .to = {"carl"}}, "address_fts", R"(recipients : "carl"*)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.match);
+    auto plan = build_search_plan(c.query, true, MemoryTokenizer().get());
+    ASSERT_TRUE(plan && *plan);
+    EXPECT_STREQ((*plan)->match_table, c.table);
+    EXPECT_EQ((*plan)->match, c.match);
+    EXPECT_TRUE((*plan)->match_only);
+    EXPECT_EQ((*plan)->count_sql(),
+              fmt::format("SELECT count(*) FROM docs d JOIN {0} ON {0}.rowid = d.nid WHERE {0} MATCH ?", c.table));
+    EXPECT_EQ((*plan)->walk_page_sql(),
+              fmt::format("SELECT d.nid, d.folder, d.kind, d.subject, d.sender, d.date, d.has_att FROM docs d "
+                          "INDEXED BY docs_date WHERE d.nid IN (SELECT rowid FROM {0} WHERE {0} MATCH ?) ORDER BY "
+                          "d.date DESC, d.nid DESC LIMIT ? OFFSET ?",
+                          c.table));
+    EXPECT_EQ(match_ids_sql((*plan)->match_table),
+              fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH ? ORDER BY rowid", c.table));
   }
 }
 

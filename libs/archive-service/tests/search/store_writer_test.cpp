@@ -7,6 +7,8 @@
 #include <atomic>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "python_checker.hpp"
 #include "scratch_folder.hpp"
 #include "store_test_support.hpp"
@@ -21,8 +23,9 @@ TEST(StoreSchema, TheDatabaseHoldsTheSchemaAsWrittenInWalMode) {
   StoreFixture fixture;
   const json rows = sqlite3_rows(fixture.db_path(),
                                  "SELECT type, name, sql FROM sqlite_master WHERE name IN "
-                                 "('docs', 'docs_date', 'docs_att_date', 'fts') ORDER BY name");
+                                 "('docs', 'docs_date', 'docs_att_date', 'fts', 'address_fts') ORDER BY name");
   const json expected = json::parse(R"json([
+    {"type": "table", "name": "address_fts", "sql": "CREATE VIRTUAL TABLE address_fts USING fts5(\n               sender, recipients,\n               content='', columnsize=0, tokenize='unicode61 remove_diacritics 2')"},
     {"type": "table", "name": "docs", "sql": "CREATE TABLE docs(\n               nid INTEGER PRIMARY KEY, folder INTEGER NOT NULL, folder_path TEXT NOT NULL,\n               kind TEXT NOT NULL, subject TEXT NOT NULL, sender TEXT NOT NULL,\n               date INTEGER, has_att INTEGER NOT NULL)"
 },
     {"type": "index", "name": "docs_att_date", "sql": "CREATE INDEX docs_att_date ON docs(has_att, date)"},
@@ -70,21 +73,22 @@ TEST(StoreWriter, AnEmptyBatchRunsNoStatementAtAll) {
   EXPECT_EQ(writer_connection(*fixture.writer()).statements_prepared(), 0u);
 }
 
-TEST(StoreWriter, ABatchIsOneDeferredTransactionWithBothInsertsPreparedOnce) {
+TEST(StoreWriter, ABatchIsOneDeferredTransactionWithEachInsertPreparedOnce) {
   StoreFixture fixture;
   ASSERT_NE(fixture.writer(), nullptr);
   const sqlite::Connection& connection = writer_connection(*fixture.writer());
   StatementTrace trace(connection);
   fixture.write({make_doc(1, "one"), make_doc(2, "two")});
-  ASSERT_EQ(trace.statements().size(), 6u);
+  ASSERT_EQ(trace.statements().size(), 8u);
   EXPECT_EQ(trace.statements().front(), "BEGIN DEFERRED");
   EXPECT_EQ(trace.statements()[1],
             "INSERT OR IGNORE INTO docs VALUES (1, 32802, 'inbox', 'email', 'one', '', NULL, 0)");
   EXPECT_EQ(trace.statements()[2],
             "INSERT INTO fts(rowid, subject, sender, recipients, body, attachments) VALUES (1, 'one', '', '', '', '')");
+  EXPECT_EQ(trace.statements()[3], "INSERT INTO address_fts(rowid, sender, recipients) VALUES (1, '', '')");
   EXPECT_EQ(trace.statements().back(), "COMMIT");
   for (std::uint32_t nid = 3; nid < 6; ++nid) fixture.write({make_doc(nid, "more")});
-  EXPECT_EQ(connection.statements_prepared(), 2u);
+  EXPECT_EQ(connection.statements_prepared(), 3u);
   EXPECT_FALSE(connection.in_transaction());
   EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(*) AS n FROM docs"), json::parse(R"([{"n": 5}])"));
 }
@@ -102,7 +106,7 @@ TEST(StoreWriter, WithSegmentingOnlyTheFullTextGetsBlanksAroundCjk) {
     doc.body = "東京";
     doc.attachments = "地図.pdf";
     fixture.write({doc});
-    ASSERT_EQ(trace.statements().size(), 4u);
+    ASSERT_EQ(trace.statements().size(), 5u);
     EXPECT_EQ(trace.statements()[1],
               "INSERT OR IGNORE INTO docs VALUES (7, 32802, 'inbox', 'email', '会議', '山田', NULL, 0)");
     EXPECT_EQ(trace.statements()[2],
@@ -110,6 +114,12 @@ TEST(StoreWriter, WithSegmentingOnlyTheFullTextGetsBlanksAroundCjk) {
                         "' 山  田  yamada@example.jp', ' ソ  ウ  ル ', ' 東  京 ', ' 地  図 .pdf')"
                       : "INSERT INTO fts(rowid, subject, sender, recipients, body, attachments) VALUES (7, '会議', "
                         "'山田 yamada@example.jp', 'ソウル', '東京', '地図.pdf')");
+    // The address table gets the same texts as the sender and recipients columns.
+    EXPECT_EQ(trace.statements()[3],
+              segment ? "INSERT INTO address_fts(rowid, sender, recipients) VALUES (7, ' 山  田  yamada@example.jp', "
+                        "' ソ  ウ  ル ')"
+                      : "INSERT INTO address_fts(rowid, sender, recipients) VALUES (7, '山田 yamada@example.jp', "
+                        "'ソウル')");
     // The tokenizer sees one character as a token only when the text was spaced.
     const json one_character = sqlite3_rows(fixture.db_path(), "SELECT rowid FROM fts WHERE fts MATCH 'body : 東'");
     EXPECT_EQ(one_character.size(), segment ? 1u : 0u);
@@ -118,10 +128,17 @@ TEST(StoreWriter, WithSegmentingOnlyTheFullTextGetsBlanksAroundCjk) {
   }
 }
 
-TEST(StoreWriter, AFailingDocumentLeavesNothingOfItsBatchInEitherTable) {
+// A document whose one word is its subject and its sender, so that both full-text tables hold it.
+IndexDoc addressed_doc(std::uint32_t nid, const std::string& word) {
+  IndexDoc doc = make_doc(nid, word);
+  doc.sender_text = word;
+  return doc;
+}
+
+TEST(StoreWriter, AFailingDocumentLeavesNothingOfItsBatchInAnyTable) {
   StoreFixture fixture;
   ASSERT_NE(fixture.writer(), nullptr);
-  fixture.write({make_doc(1, "kept")});
+  fixture.write({addressed_doc(1, "kept")});
   const sqlite::Connection& connection = writer_connection(*fixture.writer());
 
   // The second document's docs row is refused by a trigger that another connection adds.
@@ -129,8 +146,8 @@ TEST(StoreWriter, AFailingDocumentLeavesNothingOfItsBatchInEitherTable) {
       {SQLITE3_EXECUTABLE, fixture.db_path().string(),
        "CREATE TRIGGER refuse BEFORE INSERT ON docs WHEN NEW.nid = 3 BEGIN SELECT RAISE(ABORT, 'nid 3 refused'); END"});
   ASSERT_EQ(trigger.exit_code, 0);
-  auto refused =
-      fixture.writer()->write_batch(std::vector{make_doc(2, "alpha"), make_doc(3, "beta"), make_doc(4, "gamma")});
+  auto refused = fixture.writer()->write_batch(
+      std::vector{addressed_doc(2, "alpha"), addressed_doc(3, "beta"), addressed_doc(4, "gamma")});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "nid 3 refused");
   EXPECT_FALSE(connection.in_transaction());
@@ -138,19 +155,25 @@ TEST(StoreWriter, AFailingDocumentLeavesNothingOfItsBatchInEitherTable) {
   // The second document's full-text row is too long for the connection's length limit, after
   // its docs row went in.
   sqlite3_limit(connection.handle(), SQLITE_LIMIT_LENGTH, 1000);
-  IndexDoc long_body = make_doc(6, "delta");
+  IndexDoc long_body = addressed_doc(6, "delta");
   long_body.body.assign(2000, 'x');
-  auto too_long = fixture.writer()->write_batch(std::vector{make_doc(5, "alpha"), long_body, make_doc(7, "gamma")});
+  auto too_long =
+      fixture.writer()->write_batch(std::vector{addressed_doc(5, "alpha"), long_body, addressed_doc(7, "gamma")});
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error(), "string or blob too big");
   EXPECT_FALSE(connection.in_transaction());
 
   EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT nid FROM docs"), json::parse(R"([{"nid": 1}])"));
-  EXPECT_EQ(sqlite3_rows(fixture.db_path(),
-                         "SELECT rowid FROM fts WHERE fts MATCH 'alpha OR beta OR gamma OR delta OR kept'"),
-            json::parse(R"([{"rowid": 1}])"));
+  for (const char* table : {"fts", "address_fts"}) {
+    EXPECT_EQ(
+        sqlite3_rows(
+            fixture.db_path(),
+            fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH 'alpha OR beta OR gamma OR delta OR kept'", table)),
+        json::parse(R"([{"rowid": 1}])"))
+        << table;
+  }
   // The writer goes on working after a failed batch.
-  fixture.write({make_doc(8, "epsilon")});
+  fixture.write({addressed_doc(8, "epsilon")});
   EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(*) AS n FROM docs"), json::parse(R"([{"n": 2}])"));
 }
 
@@ -164,12 +187,15 @@ TEST(StoreWriter, ABatchReachesTheFullTextTableAsOneSegment) {
 
 TEST(StoreWriter, ANodeIdWrittenTwiceKeepsOneRowAndFailsNothing) {
   StoreFixture fixture;
-  fixture.write({make_doc(1, "twice"), make_doc(2, "once"), make_doc(1, "twice")});
-  fixture.write({make_doc(1, "twice")});
+  fixture.write({addressed_doc(1, "twice"), addressed_doc(2, "once"), addressed_doc(1, "twice")});
+  fixture.write({addressed_doc(1, "twice")});
   EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT nid, subject FROM docs"),
             json::parse(R"([{"nid": 1, "subject": "twice"}, {"nid": 2, "subject": "once"}])"));
-  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT rowid FROM fts WHERE fts MATCH 'twice'"),
-            json::parse(R"([{"rowid": 1}])"));
+  for (const char* table : {"fts", "address_fts"}) {
+    EXPECT_EQ(sqlite3_rows(fixture.db_path(), fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH 'twice'", table)),
+              json::parse(R"([{"rowid": 1}])"))
+        << table;
+  }
 }
 
 TEST(StoreWriter, FinishingListsEveryTermOfTheFullTextTableOnce) {
