@@ -56,12 +56,16 @@ using Result = std::expected<void, std::string>;
   return ran;
 }
 
-// The full-text table's term list, read through a vocabulary table on this connection alone.
+// The full-text table's term list, read through a vocabulary table on this connection alone,
+// and the address table merged into one segment: each search by address walks every segment
+// of its terms, and the table is small enough (about 6 % of the index) for the merge to cost
+// about 1 % of the indexing.
 constexpr const char* kListTerms =
     "CREATE VIRTUAL TABLE temp.fts_vocabulary USING fts5vocab(main, fts, row);"
     "BEGIN IMMEDIATE;"
     "CREATE TABLE terms(term TEXT PRIMARY KEY) WITHOUT ROWID;"
     "INSERT INTO terms SELECT term FROM temp.fts_vocabulary;"
+    "INSERT INTO address_fts(address_fts) VALUES('optimize');"
     "COMMIT";
 
 // Interrupts the connection's statements once `stop` is raised, while it lives.

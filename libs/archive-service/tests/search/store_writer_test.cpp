@@ -215,6 +215,21 @@ TEST(StoreWriter, FinishingListsEveryTermOfTheFullTextTableOnce) {
             json::parse("[]"));
 }
 
+TEST(StoreWriter, FinishingMergesTheAddressTableIntoOneSegmentAndLeavesTheFullTextTable) {
+  StoreFixture fixture;
+  for (std::uint32_t nid = 1; nid <= 3; ++nid) fixture.write({addressed_doc(nid, "anna")});
+  const auto segments = [&](const char* table) {
+    return sqlite3_rows(fixture.db_path(), fmt::format("SELECT count(DISTINCT segid) AS n FROM {}_idx", table));
+  };
+  ASSERT_EQ(segments("address_fts"), json::parse(R"([{"n": 3}])"));
+  const std::atomic<bool> stop{false};
+  ASSERT_TRUE(fixture.writer()->finish(stop));
+  EXPECT_EQ(segments("address_fts"), json::parse(R"([{"n": 1}])"));
+  EXPECT_EQ(segments("fts"), json::parse(R"([{"n": 3}])"));
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT rowid FROM address_fts WHERE address_fts MATCH 'sender : anna'"),
+            json::parse(R"([{"rowid": 1}, {"rowid": 2}, {"rowid": 3}])"));
+}
+
 TEST(StoreWriter, AFinishThatIsStoppedLeavesNoListAndTheWriterWorking) {
   StoreFixture fixture;
   fixture.write({make_doc(1, "one")});
