@@ -56,17 +56,32 @@ using Result = std::expected<void, std::string>;
   return ran;
 }
 
-// The full-text table's term list, read through a vocabulary table on this connection alone,
-// and the address table merged into one segment: each search by address walks every segment
-// of its terms, and the table is small enough (about 6 % of the index) for the merge to cost
-// about 1 % of the indexing.
+// The full-text table's term list, read through a vocabulary table on this connection alone.
 constexpr const char* kListTerms =
     "CREATE VIRTUAL TABLE temp.fts_vocabulary USING fts5vocab(main, fts, row);"
     "BEGIN IMMEDIATE;"
     "CREATE TABLE terms(term TEXT PRIMARY KEY) WITHOUT ROWID;"
     "INSERT INTO terms SELECT term FROM temp.fts_vocabulary;"
-    "INSERT INTO address_fts(address_fts) VALUES('optimize');"
     "COMMIT";
+
+// One piece of merging the address table's segments into one: a search by address walks every
+// segment of its terms, and the table is small enough (about 6 % of the index) for the whole
+// merge to cost about 1 % of the indexing. A negative page count merges segments of every
+// level; a piece that changes fewer than two rows found nothing left to merge. Each piece
+// writes a few hundred pages, so that a stop is seen between pieces: no progress handler runs
+// inside one.
+constexpr const char* kMergeAddressPiece = "INSERT INTO address_fts(address_fts, rank) VALUES('merge', -256)";
+
+[[nodiscard]] Result interrupted() { return std::unexpected(std::string(sqlite3_errstr(SQLITE_INTERRUPT))); }
+
+[[nodiscard]] Result merge_address_table(sqlite::Connection& connection, const std::atomic<bool>& stop) {
+  while (true) {
+    if (stop.load()) return interrupted();
+    const sqlite3_int64 before = sqlite3_total_changes64(connection.handle());
+    if (Result merged = connection.exec(kMergeAddressPiece); !merged) return merged;
+    if (sqlite3_total_changes64(connection.handle()) - before < 2) return {};
+  }
+}
 
 // Interrupts the connection's statements once `stop` is raised, while it lives.
 class InterruptOnStop {
@@ -87,7 +102,7 @@ class InterruptOnStop {
 }  // namespace
 
 Result SqliteIndexWriter::finish(const std::atomic<bool>& stop) {
-  if (stop.load()) return std::unexpected(std::string(sqlite3_errstr(SQLITE_INTERRUPT)));
+  if (stop.load()) return interrupted();
   Result listed;
   {
     const InterruptOnStop watch(connection_.handle(), stop);
@@ -95,6 +110,9 @@ Result SqliteIndexWriter::finish(const std::atomic<bool>& stop) {
     if (!listed && connection_.in_transaction()) (void)connection_.exec("ROLLBACK");
   }
   (void)connection_.exec("DROP TABLE IF EXISTS temp.fts_vocabulary");
+  // Each piece of the merge commits by itself: a stop between pieces leaves the segments
+  // merged so far, which search just as well.
+  if (listed) listed = merge_address_table(connection_, stop);
   return listed;
 }
 

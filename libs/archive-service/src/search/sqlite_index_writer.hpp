@@ -30,9 +30,10 @@ class SqliteIndexWriter final : public IndexWriter {
   /// Nothing at all for no documents (not even a transaction). Otherwise all of the batch or,
   /// after any failure, none of it: the transaction is rolled back and SQLite's message returned.
   [[nodiscard]] std::expected<void, std::string> write_batch(std::span<const IndexDoc> documents) override;
-  /// Lists every term of the full-text table in `terms` (see `kTermsTable`) and merges the
-  /// address table's segments, in one transaction; interrupted, rolled back and SQLite's message
-  /// returned once `stop` is raised.
+  /// Lists every term of the full-text table in `terms` (see `kTermsTable`), in one
+  /// transaction, then merges the address table's segments into one, a piece at a time;
+  /// interrupted and SQLite's message returned once `stop` is raised (a list not yet committed
+  /// is rolled back, pieces merged stay).
   [[nodiscard]] std::expected<void, std::string> finish(const std::atomic<bool>& stop) override;
 
   /// The connection, for tests that look at its statement cache.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -228,6 +229,71 @@ TEST(StoreWriter, FinishingMergesTheAddressTableIntoOneSegmentAndLeavesTheFullTe
   EXPECT_EQ(segments("fts"), json::parse(R"([{"n": 3}])"));
   EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT rowid FROM address_fts WHERE address_fts MATCH 'sender : anna'"),
             json::parse(R"([{"rowid": 1}, {"rowid": 2}, {"rowid": 3}])"));
+}
+
+// Stops the finish that `connection` runs once the first piece of the address merge starts.
+class StopAtTheFirstMergePiece {
+ public:
+  explicit StopAtTheFirstMergePiece(const sqlite::Connection& connection) : handle_(connection.handle()) {
+    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StopAtTheFirstMergePiece::seen, this);
+  }
+  StopAtTheFirstMergePiece(const StopAtTheFirstMergePiece&) = delete;
+  StopAtTheFirstMergePiece& operator=(const StopAtTheFirstMergePiece&) = delete;
+  ~StopAtTheFirstMergePiece() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
+
+  std::atomic<bool> stop{false};
+  int pieces = 0;
+
+ private:
+  static int seen(unsigned, void* self, void* statement, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    auto& watch = *static_cast<StopAtTheFirstMergePiece*>(self);
+    if (sql != nullptr && std::string_view(sql).find("'merge'") != std::string_view::npos) {
+      ++watch.pieces;
+      watch.stop = true;
+    }
+    return 0;
+  }
+  sqlite3* handle_;
+};
+
+TEST(StoreWriter, AMergeStoppedBetweenPiecesKeepsTheListAndEveryMatch) {
+  StoreFixture fixture;
+  // Addresses of their own, enough of them for the merge to take more than one piece.
+  constexpr std::uint32_t kBatches = 16;
+  constexpr std::uint32_t kPerBatch = 1500;
+  for (std::uint32_t batch = 0; batch < kBatches; ++batch) {
+    std::vector<IndexDoc> docs;
+    for (std::uint32_t i = 0; i < kPerBatch; ++i) {
+      const std::uint32_t nid = 1 + batch * kPerBatch + i;
+      IndexDoc doc = make_doc(nid, "x");
+      doc.sender_text = fmt::format("Person {0} person{0}@example.com", nid);
+      doc.recipients = fmt::format("Someone {0} someone{0}@example.org; Other {0}", nid);
+      docs.push_back(std::move(doc));
+    }
+    fixture.write(docs);
+  }
+  const auto segments = [&] {
+    return sqlite3_rows(fixture.db_path(), "SELECT count(DISTINCT segid) AS n FROM address_fts_idx")[0]["n"].get<int>();
+  };
+  const int written = segments();
+  ASSERT_GT(written, 1);
+  {
+    StopAtTheFirstMergePiece watch(writer_connection(*fixture.writer()));
+    auto finished = fixture.writer()->finish(watch.stop);
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error(), "interrupted");
+    EXPECT_EQ(watch.pieces, 1);
+  }
+  EXPECT_FALSE(writer_connection(*fixture.writer()).in_transaction());
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(), "SELECT count(*) AS n FROM terms WHERE term = 'person'"),
+            json::parse(R"([{"n": 1}])"));
+  // Part of the merge is done, and the table still answers as it did.
+  EXPECT_GT(segments(), 1);
+  EXPECT_EQ(sqlite3_rows(fixture.db_path(),
+                         "SELECT count(*) AS n FROM address_fts WHERE address_fts MATCH 'sender : person AND "
+                         "recipients : \"someone\"*'"),
+            json::parse(fmt::format(R"([{{"n": {}}}])", kBatches * kPerBatch)));
 }
 
 TEST(StoreWriter, AFinishThatIsStoppedLeavesNoListAndTheWriterWorking) {
