@@ -74,13 +74,29 @@ constexpr const char* kMergeAddressPiece = "INSERT INTO address_fts(address_fts,
 
 [[nodiscard]] Result interrupted() { return std::unexpected(std::string(sqlite3_errstr(SQLITE_INTERRUPT))); }
 
+// The address table's stored pages: its shadow table's rows.
+[[nodiscard]] std::expected<std::int64_t, std::string> address_pages(sqlite::Connection& connection) {
+  auto count = connection.prepare("SELECT count(*) FROM address_fts_data");
+  if (!count) return std::unexpected(count.error());
+  auto stepped = count->step();
+  if (!stepped) return std::unexpected(stepped.error());
+  return *stepped == sqlite::Step::Row ? count->column_int64(0) : 0;
+}
+
 [[nodiscard]] Result merge_address_table(sqlite::Connection& connection, const std::atomic<bool>& stop) {
-  while (true) {
+  auto pages = address_pages(connection);
+  if (!pages) return std::unexpected(pages.error());
+  // A whole merge writes each page about once, so about pages / 256 pieces; the bound only
+  // keeps the loop from depending on how SQLite counts changes. A merge cut short searches
+  // just as well.
+  const std::int64_t most_pieces = *pages / 32 + 8;
+  for (std::int64_t piece = 0; piece < most_pieces; ++piece) {
     if (stop.load()) return interrupted();
     const sqlite3_int64 before = sqlite3_total_changes64(connection.handle());
     if (Result merged = connection.exec(kMergeAddressPiece); !merged) return merged;
-    if (sqlite3_total_changes64(connection.handle()) - before < 2) return {};
+    if (sqlite3_total_changes64(connection.handle()) - before < 2) break;
   }
+  return {};
 }
 
 // Interrupts the connection's statements once `stop` is raised, while it lives.
