@@ -10,8 +10,8 @@
 
 namespace service {
 
-/// Inserts batches of documents into `docs`, `fts` and `address_fts`, one transaction per batch. Used by one
-/// thread at a time (the connection is opened without SQLite's mutex).
+/// Inserts batches of documents into `docs`, `fts` and `address_fts`, one transaction per
+/// batch. Used by one thread at a time (the connection is opened without SQLite's mutex).
 class SqliteIndexWriter final : public IndexWriter {
  public:
   // A node id the archive lists twice reads as the same item both times, so keeping the first
