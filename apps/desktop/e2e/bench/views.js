@@ -8,7 +8,7 @@
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
-import { eventually, invoke, limitRun, shellBinary, startHarness } from '../support/harness.js';
+import { eventually, invoke, isUnreadAnswer, limitRun, shellBinary, startHarness } from '../support/harness.js';
 
 const items = Number(process.argv[2] ?? 100000);
 const runs = Number(process.argv[3] ?? 5);
@@ -244,7 +244,7 @@ try {
       } catch (error) {
         // A page that is still there is measured once more, and the report says so; a lost one
         // fails the second time as it did the first.
-        if (!String(error.message).includes('Could not parse script result')) throw error;
+        if (!isUnreadAnswer(error)) throw error;
         report.push(`(${when}: measured again, the driver could not read the first result back)`);
         frames = await frameTimes(session, 300, 7 * 52);
       }

@@ -331,6 +331,14 @@ export function openedLocations(home) {
 }
 
 /**
+ * True for WebKit's driver's answer when it could not read a reply back from a busy page
+ * ("Could not parse element info", "... script result"); asking again usually gets one.
+ */
+export function isUnreadAnswer(error) {
+  return /^Could not parse /.test(String(error?.message));
+}
+
+/**
  * Waits until `check()` gives something truthy and not an empty list (a list of what has come so
  * far is not there yet while it is empty), or fails after `ms`. WebKit's driver now and then
  * cannot read an answer back from a busy page ("Could not parse element info", "... script
@@ -344,7 +352,7 @@ export async function eventually(check, ms = 10000, what = 'the condition') {
     try {
       value = await check();
     } catch (error) {
-      if (!/^Could not parse /.test(String(error?.message))) throw error;
+      if (!isUnreadAnswer(error)) throw error;
       unread = error;
     }
     if (value && !(Array.isArray(value) && value.length === 0)) return value;
