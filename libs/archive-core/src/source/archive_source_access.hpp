@@ -1,5 +1,6 @@
 // archive_source_access.hpp - what the model's own tests reach inside an ArchiveSource: the
-// open over a file already opened, and the file, so that a test can make its reads fail.
+// open over a file already opened, and the file, so that a test can make its reads fail. The
+// item readers reach the file too, to open readers of their own beside it.
 #pragma once
 
 #include <expected>

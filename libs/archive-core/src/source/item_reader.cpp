@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "archive_source_access.hpp"
 #include "model_errors.hpp"
 #include "pff/pst_file.hpp"
 
@@ -15,7 +16,7 @@ ItemReader& ItemReader::operator=(ItemReader&&) noexcept = default;
 ItemReader::~ItemReader() = default;
 
 ReadResult<ItemReader> ItemReader::open(ArchiveSource& source) {
-  auto file = source.nodes_->pst.another_reader();
+  auto file = source_file(source).another_reader();
   if (!file) return std::unexpected(model_error(std::move(file.error())));
   return ItemReader(source, std::move(*file));
 }
