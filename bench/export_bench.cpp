@@ -15,6 +15,12 @@
 // exporter thread's processor time beside them. Peak resident memory before and after each
 // run shows whether memory stays flat.
 //
+// Every run's files, and its baseline's, stay on disk until the benchmark ends (about 20 KB of
+// free space per item and run): a run that created its files right after the one before had
+// deleted as many measured the file system's clean-up instead of the export. On ext4 without a
+// journal, the inode allocator steps over each inode deleted in the last minute or more, one at
+// a time, and that took most of both cores.
+//
 //   export_bench                 100,000 items (build in Release)
 //   export_bench --items=20000   a smaller archive
 //   export_bench --smoke         a tiny archive, once; what CI runs
@@ -56,6 +62,7 @@ using bench_support::ThreadCpuClock;
 struct BenchState {
   std::filesystem::path archive;
   std::filesystem::path output_root;
+  std::uint64_t runs = 0;  // each run writes into a folder of its own below output_root
 };
 
 BenchState& bench_state() {
@@ -198,8 +205,8 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
   double disk_baseline_seconds = 0;
   double disk_baseline_amount = 0;
   for (auto _ : state) {
-    const auto destination = bench_state().output_root / "run";
-    std::filesystem::remove_all(destination);
+    const auto run_folder = bench_state().output_root / std::to_string(++bench_state().runs);
+    const auto destination = run_folder / "run";
     archive::ExportOptions options;
     options.sync_nanoseconds = std::make_shared<std::atomic<std::uint64_t>>(0);
     options.worker_threads = worker_threads;
@@ -223,8 +230,7 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
     state.PauseTiming();
     const auto produced = folder_bytes(destination, kind == Kind::Mbox ? ".mbox" : (kind == Kind::Eml ? ".eml" : ""));
     output += static_cast<double>(produced);
-    const auto scratch = bench_state().output_root / "baseline";
-    std::filesystem::remove_all(scratch);
+    const auto scratch = run_folder / "baseline";
     std::optional<double> disk_baseline = 0.0;
     if (kind == Kind::Eml) {
       std::uint64_t files = 0;
@@ -235,8 +241,6 @@ void run_export(benchmark::State& state, Kind kind, std::optional<std::size_t> w
       disk_baseline = write_sequentially(scratch / "sequential.mbox", produced);
       disk_baseline_amount += static_cast<double>(produced) / 1e6;
     }
-    std::filesystem::remove_all(scratch);
-    std::filesystem::remove_all(destination);
     if (!disk_baseline) {
       state.SkipWithError("baseline write failed");
       return;
@@ -292,6 +296,7 @@ int main(int argc, char** argv) {
   }
   bench_state().archive = written->path();
   bench_state().output_root = std::filesystem::temp_directory_path() / "quillmere-export-bench";
+  std::filesystem::remove_all(bench_state().output_root);  // what an interrupted run left
   std::filesystem::create_directories(bench_state().output_root);
 
   struct Case {
