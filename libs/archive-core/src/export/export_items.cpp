@@ -6,10 +6,11 @@
 // disk; for mbox (when asked for workers) the workers read and convert the items, a few at a
 // time, each message held in memory. The calling thread records every item in item order,
 // renaming each EML file into place or appending each mbox message to its file, at most a
-// small window of items behind the workers. Each worker reads the archive through an item reader of its own, so no
-// reads wait for each other. The output is the same as one item after another: each message's bytes depend only on the
-// item and its position, the problems a worker's reader finds are recorded with the item they came from, and a cancel
-// seen before an item leaves nothing of it behind.
+// small window of items behind the workers (for EML, also at most 64 MiB of items read
+// ahead). Each worker reads the archive through an item reader of its own, so no reads wait
+// for each other. The output is the same as one item after another: each message's bytes
+// depend only on the item and its position, the problems a worker's reader finds are recorded
+// with the item they came from, and a cancel seen before an item leaves nothing of it behind.
 #include "archive/export/export_items.hpp"
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "archive/source/item_reader.hpp"
 #include "export/bounded_buffer_sink.hpp"
 #include "export/export_run.hpp"
+#include "export/held_bytes.hpp"
 #include "export/mbox_files.hpp"
 #include "export/reader_streamer.hpp"
 #include "export/worker_threads.hpp"
@@ -171,6 +173,7 @@ struct Slot {
   std::uint32_t nid = 0;
   std::uint64_t seed = 0;
   std::optional<ReadResult<MessageRecord>> item;
+  std::size_t read_ahead_bytes = 0;    // what the item holds, read on the exporter's thread
   std::shared_future<void> converted;  // valid once a worker has the slot's work
   // What the run's own readers found while reading the item and while converting it, for the
   // source's log in the item's turn.
@@ -210,9 +213,14 @@ constexpr std::size_t kMboxBatch = 32;
 constexpr std::size_t kFewestMboxWorkers = 2;
 constexpr std::size_t kMostMboxWorkers = 4;
 /// EML workers mostly wait for the disk to take each file, and the more files wait at once,
-/// the more of them one wait serves; past about 16 the disk's own pace sets the rate. Also the
-/// most workers a run takes when asked for more.
-constexpr std::size_t kMostWorkers = 16;
+/// the more of them one wait serves: on a virtual disk, 64 writers took about a sixth more
+/// files a second than 16, and left little of two cores unused. Also the most workers a run
+/// takes when asked for more.
+constexpr std::size_t kMostWorkers = 64;
+/// The most bytes of EML items the exporter's thread holds read before their turn (bodies,
+/// headers and attachment bytes read with them): a window of items with bodies of many
+/// megabytes waits for the oldest to be committed rather than hold them all at once.
+constexpr std::size_t kEmlReadAheadBytes = std::size_t{64} << 20;
 
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
   if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
@@ -326,8 +334,9 @@ class ItemsExport {
   std::size_t batch_size_;
   std::size_t window_;
   std::atomic<std::size_t> held_budget_{kMboxHeldBytes};  // what more the held mbox messages may take
-  std::vector<Slot*> batch_;                              // mbox items started but not yet handed to a worker
-  std::deque<std::unique_ptr<Slot>> pending_;             // started, not yet committed, in item order
+  std::size_t read_ahead_bytes_ = 0;           // of the items the exporter's thread read and has not committed
+  std::vector<Slot*> batch_;                   // mbox items started but not yet handed to a worker
+  std::deque<std::unique_ptr<Slot>> pending_;  // started, not yet committed, in item order
   // Committed mbox slots, by the worker that converted them. What a slot holds was allocated on
   // that worker, and freeing it there, before the worker's next batch, keeps the exporter's
   // thread from contending for the worker's allocator arena on every free.
@@ -343,7 +352,8 @@ void ItemsExport::run() {
   const std::vector<std::uint32_t>& items = run_->items();
   for (std::size_t position = 0; position < items.size(); ++position) {
     if (run_->cancel_requested()) return;
-    while (pending_.size() >= window_) {
+    // Bytes read ahead belong to pending items, so there is always one to commit.
+    while (pending_.size() >= window_ || read_ahead_bytes_ > kEmlReadAheadBytes) {
       if (!commit_oldest()) return;
     }
     start(position, items[position]);
@@ -372,6 +382,8 @@ void ItemsExport::start(std::size_t position, std::uint32_t nid) {
     slot.item = source_->read_item(nid);
   }
   if (!*slot.item) return;
+  slot.read_ahead_bytes = held_bytes(**slot.item);
+  read_ahead_bytes_ += slot.read_ahead_bytes;
   if (!mbox_) start_eml_file(slot);
 }
 
@@ -465,6 +477,7 @@ bool ItemsExport::commit_oldest() {
     pending_.push_front(std::move(slot));
     return false;
   }
+  read_ahead_bytes_ -= slot->read_ahead_bytes;
   source_->record_problems(slot->read_problems);
   commit(*slot);
   run_->progress(slot->position + 1);

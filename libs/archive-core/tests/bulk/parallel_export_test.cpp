@@ -99,7 +99,7 @@ TEST(ParallelExport, WorkerThreadsWriteWhatOneThreadWrites) {
     ASSERT_EQ(one->failed_items, 1U);
     const auto expected = tree_of(alone.path());
 
-    for (const std::size_t workers : {std::size_t{1}, std::size_t{4}, std::size_t{16}}) {
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{4}, std::size_t{16}, std::size_t{64}}) {
       SCOPED_TRACE(fmt::format("{} worker threads", workers));
       ScratchFolder together;
       auto many = export_items(source, together.path(), mbox, with_workers(workers, ids));
