@@ -18,6 +18,7 @@
 #include <deque>
 #include <future>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <fmt/core.h>
 
@@ -222,11 +225,24 @@ constexpr std::size_t kMostWorkers = 64;
 /// megabytes waits for the oldest to be committed rather than hold them all at once.
 constexpr std::size_t kEmlReadAheadBytes = std::size_t{64} << 20;
 
+/// An EML worker holds two descriptors at once, its archive reader's and its file's, and the
+/// process needs its own beside them: the workers take at most a quarter of the descriptor
+/// limit, so that a low limit makes fewer workers rather than files that fail to open.
+constexpr std::size_t kDescriptorsPerWorker = 8;
+
+std::size_t descriptor_limit() noexcept {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
-  if (options.worker_threads) return std::min(*options.worker_threads, kMostWorkers);
-  if (!mbox) return kMostWorkers;
+  const std::size_t most = std::min(kMostWorkers, descriptor_limit() / kDescriptorsPerWorker);
+  if (options.worker_threads) return std::min(*options.worker_threads, most);
+  if (!mbox) return most;
   const std::size_t cores = WorkerThreads::usable_cores();
-  return std::clamp(cores - 1, kFewestMboxWorkers, kMostMboxWorkers);
+  return std::min(std::clamp(cores - 1, kFewestMboxWorkers, kMostMboxWorkers), most);
 }
 
 /// A worker thread's own reader of the archive, the streamer over it, and the mbox places of

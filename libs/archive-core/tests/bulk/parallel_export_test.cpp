@@ -5,7 +5,11 @@
 
 #include <fmt/core.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -193,5 +197,30 @@ TEST(ParallelExport, CancelMidRunKeepsExactlyTheItemsRecordedBeforeIt) {
   }
 }
 
+// Descriptor limits that leave room for about as many archive readers as the most workers
+// need, but not for as many files beside them, give fewer writers and every item its file.
+// With a writer for each reader, files failed to open at some of these limits. Runs in a child
+// process because of the limit.
+TEST(ParallelExportDeathTest, ALowDescriptorLimitMakesFewerWritersNotFailedFiles) {
+  TestArchive archive;
+  ArchiveSource& source = many_items(archive).open();
+  ScratchFolder out;
+  const auto export_under_low_limits = [&] {
+    std::size_t open_now = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open_now;
+    constexpr std::size_t kReadersOfTheMostWorkers = 65;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    bool whole = true;
+    for (std::size_t room = 0; room <= 12; room += 2) {
+      limit.rlim_cur = open_now + kReadersOfTheMostWorkers + room;  // the hard limit stays, to raise it again
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      auto report = export_items(source, out.path() / std::to_string(room), /*mbox=*/false, {});
+      whole = whole && report.has_value() && report->exported_items == kItems && report->failed_items == 0;
+    }
+    std::_Exit(whole ? 0 : 1);
+  };
+  EXPECT_EXIT(export_under_low_limits(), ::testing::ExitedWithCode(0), "");
+}
 }  // namespace
 }  // namespace archive
