@@ -18,7 +18,6 @@
 #include <deque>
 #include <future>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,8 +28,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include <fmt/core.h>
 
@@ -44,6 +41,7 @@
 #include "archive/mime/item_time.hpp"
 #include "archive/source/item_reader.hpp"
 #include "export/bounded_buffer_sink.hpp"
+#include "export/descriptor_limit.hpp"
 #include "export/export_run.hpp"
 #include "export/held_bytes.hpp"
 #include "export/mbox_files.hpp"
@@ -230,11 +228,10 @@ constexpr std::size_t kEmlReadAheadBytes = std::size_t{64} << 20;
 /// limit, so that a low limit makes fewer workers rather than files that fail to open.
 constexpr std::size_t kDescriptorsPerWorker = 8;
 
-std::size_t descriptor_limit() noexcept {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return std::numeric_limits<std::size_t>::max();
-  return static_cast<std::size_t>(limit.rlim_cur);
+/// mbox files kept open at once: the most the table takes, and no more than a quarter of the
+/// descriptor limit, the rest left to the workers and the process.
+std::size_t mbox_files_open_at_once() {
+  return std::max<std::size_t>(std::min(MboxFiles::kDefaultMaxOpen, descriptor_limit() / 4), 1);
 }
 
 std::size_t worker_count(const ExportOptions& options, bool mbox) {
@@ -291,7 +288,7 @@ class ItemsExport {
         streamer_(source),
         run_(&run),
         mbox_(mbox),
-        mbox_files_(run),
+        mbox_files_(run, mbox_files_open_at_once()),
         readers_(open_run_readers(source, workers, /*ahead=*/!mbox)),
         // Without workers each item is committed before the next one starts.
         batch_size_(readers_.workers.empty() || !mbox ? 1 : kMboxBatch),

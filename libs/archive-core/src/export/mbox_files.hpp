@@ -1,4 +1,5 @@
-// mbox_files.hpp - the mbox files of one export run, at most 256 of them open at a time.
+// mbox_files.hpp - the mbox files of one export run, at most 256 of them open at a time (fewer
+// when the run asks, as it does under a low descriptor limit).
 //
 // Every archive folder gets one mbox file, and an archive may have thousands of folders, more
 // than the process may hold open. So the files live in one table for the whole run, but only

@@ -4,6 +4,10 @@
 
 #include <fmt/core.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+
 #include "archive/export/eml/source_streamer.hpp"
 #include "archive/export/eml/write_eml.hpp"
 #include "archive/export/export_items.hpp"
@@ -106,21 +110,27 @@ TEST(MboxExport, OneFilePerFolderThatPythonMailboxReadsBack) {
   EXPECT_EQ(report->warnings_by_code.at("MBOX_SEPARATOR_DATE"), 1U);
 }
 
-// Thousands of folders must not run the process out of descriptors: files beyond the bound are
-// closed and reopened for appending, and each is still truncated only once.
-TEST(MboxExport, ManyFoldersKeepABoundedNumberOfFilesOpen) {
-  constexpr std::uint32_t kFolders = 300;
-  TestArchive archive;
-  for (std::uint32_t f = 0; f < kFolders; ++f) {
+constexpr std::uint32_t kManyFolders = 300;
+
+/// kManyFolders folders and two items in each; the items alternate between folders, so in node id
+/// order every folder is met twice, far apart.
+TestArchive& two_items_in_many_folders(TestArchive& archive) {
+  for (std::uint32_t f = 0; f < kManyFolders; ++f) {
     pm::write_folder(
         archive.builder(),
         {.nid = pw::make_nid(0x02, 0x500 + f), .parent = kTopFolder, .display_name = fmt::format("F{:03}", f)});
   }
-  // Items alternate between folders, so in node id order every folder is met twice, far apart.
-  for (std::uint32_t i = 0; i < 2 * kFolders; ++i) {
-    archive.add_item(item_nid(i), simple_mail(fmt::format("Item {}", i)), pw::make_nid(0x02, 0x500 + i % kFolders));
+  for (std::uint32_t i = 0; i < 2 * kManyFolders; ++i) {
+    archive.add_item(item_nid(i), simple_mail(fmt::format("Item {}", i)), pw::make_nid(0x02, 0x500 + i % kManyFolders));
   }
-  ArchiveSource& source = archive.open();
+  return archive;
+}
+
+// Thousands of folders must not run the process out of descriptors: files beyond the bound are
+// closed and reopened for appending, and each is still truncated only once.
+TEST(MboxExport, ManyFoldersKeepABoundedNumberOfFilesOpen) {
+  TestArchive archive;
+  ArchiveSource& source = two_items_in_many_folders(archive).open();
 
   ScratchFolder out;
   std::filesystem::create_directories(out.path() / "Top of Personal Folders");
@@ -131,22 +141,40 @@ TEST(MboxExport, ManyFoldersKeepABoundedNumberOfFilesOpen) {
   options.progress = [&most](const ExportProgress&) { most = std::max(most, open_descriptors()); };
   auto report = export_items(source, out.path(), true, options);
   ASSERT_TRUE(report.has_value()) << report.error();
-  EXPECT_EQ(report->exported_items, 2 * kFolders);
+  EXPECT_EQ(report->exported_items, 2 * kManyFolders);
   EXPECT_EQ(report->failed_items, 0U);
   EXPECT_LE(most, at_start + 256 + 8) << "at most 256 mbox files open at once";
 
   const nlohmann::json hashes = checker_json("hash_tree.py", out.path().string());
   std::size_t boxes = 0;
   for (const auto& [path, entry] : hashes.items()) boxes += path.ends_with(".mbox") ? 1U : 0U;
-  EXPECT_EQ(boxes, kFolders);
+  EXPECT_EQ(boxes, kManyFolders);
   for (const std::uint32_t f : {0U, 7U, 299U}) {
     SCOPED_TRACE(f);
     const nlohmann::json messages =
         checker_json("read_mbox.py", (out.path() / "Top of Personal Folders" / fmt::format("F{:03}.mbox", f)).string());
     ASSERT_EQ(messages.size(), 2U) << "both messages, in order, and nothing older";
     EXPECT_EQ(messages[0]["subject"], fmt::format("Item {}", f));
-    EXPECT_EQ(messages[1]["subject"], fmt::format("Item {}", f + kFolders));
+    EXPECT_EQ(messages[1]["subject"], fmt::format("Item {}", f + kManyFolders));
   }
+}
+
+// Under a descriptor limit lower than the files the table would keep open, fewer stay open and
+// every item still reaches its file. Runs in a child process because of the limit.
+TEST(MboxExportDeathTest, ALowDescriptorLimitKeepsFewerFilesOpenNotFailedItems) {
+  TestArchive archive;
+  ArchiveSource& source = two_items_in_many_folders(archive).open();
+  ScratchFolder out;
+  const auto export_under_a_low_limit = [&] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = open_descriptors() + 64;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    auto report = export_items(source, out.path(), true, {});
+    const bool whole = report.has_value() && report->exported_items == 2 * kManyFolders && report->failed_items == 0;
+    std::_Exit(whole ? 0 : 1);
+  };
+  EXPECT_EXIT(export_under_a_low_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
