@@ -129,6 +129,37 @@ TEST(ParallelExport, WorkerThreadsWriteWhatOneThreadWrites) {
   }
 }
 
+// Items whose bodies add up to more than the exporter's thread holds read ahead: it commits the
+// oldest before it reads on, and the files are still those one thread writes.
+TEST(ParallelExport, ItemsWithLargeBodiesWriteWhatOneThreadWrites) {
+  constexpr std::uint32_t kLargeItems = 24;
+  constexpr std::size_t kBodyBytes = std::size_t{3} << 20;  // 24 of them pass 64 MiB
+  std::string body;
+  for (std::size_t line = 0; body.size() < kBodyBytes; ++line) body += fmt::format("{:068}\r\n", line);
+  TestArchive archive;
+  for (std::uint32_t i = 0; i < kLargeItems; ++i) {
+    archive.add_item(item_nid(i), simple_mail(fmt::format("Large {}", i), body));
+  }
+  ArchiveSource& source = archive.open();
+
+  ScratchFolder alone;
+  auto one = export_items(source, alone.path(), false, with_workers(0));
+  ASSERT_TRUE(one.has_value()) << one.error();
+  ScratchFolder together;
+  auto many = export_items(source, together.path(), false, with_workers(std::nullopt));
+  ASSERT_TRUE(many.has_value()) << many.error();
+  EXPECT_EQ(many->exported_items, kLargeItems);
+  EXPECT_EQ(many->failed_items, 0U);
+  const auto expected = tree_of(alone.path());
+  const auto actual = tree_of(together.path());
+  ASSERT_EQ(actual.size(), expected.size());
+  for (const auto& [name, bytes] : expected) {
+    if (name == "export-report.json") continue;  // names its detail files by their full paths
+    ASSERT_TRUE(actual.contains(name)) << name;
+    EXPECT_TRUE(actual.at(name) == bytes) << name << " differs";
+  }
+}
+
 TEST(ParallelExport, WorkerThreadsLeaveTheArchivesProblemsInTheOrderOneThreadDoes) {
   TestArchive archive;
   pst_writer::FileImage image = many_items(archive).builder().build();
