@@ -1,10 +1,25 @@
 // bulk_test_support.cpp - fingerprints, checker runs and the standard test mail.
 #include "bulk_test_support.hpp"
 
+#include <sys/resource.h>
+
 #include "python_checker.hpp"
 #include "scratch_folder.hpp"
 
 namespace archive::testing {
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+void set_descriptor_limit(std::size_t limit) {
+  rlimit current{};
+  ::getrlimit(RLIMIT_NOFILE, &current);
+  current.rlim_cur = limit;
+  ::setrlimit(RLIMIT_NOFILE, &current);
+}
 
 Fingerprint fingerprint(const std::filesystem::path& path) {
   return Fingerprint{read_file(path), std::filesystem::last_write_time(path)};

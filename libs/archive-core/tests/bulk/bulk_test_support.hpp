@@ -53,4 +53,11 @@ struct ProgressRecorder {
   [[nodiscard]] ExportOptions options(std::uint64_t cancel_after = kNever);
 };
 
+/// The descriptors this process holds open now.
+[[nodiscard]] std::size_t open_descriptors();
+
+/// Sets this process's soft limit on open descriptors to `limit`, keeping the hard limit so
+/// that it can be raised again; for tests that run in a child process of their own.
+void set_descriptor_limit(std::size_t limit);
+
 }  // namespace archive::testing

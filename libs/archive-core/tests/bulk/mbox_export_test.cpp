@@ -4,8 +4,6 @@
 
 #include <fmt/core.h>
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 
 #include "archive/export/eml/source_streamer.hpp"
@@ -19,12 +17,6 @@ namespace archive {
 namespace {
 
 using namespace archive::testing;
-
-std::size_t open_descriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
 
 TEST(MboxExport, OneFilePerFolderThatPythonMailboxReadsBack) {
   TestArchive archive;
@@ -166,10 +158,7 @@ TEST(MboxExportDeathTest, ALowDescriptorLimitKeepsFewerFilesOpenNotFailedItems) 
   ArchiveSource& source = two_items_in_many_folders(archive).open();
   ScratchFolder out;
   const auto export_under_a_low_limit = [&] {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = open_descriptors() + 64;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
+    set_descriptor_limit(open_descriptors() + 64);
     auto report = export_items(source, out.path(), true, {});
     const bool whole = report.has_value() && report->exported_items == 2 * kManyFolders && report->failed_items == 0;
     std::_Exit(whole ? 0 : 1);

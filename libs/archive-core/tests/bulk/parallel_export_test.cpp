@@ -5,8 +5,6 @@
 
 #include <fmt/core.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,15 +235,11 @@ TEST(ParallelExportDeathTest, ALowDescriptorLimitMakesFewerWritersNotFailedFiles
   ArchiveSource& source = many_items(archive).open();
   ScratchFolder out;
   const auto export_under_low_limits = [&] {
-    std::size_t open_now = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open_now;
+    const std::size_t open_now = open_descriptors();
     constexpr std::size_t kReadersOfTheMostWorkers = 65;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
     bool whole = true;
     for (std::size_t room = 0; room <= 12; room += 2) {
-      limit.rlim_cur = open_now + kReadersOfTheMostWorkers + room;  // the hard limit stays, to raise it again
-      ::setrlimit(RLIMIT_NOFILE, &limit);
+      set_descriptor_limit(open_now + kReadersOfTheMostWorkers + room);
       auto report = export_items(source, out.path() / std::to_string(room), /*mbox=*/false, {});
       whole = whole && report.has_value() && report->exported_items == kItems && report->failed_items == 0;
     }
@@ -253,5 +247,6 @@ TEST(ParallelExportDeathTest, ALowDescriptorLimitMakesFewerWritersNotFailedFiles
   };
   EXPECT_EXIT(export_under_low_limits(), ::testing::ExitedWithCode(0), "");
 }
+
 }  // namespace
 }  // namespace archive
