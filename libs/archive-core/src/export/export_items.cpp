@@ -6,11 +6,12 @@
 // disk; for mbox (when asked for workers) the workers read and convert the items, a few at a
 // time, each message held in memory. The calling thread records every item in item order,
 // renaming each EML file into place or appending each mbox message to its file, at most a
-// small window of items behind the workers (for EML, also at most 64 MiB of items read
-// ahead). Each worker reads the archive through an item reader of its own, so no reads wait
-// for each other. The output is the same as one item after another: each message's bytes
-// depend only on the item and its position, the problems a worker's reader finds are recorded
-// with the item they came from, and a cancel seen before an item leaves nothing of it behind.
+// window of items behind the workers (for mbox, one that widens as far as the messages held
+// meanwhile leave room; for EML, also at most 64 MiB of items read ahead). Each worker reads
+// the archive through an item reader of its own, so no reads wait for each other. The output
+// is the same as one item after another: each message's bytes depend only on the item and its
+// position, the problems a worker's reader finds are recorded with the item they came from,
+// and a cancel seen before an item leaves nothing of it behind.
 #include "archive/export/export_items.hpp"
 
 #include <algorithm>
@@ -45,6 +46,7 @@
 #include "export/export_run.hpp"
 #include "export/held_bytes.hpp"
 #include "export/mbox_files.hpp"
+#include "export/mbox_window.hpp"
 #include "export/reader_streamer.hpp"
 #include "export/worker_threads.hpp"
 #include "io/output_descriptor.hpp"
@@ -293,6 +295,7 @@ class ItemsExport {
         // Without workers each item is committed before the next one starts.
         batch_size_(readers_.workers.empty() || !mbox ? 1 : kMboxBatch),
         window_(readers_.workers.empty() ? 1 : 2 * readers_.workers.size() * batch_size_),
+        mbox_window_(readers_.workers.size(), batch_size_, kMboxHeldBytes),
         retired_(readers_.workers.size()),
         workers_(readers_.workers.size()) {}
 
@@ -318,6 +321,10 @@ class ItemsExport {
   void write_eml_file(Slot& slot, std::size_t thread);
   /// Hands the mbox items started so far to a worker.
   void hand_over_batch();
+  /// The most items started and not yet committed, now.
+  [[nodiscard]] std::size_t window() const noexcept {
+    return mbox_ && !readers_.workers.empty() ? mbox_window_.items() : window_;
+  }
   /// Records the oldest pending item; false when the run was cancelled before it.
   bool commit_oldest();
   void commit(Slot& slot);
@@ -345,7 +352,8 @@ class ItemsExport {
   std::unordered_map<std::string, std::uint32_t> eml_name_uses_;
   RunReaders readers_;
   std::size_t batch_size_;
-  std::size_t window_;
+  std::size_t window_;                                    // EML, and mbox without workers
+  MboxWindow mbox_window_;                                // mbox with workers
   std::atomic<std::size_t> held_budget_{kMboxHeldBytes};  // what more the held mbox messages may take
   std::size_t read_ahead_bytes_ = 0;           // of the items the exporter's thread read and has not committed
   std::vector<Slot*> batch_;                   // mbox items started but not yet handed to a worker
@@ -366,7 +374,7 @@ void ItemsExport::run() {
   for (std::size_t position = 0; position < items.size(); ++position) {
     if (run_->cancel_requested()) return;
     // Bytes read ahead belong to pending items, so there is always one to commit.
-    while (pending_.size() >= window_ || read_ahead_bytes_ > kEmlReadAheadBytes) {
+    while (pending_.size() >= window() || read_ahead_bytes_ > kEmlReadAheadBytes) {
       if (!commit_oldest()) return;
     }
     start(position, items[position]);
@@ -494,6 +502,14 @@ bool ItemsExport::commit_oldest() {
   source_->record_problems(slot->read_problems);
   commit(*slot);
   run_->progress(slot->position + 1);
+  if (mbox_ && slot->worker) {
+    // A message the worker could not hold took at least what it could have held.
+    if (slot->held) {
+      mbox_window_.appended(slot->lines->bytes().size());
+    } else if (slot->item && *slot->item) {
+      mbox_window_.appended(kMboxBufferLimit);
+    }
+  }
   if (slot->worker) retire(std::move(slot));
   return true;
 }

@@ -127,34 +127,58 @@ TEST(ParallelExport, WorkerThreadsWriteWhatOneThreadWrites) {
   }
 }
 
-// Items whose bodies add up to more than the exporter's thread holds read ahead: it commits the
-// oldest before it reads on, and the files are still those one thread writes.
-TEST(ParallelExport, ItemsWithLargeBodiesWriteWhatOneThreadWrites) {
-  constexpr std::uint32_t kLargeItems = 24;
-  constexpr std::size_t kBodyBytes = std::size_t{3} << 20;  // 24 of them pass 64 MiB
+/// A body of about `bytes` bytes, in short lines.
+std::string body_of(std::size_t bytes) {
   std::string body;
-  for (std::size_t line = 0; body.size() < kBodyBytes; ++line) body += fmt::format("{:068}\r\n", line);
-  TestArchive archive;
-  for (std::uint32_t i = 0; i < kLargeItems; ++i) {
-    archive.add_item(item_nid(i), simple_mail(fmt::format("Large {}", i), body));
-  }
-  ArchiveSource& source = archive.open();
+  for (std::size_t line = 0; body.size() < bytes; ++line) body += fmt::format("{:068}\r\n", line);
+  return body;
+}
 
-  ScratchFolder alone;
-  auto one = export_items(source, alone.path(), false, with_workers(0));
-  ASSERT_TRUE(one.has_value()) << one.error();
-  ScratchFolder together;
-  auto many = export_items(source, together.path(), false, with_workers(std::nullopt));
-  ASSERT_TRUE(many.has_value()) << many.error();
-  EXPECT_EQ(many->exported_items, kLargeItems);
-  EXPECT_EQ(many->failed_items, 0U);
-  const auto expected = tree_of(alone.path());
-  const auto actual = tree_of(together.path());
-  ASSERT_EQ(actual.size(), expected.size());
-  for (const auto& [name, bytes] : expected) {
-    if (name == "export-report.json") continue;  // names its detail files by their full paths
-    ASSERT_TRUE(actual.contains(name)) << name;
-    EXPECT_TRUE(actual.at(name) == bytes) << name << " differs";
+// Items whose bodies add up to more than a run holds ahead of their turn, and the files are
+// still those one thread writes:
+// - EML: more than the exporter's thread holds read ahead, so it commits the oldest before it
+//   reads on;
+// - mbox: small messages that widen the workers' window, then a run of messages that together
+//   pass what the workers may hold converted (some are converted again in their turn, and the
+//   window narrows), then small ones again.
+TEST(ParallelExport, ItemsWithLargeBodiesWriteWhatOneThreadWrites) {
+  const struct {
+    const char* name;
+    bool mbox;
+    std::uint32_t small_before, large, small_after;
+    std::size_t large_body;
+  } cases[] = {
+      {"eml", false, 0, 24, 0, std::size_t{3} << 20},  // 72 MiB read ahead in all
+      {"mbox", true, 300, 100, 100, 700 * 1024},       // 70 MiB converted ahead in all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string large_body = body_of(c.large_body);
+    TestArchive archive;
+    const std::uint32_t items = c.small_before + c.large + c.small_after;
+    for (std::uint32_t i = 0; i < items; ++i) {
+      const bool large = i >= c.small_before && i < c.small_before + c.large;
+      archive.add_item(item_nid(i), simple_mail(fmt::format("Item {}", i),
+                                                large ? large_body : fmt::format("Body of item {}.\r\n", i)));
+    }
+    ArchiveSource& source = archive.open();
+
+    ScratchFolder alone;
+    auto one = export_items(source, alone.path(), c.mbox, with_workers(0));
+    ASSERT_TRUE(one.has_value()) << one.error();
+    ScratchFolder together;
+    auto many = export_items(source, together.path(), c.mbox, with_workers(c.mbox ? 4 : std::optional<std::size_t>()));
+    ASSERT_TRUE(many.has_value()) << many.error();
+    EXPECT_EQ(many->exported_items, items);
+    EXPECT_EQ(many->failed_items, 0U);
+    const auto expected = tree_of(alone.path());
+    const auto actual = tree_of(together.path());
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      if (name == "export-report.json") continue;  // names its detail files by their full paths
+      ASSERT_TRUE(actual.contains(name)) << name;
+      EXPECT_TRUE(actual.at(name) == bytes) << name << " differs";
+    }
   }
 }
 
