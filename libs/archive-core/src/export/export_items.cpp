@@ -335,8 +335,11 @@ class ItemsExport {
   void record_report(std::uint32_t nid, EmlReport report);
   /// Hands a committed slot back to the worker that converted it, to be freed there.
   void retire(std::unique_ptr<Slot> slot);
-  /// On worker `thread`: frees the slots it converted that have been committed since.
+  /// On worker `thread`: empties the slots it converted that have been committed since, and
+  /// hands them back.
   void free_retired(std::size_t thread);
+  /// A fresh slot: one handed back emptied, or a new one.
+  std::unique_ptr<Slot> take_slot();
   /// The report of an item whose output could not even be opened, gathered all the same.
   EmlReport report_only(const MessageRecord& item, std::uint64_t seed);
   /// The same for an EML item ahead of its turn, through the exporter's own reader when there
@@ -360,13 +363,20 @@ class ItemsExport {
   std::deque<std::unique_ptr<Slot>> pending_;  // started, not yet committed, in item order
   // Committed mbox slots, by the worker that converted them. What a slot holds was allocated on
   // that worker, and freeing it there, before the worker's next batch, keeps the exporter's
-  // thread from contending for the worker's allocator arena on every free.
+  // thread from contending for the worker's allocator arena on every free. The slot itself
+  // was allocated on the exporter's thread and is too large for a thread's own cache of small
+  // blocks, so freeing it on the worker would take the exporter's arena lock for each one (on two
+  // cores, each worker waited for it about 200 times a second): the worker empties it
+  // and hands it back, and the exporter's thread starts later items in it.
   struct Retired {
     std::mutex mutex;
-    std::vector<std::unique_ptr<Slot>> slots;  // guarded by mutex
+    std::vector<std::unique_ptr<Slot>> slots;     // guarded by mutex: committed, to be emptied
+    std::vector<std::unique_ptr<Slot>> emptying;  // the worker's alone
+    std::vector<std::unique_ptr<Slot>> emptied;   // guarded by mutex: for the exporter to use again
   };
   std::vector<Retired> retired_;
-  WorkerThreads workers_;  // last: its threads end before the slots and readers go
+  std::vector<std::unique_ptr<Slot>> spare_;  // emptied slots the exporter's thread has taken back
+  WorkerThreads workers_;                     // last: its threads end before the slots and readers go
 };
 
 void ItemsExport::run() {
@@ -385,7 +395,7 @@ void ItemsExport::run() {
 }
 
 void ItemsExport::start(std::size_t position, std::uint32_t nid) {
-  auto owned = std::make_unique<Slot>();
+  std::unique_ptr<Slot> owned = take_slot();
   Slot& slot = *owned;
   slot.position = position;
   slot.nid = nid;
@@ -521,11 +531,34 @@ void ItemsExport::retire(std::unique_ptr<Slot> slot) {
 }
 
 void ItemsExport::free_retired(std::size_t thread) {
-  std::vector<std::unique_ptr<Slot>> slots;
+  // The lists trade places rather than move out, so that no list's storage is freed on a
+  // thread other than the one that allocated it.
+  Retired& retired = retired_[thread];
   {
-    const std::lock_guard lock(retired_[thread].mutex);
-    slots.swap(retired_[thread].slots);
+    const std::lock_guard lock(retired.mutex);
+    retired.slots.swap(retired.emptying);
   }
+  for (const std::unique_ptr<Slot>& slot : retired.emptying) {
+    std::destroy_at(slot.get());
+    std::construct_at(slot.get());
+  }
+  const std::lock_guard lock(retired.mutex);
+  for (std::unique_ptr<Slot>& slot : retired.emptying) retired.emptied.push_back(std::move(slot));
+  retired.emptying.clear();
+}
+
+std::unique_ptr<Slot> ItemsExport::take_slot() {
+  if (spare_.empty()) {
+    for (Retired& retired : retired_) {
+      const std::lock_guard lock(retired.mutex);
+      for (std::unique_ptr<Slot>& slot : retired.emptied) spare_.push_back(std::move(slot));
+      retired.emptied.clear();
+    }
+  }
+  if (spare_.empty()) return std::make_unique<Slot>();
+  std::unique_ptr<Slot> slot = std::move(spare_.back());
+  spare_.pop_back();
+  return slot;
 }
 
 void ItemsExport::commit(Slot& slot) {
