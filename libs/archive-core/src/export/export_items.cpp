@@ -548,7 +548,8 @@ void ItemsExport::free_retired(std::size_t thread) {
 }
 
 std::unique_ptr<Slot> ItemsExport::take_slot() {
-  if (spare_.empty()) {
+  // Only mbox slots come back; an EML run would only lock every worker's list for nothing.
+  if (spare_.empty() && mbox_) {
     for (Retired& retired : retired_) {
       const std::lock_guard lock(retired.mutex);
       for (std::unique_ptr<Slot>& slot : retired.emptied) spare_.push_back(std::move(slot));
