@@ -333,7 +333,7 @@ class ItemsExport {
   /// Appends a message held whole.
   ItemOutput append_held(Slot& slot);
   void record_report(std::uint32_t nid, EmlReport report);
-  /// Hands a committed slot back to the worker that converted it, to be freed there.
+  /// Hands a committed slot back to the worker that converted it, to be emptied there.
   void retire(std::unique_ptr<Slot> slot);
   /// On worker `thread`: empties the slots it converted that have been committed since, and
   /// hands them back.
@@ -365,9 +365,9 @@ class ItemsExport {
   // that worker, and freeing it there, before the worker's next batch, keeps the exporter's
   // thread from contending for the worker's allocator arena on every free. The slot itself
   // was allocated on the exporter's thread and is too large for a thread's own cache of small
-  // blocks, so freeing it on the worker would take the exporter's arena lock for each one (on two
-  // cores, each worker waited for it about 200 times a second): the worker empties it
-  // and hands it back, and the exporter's thread starts later items in it.
+  // blocks, so freeing it on the worker would take the exporter's arena lock for each one (on
+  // two cores, each worker waited for it about 200 times a second): the worker empties it and
+  // hands it back, and the exporter's thread starts later items in it.
   struct Retired {
     std::mutex mutex;
     std::vector<std::unique_ptr<Slot>> slots;     // guarded by mutex: committed, to be emptied
