@@ -46,10 +46,9 @@ struct ExportOptions {
   std::shared_ptr<std::atomic<std::uint64_t>> sync_nanoseconds;
   /// The threads that convert and write EML files, or read and convert mbox messages, beside
   /// the exporter's own (at most 64, and one for every 8 descriptors the process may open);
-  /// absent: for EML that most (they mostly wait for the disk), for
-  /// mbox one less than the cores the process may run on, from 2 to 4; 0: every item read,
-  /// converted and written on the exporter's thread, one after another. The output is the same
-  /// either way.
+  /// absent: for EML that most (they mostly wait for the disk), for mbox one less than the
+  /// cores the process may run on, from 2 to 4; 0: every item read, converted and written on
+  /// the exporter's thread, one after another. The output is the same either way.
   std::optional<std::size_t> worker_threads;
 };
 
