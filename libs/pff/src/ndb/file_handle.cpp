@@ -96,6 +96,7 @@ bool ReadWindow::near(std::uint64_t offset) const noexcept {
 
 std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const FileHandle& file, std::uint64_t offset,
                                                                            std::size_t size, std::uint64_t file_end) {
+  overlap_ = std::max(overlap_, std::min(size, kMaxOverlap));
   if (!windows_[recent_].holds(offset, size)) {
     recent_ = 1 - recent_;
     Window& window = windows_[recent_];
@@ -138,8 +139,10 @@ std::expected<std::span<const std::uint8_t>, std::string> ReadWindow::view(const
                  offset - (other.start + other.length) <= kSize) {
         // Just above the other window, this one goes on from where that one ends: the blocks
         // below the read (the rest of its item, written before the block read first) come with
-        // it.
-        start = other.start + other.length;
+        // it. It starts a block's length below that end, so that a block begun in the other
+        // window and running past its end is held too: without that, a scan up the file read
+        // every window twice, once here and once more from that block.
+        start = other.start + other.length - std::min<std::uint64_t>(overlap_, other.length);
         reach = std::max<std::uint64_t>(reach, read_end - start);
       } else if (other.length > 0 && other.start > offset) {
         // Up to the end of the file, and not into the bytes the other window holds just ahead

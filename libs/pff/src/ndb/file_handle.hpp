@@ -58,21 +58,23 @@ class ReadWindow {
   static constexpr std::size_t kScatteredSize = 8 * 1024;
   /// How many far windows in a row that served one read each make reads take their bytes alone.
   static constexpr unsigned kLoneViewsBeforeExact = 4;
+  /// The most of the other window's end that a window filled just above it reads again.
+  static constexpr std::size_t kMaxOverlap = kSize / 4;
 
-  /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the
-  /// one used less recently is refilled, never past `file_end` (the file size taken at open).
-  /// For a read within kSize of a window, with max(kSize, size) bytes: within kSize above the
-  /// other window, from where that one ends (and as far as the read's end, if that lies
-  /// farther); below the other window, not into its bytes unless the read runs into them, from
-  /// `offset` or, when that lies less than a window's reach below, with the bytes that lead up
-  /// to the other window (or to the read's end); anywhere else, from `offset`. For a read
-  /// farther away, with the bytes that end where the read ends, max(far reach, size) of them:
-  /// the far reach starts at kScatteredSize, doubles (to kSize at most) when the next read
-  /// misses just below such a window, and halves (to kScatteredSize at least) when such a
-  /// window is replaced with less than a quarter of it read. After kLoneViewsBeforeExact far
-  /// refills in a row that each replaced a window that served one read at most, a far refill is
-  /// the read's bytes alone, until a read comes near a window or a window replaced served more
-  /// than one read. The end of the file before `size` bytes is an error.
+  /// The `size` bytes at `offset`, valid until the next call. When no window holds them, the one used
+  /// less recently is refilled, never past `file_end` (the file size taken at open). For a read
+  /// within kSize of a window, with max(kSize, size) bytes: within kSize above the other window, from
+  /// the largest read met so far (kMaxOverlap at most) below where that one ends (and as far as the
+  /// read's end, if that lies farther); below the other window, not into its bytes unless the read
+  /// runs into them, from `offset` or, when that lies less than a window's reach below, with the
+  /// bytes that lead up to the other window (or to the read's end); anywhere else, from `offset`. For
+  /// a read farther away, with the bytes that end where the read ends, max(far reach, size) of them:
+  /// the far reach starts at kScatteredSize, doubles (to kSize at most) when the next read misses
+  /// just below such a window, and halves (to kScatteredSize at least) when such a window is replaced
+  /// with less than a quarter of it read. After kLoneViewsBeforeExact far refills in a row that each
+  /// replaced a window that served one read at most, a far refill is the read's bytes alone, until a
+  /// read comes near a window or a window replaced served more than one read. The end of the file
+  /// before `size` bytes is an error.
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, std::string> view(const FileHandle& file,
                                                                                std::uint64_t offset, std::size_t size,
                                                                                std::uint64_t file_end);
@@ -101,6 +103,7 @@ class ReadWindow {
   std::size_t recent_ = 0;                  // the window that served the last view
   std::size_t far_reach_ = kScatteredSize;  // what a read far from both windows takes
   unsigned lone_views_ = 0;                 // far refills in a row whose replaced window served one read at most
+  std::size_t overlap_ = 0;                 // the largest read met so far, up to kMaxOverlap
 };
 
 }  // namespace pff::detail

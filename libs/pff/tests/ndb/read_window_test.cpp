@@ -113,6 +113,32 @@ TEST_F(ReadWindowTest, ItemsReadBackToFrontStayInTheWindows) {
   EXPECT_LE(misses, 2);
 }
 
+// Items of about 9.5 KB one after another up the file, each read from its listing block down to
+// its data blocks and back, as an export of a folder stored in order reads them. Blocks often
+// straddle a window's end: the window filled above it must hold them too, or each step up the
+// file reads a window twice.
+TEST_F(ReadWindowTest, AScanUpTheFileReadsEachWindowOnce) {
+  ReadWindow window;
+  constexpr std::uint64_t kItem = 9'536;
+  constexpr std::uint64_t kFirst = 100'000;
+  constexpr std::uint64_t kItems = 80;
+  int misses = 0;
+  for (std::uint64_t at = kFirst; at < kFirst + kItems * kItem; at += kItem) {
+    for (const Read read : {Read{at + 9'024, 512}, Read{at + 8'896, 128}, Read{at + 8'320, 64}, Read{at, 4'160},
+                            Read{at + 4'160, 4'160}, Read{at + 8'896, 128}, Read{at + 8'384, 512}}) {
+      if (!window.holds(read.offset, read.size)) ++misses;
+      auto view = window.view(*handle_, read.offset, read.size, kFileSize);
+      ASSERT_TRUE(view) << view.error();
+      ASSERT_TRUE(std::equal(view->begin(), view->end(), bytes_.begin() + static_cast<std::ptrdiff_t>(read.offset)));
+    }
+  }
+  // 763 KB: the first item's three reads (a small far window, the bytes below it, the next
+  // item above it), then one for each 64 KiB window, which reaches back a block's length into
+  // the one before.
+  constexpr std::uint64_t kSpan = kItems * kItem;
+  EXPECT_LE(misses, static_cast<int>(kSpan / (ReadWindow::kSize - 4'160)) + 3);
+}
+
 // The items of one folder may lie far apart, each read from its last block back to its first.
 // After the first item shows that a full window serves nothing else, each item costs one read,
 // not one for its last block and one for the blocks below it; a return to reads that lie close
