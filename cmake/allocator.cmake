@@ -1,10 +1,10 @@
 # quillmere_allocator: the allocator every program of ours runs with, linked into the desktop
 # program, the tests and the benchmarks alike, so that what they measure is what a user runs.
 # mimalloc takes the place of glibc's malloc and operator new for the whole process (its
-# library comes before the C library, so its definitions are the ones found). An export spends
-# about a tenth of its processor time allocating and freeing the small pieces of each item,
-# and mimalloc takes that down by more than half. The sanitizers, of the sanitizer build and
-# of the fuzz targets, bring an allocator of their own, which must stay the only one.
+# library comes before the C library, so its definitions are the ones found). An export makes
+# over a hundred small allocations an item, and with mimalloc it takes about 6 % less processor
+# time than with glibc's allocator. The sanitizers, of the sanitizer build and of the fuzz
+# targets, bring an allocator of their own, which must stay the only one.
 add_library(quillmere_allocator INTERFACE)
 if(NOT QUILLMERE_SANITIZE AND NOT QUILLMERE_FUZZ)
   find_package(mimalloc 2.0 REQUIRED)
