@@ -8,8 +8,9 @@
 add_library(quillmere_allocator INTERFACE)
 if(NOT QUILLMERE_SANITIZE AND NOT QUILLMERE_FUZZ)
   find_package(mimalloc 2.0 REQUIRED)
-  # Nothing calls mimalloc by name, and the compiler links with --as-needed: without the
-  # wrapper the linker would drop the library and the C library's allocator would stay.
+  # The compiler links with --as-needed, which keeps a library only when the objects before it
+  # ask for one of its symbols. The wrapper keeps mimalloc however little a program's own code
+  # allocates: it is here to replace the C library's allocator, not to supply a missing symbol.
   target_link_libraries(quillmere_allocator INTERFACE "-Wl,--push-state,--no-as-needed" mimalloc
                                                       "-Wl,--pop-state")
   # For the test that checks the programs really allocate through it.
