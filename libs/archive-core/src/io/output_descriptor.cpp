@@ -67,6 +67,11 @@ std::expected<void, std::string> check_replaceable(const std::filesystem::path& 
 
 std::expected<void, std::string> rename_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
                                                    const std::optional<FileIdentity>& keep_away_from) {
+  // The usual case, nothing under the name yet, in one step that cannot replace anything put
+  // there meanwhile; only a name already taken (or a file system without the flag) needs the
+  // look at what is there.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return std::unexpected(system_error_text(errno));
   if (auto replaceable = check_replaceable(to, keep_away_from); !replaceable) return replaceable;
   if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(system_error_text(errno));
   return {};
