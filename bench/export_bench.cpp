@@ -19,7 +19,11 @@
 // free space per item and run): a run that created its files right after the one before had
 // deleted as many measured the file system's clean-up instead of the export. On ext4 without a
 // journal, the inode allocator steps over each inode deleted in the last minute or more, one at
-// a time, and that took most of both cores.
+// a time, and that took most of both cores. The files are deleted when the benchmark ends, so the
+// same holds for a benchmark started soon after another: leave a few minutes between runs. Three
+// runs started right after one another gave the EML export 4.1k, 2.6k and 3.1k files a second
+// (1.5-2.4x its loop, which runs later and kept its pace); six runs three minutes apart gave
+// 4.6-8.0k (3.1-4.1x).
 //
 //   export_bench                 100,000 items (build in Release)
 //   export_bench --items=20000   a smaller archive
