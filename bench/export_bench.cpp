@@ -20,10 +20,11 @@
 // deleted as many measured the file system's clean-up instead of the export. On ext4 without a
 // journal, the inode allocator steps over each inode deleted in the last minute or more, one at
 // a time, and that took most of both cores. The files are deleted when the benchmark ends, so the
-// same holds for a benchmark started soon after another: leave a few minutes between runs. Three
-// runs started right after one another gave the EML export 4.1k, 2.6k and 3.1k files a second
-// (1.5-2.4x its loop, which runs later and kept its pace); six runs three minutes apart gave
-// 4.6-8.0k (3.1-4.1x).
+// same holds for a benchmark started soon after another: three runs started right after one
+// another gave the EML export 4.1k, 2.6k and 3.1k files a second (1.5-2.4x its loop, which runs
+// later and kept its pace); six runs three minutes apart gave 4.6-8.0k (3.1-4.1x). So a run
+// leaves a mark when it deletes its files, and the next one (unless --smoke) waits until five
+// minutes have passed since, the longest the allocator steps over a deleted inode.
 //
 //   export_bench                 100,000 items (build in Release)
 //   export_bench --items=20000   a smaller archive
@@ -46,6 +47,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archive/export/eml/source_streamer.hpp"
@@ -75,6 +77,35 @@ BenchState& bench_state() {
 }
 
 double seconds(std::chrono::nanoseconds elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+/// How long after a deletion ext4 without a journal may still step over the deleted inodes.
+constexpr auto kInodeReuseDelay = std::chrono::minutes(5);
+
+/// The mark an earlier run left when it deleted its files: its modification time is then.
+std::filesystem::path deletion_mark() {
+  return std::filesystem::temp_directory_path() / "quillmere-export-bench.deleted";
+}
+
+void mark_deletion() {
+  const int fd = ::open(deletion_mark().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);  // a mark that cannot be made only costs the next run its wait
+}
+
+/// Waits until kInodeReuseDelay has passed since the last deletion a run marked, saying so.
+void wait_for_deleted_inodes() {
+  std::error_code error;
+  const auto marked = std::filesystem::last_write_time(deletion_mark(), error);
+  if (error) return;
+  const auto since = std::filesystem::file_time_type::clock::now() - marked;
+  if (since < std::chrono::seconds(0) || since >= kInodeReuseDelay) return;
+  const auto left = std::chrono::ceil<std::chrono::seconds>(kInodeReuseDelay - since);
+  std::fprintf(
+      stderr,
+      "export_bench: files were deleted %lld s ago; waiting %lld s, until ext4 no longer steps over their inodes\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(since).count()),
+      static_cast<long long>(left.count()));
+  std::this_thread::sleep_for(left);
+}
 
 double peak_rss_mb() {
   rusage usage{};
@@ -300,7 +331,9 @@ int main(int argc, char** argv) {
   }
   bench_state().archive = written->path();
   bench_state().output_root = std::filesystem::temp_directory_path() / "quillmere-export-bench";
-  std::filesystem::remove_all(bench_state().output_root);  // what an interrupted run left
+  // What an interrupted run left.
+  if (std::filesystem::remove_all(bench_state().output_root) > 1 && !line.smoke) mark_deletion();
+  if (!line.smoke) wait_for_deleted_inodes();
   std::filesystem::create_directories(bench_state().output_root);
 
   struct Case {
@@ -315,7 +348,9 @@ int main(int argc, char** argv) {
         entry.name, [entry](benchmark::State& state) { run_export(state, entry.kind, entry.worker_threads); });
     bench->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   }
+  const bool smoke = line.smoke;
   const int result = bench_support::run_benchmarks(std::move(line));
   std::filesystem::remove_all(bench_state().output_root);
+  if (!smoke) mark_deletion();  // a smoke run's few files cost the next run nothing
   return result;
 }
