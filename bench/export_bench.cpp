@@ -23,7 +23,7 @@
 // same holds for a benchmark started soon after another: three runs started right after one
 // another gave the EML export 4.1k, 2.6k and 3.1k files a second (1.5-2.4x its loop, which runs
 // later and kept its pace); six runs three minutes apart gave 4.6-8.0k (3.1-4.1x). So a run
-// leaves a mark when it deletes its files, and the next one (unless --smoke) waits until five
+// that deletes many files leaves a mark, and the next one (unless --smoke) waits until five
 // minutes have passed since, the longest the allocator steps over a deleted inode.
 //
 //   export_bench                 100,000 items (build in Release)
@@ -81,12 +81,17 @@ double seconds(std::chrono::nanoseconds elapsed) { return std::chrono::duration<
 /// How long after a deletion ext4 without a journal may still step over the deleted inodes.
 constexpr auto kInodeReuseDelay = std::chrono::minutes(5);
 
+/// Fewer deleted files than this cost the next run too little to wait for.
+constexpr std::uintmax_t kDeletionsWorthAWait = 10'000;
+
 /// The mark an earlier run left when it deleted its files: its modification time is then.
 std::filesystem::path deletion_mark() {
   return std::filesystem::temp_directory_path() / "quillmere-export-bench.deleted";
 }
 
-void mark_deletion() {
+/// Deletes the output folder; marks when, if that took many files.
+void delete_outputs(const std::filesystem::path& root) {
+  if (std::filesystem::remove_all(root) < kDeletionsWorthAWait) return;
   const int fd = ::open(deletion_mark().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);  // a mark that cannot be made only costs the next run its wait
 }
@@ -331,8 +336,7 @@ int main(int argc, char** argv) {
   }
   bench_state().archive = written->path();
   bench_state().output_root = std::filesystem::temp_directory_path() / "quillmere-export-bench";
-  // What an interrupted run left.
-  if (std::filesystem::remove_all(bench_state().output_root) > 1 && !line.smoke) mark_deletion();
+  delete_outputs(bench_state().output_root);  // what an interrupted run left
   if (!line.smoke) wait_for_deleted_inodes();
   std::filesystem::create_directories(bench_state().output_root);
 
@@ -348,9 +352,7 @@ int main(int argc, char** argv) {
         entry.name, [entry](benchmark::State& state) { run_export(state, entry.kind, entry.worker_threads); });
     bench->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
   }
-  const bool smoke = line.smoke;
   const int result = bench_support::run_benchmarks(std::move(line));
-  std::filesystem::remove_all(bench_state().output_root);
-  if (!smoke) mark_deletion();  // a smoke run's few files cost the next run nothing
+  delete_outputs(bench_state().output_root);
   return result;
 }
